@@ -1,0 +1,10 @@
+# Adds every direct sub-folder of PARENT that holds a CMakeLists.txt, in name order.
+function(merix_add_subdirs parent)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${parent} ${CMAKE_SOURCE_DIR}/${parent}/*)
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(EXISTS ${CMAKE_SOURCE_DIR}/${parent}/${child}/CMakeLists.txt)
+            add_subdirectory(${parent}/${child})
+        endif()
+    endforeach()
+endfunction()
