@@ -7,15 +7,31 @@
 #include <span>
 #include <string>
 
+#include "transfer/module_image.h"
+
 namespace merix::ferrum {
 
-inline constexpr int kImageWords = 128;
-inline constexpr int kEndCodeOffset = 112;
+inline constexpr int kEndCodeOffset = image_offset::kEndCode;
 
-// Outcome of the module's check of its configuration words: empty reason = accepted.
+// Why the module refused its configuration; the module keeps the code in word 1 of its block
+// (0 while it has nothing to complain about).
+enum RefusalCode : uint16_t {
+    kAccepted = 0,
+    kRefusedFunctionCode = 1,  // a code the input or output does not take
+    kRefusedSharing = 2,       // two functions want the same hardware
+    kRefusedFilter = 3,        // a filter time is not digit-coded 0..99
+    kRefusedCounter = 4,       // counter code, preset or hold time
+    kRefusedPulseBlock = 5,    // run mode, segment count, speeds, times
+    kRefusedSegmentTable = 6,  // a used segment's speed or position
+    kRefusedPwm = 7,           // time base or period
+    kRefusedNoEndCode = 8,     // the end code word was written with another value
+};
+
+// Outcome of the module's check of its configuration words.
 struct ConfigCheck {
+    uint16_t code = kAccepted;
     std::string reason;
-    bool accepted() const { return reason.empty(); }
+    bool accepted() const { return code == kAccepted; }
 };
 
 // The checks the module runs on its block when the end code arrives (docs/ferrum.md lists them).
@@ -34,6 +50,7 @@ class MerixModule {
     // True once the module accepted its configuration with the end code.
     bool accepted() const { return accepted_; }
     const std::string& lastRefusal() const { return lastRefusal_; }
+    uint16_t refusalCode() const { return refusalCode_; }
     uint16_t scanTime() const { return scanTime_; }
     uint16_t longestScanTime() const { return longestScanTime_; }
 
@@ -56,6 +73,7 @@ class MerixModule {
     bool mapped_ = false;
     bool accepted_ = false;
     std::string lastRefusal_;
+    uint16_t refusalCode_ = kAccepted;
     uint16_t scanTime_ = 0;
     uint16_t longestScanTime_ = 0;
     std::minstd_rand rng_;

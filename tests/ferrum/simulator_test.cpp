@@ -6,7 +6,6 @@
 #include <fstream>
 #include <set>
 
-#include "ferrum/end_code.h"
 #include "ferrum/link_config.h"
 #include "ferrum/simulated_plc.h"
 #include "ferrum/state_file.h"
@@ -199,13 +198,15 @@ TEST(SimulatedPlc, CpuInformationAppearsAfterTheRequest) {
 // A configuration the module accepts: A single-phase counter, OUT0 pulse output in run mode 1.
 std::vector<uint16_t> goodImageHead() {
     std::vector<uint16_t> w(112, 0);
-    w[4] = 0x0001;          // A single-phase
-    w[5] = 0x0001;          // OUT0 pulse output
-    w[6] = 0x0510;          // filters 10, 5
-    w[8] = 0x0003;          // A: code 3
-    w[9] = 0x1234;          // preset
-    w[11] = 0x0250;         // hold time
-    w[24] = 0x0110 | 0x01;  // run mode 0, locMode 1, segCount 0
+    w[4] = 0x0001;   // A single-phase
+    w[5] = 0x0001;   // OUT0 pulse output
+    w[6] = 0x0510;   // filters 10, 5
+    w[8] = 0x0003;   // A: code 3
+    w[9] = 0x1234;   // preset
+    w[11] = 0x0250;  // hold time
+    w[24] = 0x0111;  // run mode 0, locMode 1, one segment
+    w[33] = 0x0005;  // maximum speed 50000
+    w[34] = 0x0040;  // start speed 40
     return w;
 }
 
@@ -222,7 +223,7 @@ struct ModuleFixture : ::testing::Test {
         w.resize(112);
         ASSERT_EQ(write(plc, words(base(), w)), kOk);
     }
-    uint32_t writeEndCode(uint16_t code = kModuleEndCode) {
+    uint32_t writeEndCode(uint16_t code = EndCode) {
         return write(plc, words(base() + 112, {code}));
     }
 };
@@ -268,7 +269,11 @@ TEST_F(ModuleFixture, RefusesConfigurationsItCannotRun) {
         {"single-phase code 6", 8, 0x0006},
         {"counter byte 1 set", 8, 0x0103},
         {"preset not digit-coded", 9, 0x00AB},
-        {"pulse run mode nibble 5", 24, 0x0051},
+        {"pulse run mode nibble 5", 24, 0x0151},
+        {"segment count 0", 24, 0x0011},
+        {"start speed 0", 34, 0x0000},
+        {"start speed 2001", 34, 0x2001},
+        {"maximum speed above 50000", 33, 0x0006},
     };
     for (const Case& c : cases) {
         std::vector<uint16_t> image = goodImageHead();
@@ -281,7 +286,30 @@ TEST_F(ModuleFixture, RefusesConfigurationsItCannotRun) {
         ASSERT_EQ(writeEndCode(), kOk);
         EXPECT_EQ(word0() & 0x80, 0) << c.what;
         EXPECT_FALSE(plc.modules()[0].lastRefusal().empty()) << c.what;
+        EXPECT_NE(read(plc, base() + 1, 1)[0], 0) << c.what << ": refusal code in word 1";
     }
+}
+
+TEST_F(ModuleFixture, MultiSegmentChecksTheUsedSegmentsOnly) {
+    std::vector<uint16_t> image = goodImageHead();
+    image[24] = 0x0231;  // multi-segment, two segments
+    for (int i = 0; i < 8; ++i) {
+        image[48 + 4 * i] = image[48 + 4 * i + 1] = image[48 + 4 * i + 2] = image[48 + 4 * i + 3] =
+            0xFFFF;  // unused
+    }
+    image[48] = 0x0100, image[49] = 0x8000;  // segment 1: position 100, reverse
+    image[50] = 0x2000, image[51] = 0;       // speed 2000
+    image[52] = 0x0200, image[53] = 0;       // segment 2: position 200
+    image[54] = 0x0500, image[55] = 0;       // speed 500
+    EXPECT_TRUE(accepts(image));
+    image[55] = 0x0009;  // speed 90500
+    EXPECT_FALSE(accepts(image));
+    image[55] = 0;
+    image[53] = 0x0840;  // position 8400200
+    EXPECT_FALSE(accepts(image));
+    image[53] = 0;
+    image[56] = 0x00AB;  // an unused entry that is neither digits nor unused
+    EXPECT_FALSE(accepts(image));
 }
 
 TEST_F(ModuleFixture, PwmChannelNeedsAPeriodItsTimeBaseAllows) {
@@ -418,7 +446,7 @@ TEST_F(StateFileTest, RefusesTornAndForeignFilesAndMovesThemAside) {
 TEST(SimulatedPlc, RestoredMemoryRestartsAModuleThatHadAcceptedItsConfiguration) {
     SimulatedPlc first(link(90, {0}));
     std::vector<uint16_t> image = goodImageHead();
-    image.push_back(kModuleEndCode);
+    image.push_back(EndCode);
     ASSERT_EQ(write(first, words(1664, image)), kOk);
     SimulatedPlc second(link(90, {0}));
     second.restoreRMemory(first.rMemory());
