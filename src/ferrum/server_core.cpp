@@ -181,6 +181,12 @@ uint32_t ServerCore::registerPoll(ClientId client, uint32_t connectionId, uint32
         log_("client " + std::to_string(client) + ": poll list refused: " + describeResult(r));
         return 0;
     }
+    size_t bytes = 0;
+    for (const ListItem& item : list.items) bytes += item.access.data.size();
+    if (list.items.size() > kMaxPollItems || bytes > kMaxPollBytes) {
+        log_("client " + std::to_string(client) + ": poll list too large");
+        return 0;
+    }
     const auto owned = std::count_if(polls_.begin(), polls_.end(),
                                      [&](const auto& p) { return p.second.client == client; });
     if (size_t(owned) >= kMaxPollsPerClient) {

@@ -21,6 +21,10 @@ using ClientId = uint64_t;
 // Limits that keep one client from exhausting the server.
 inline constexpr size_t kMaxPollsPerClient = 64;
 inline constexpr size_t kMaxConnectionsPerClient = 64;
+inline constexpr size_t kMaxPollItems = 256;
+inline constexpr size_t kMaxPollBytes = 65536;
+// A control reply is one text of at most 4096 bytes.
+inline constexpr uint32_t kMaxDumpElements = 512;
 
 // The list header as it travels (Part of every transfer and poll list).
 struct ListHeader {
