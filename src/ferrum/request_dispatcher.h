@@ -48,6 +48,7 @@ public:
     explicit ControlRequest(std::string line = {}) {
         SetType(kControlCommand);
         text = std::move(line);
+        reply.SetType(kControlCommand);
     }
     ipc::IPCMessage* GetResponse() override { return &reply; }
     ipc::IPCGetStringResp reply;
