@@ -236,6 +236,7 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
         };
         QTimer timeout;
         timeout.setSingleShot(true);
+        timeout.setTimerType(Qt::PreciseTimer);
         connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
         timeout.start(int(std::max<qint64>(remainingMs(), 1)));
         QTimer recheck;

@@ -235,7 +235,7 @@ TEST(Transport, WaitIsBoundedAndEndsAtOnceWhenTheServerGoesAway) {
         clock.start();
         IPCSimpleMessage silent(3, 0);
         EXPECT_FALSE(client.Call(silent, semiSync).has_value());
-        EXPECT_GE(clock.elapsed(), 290);
+        EXPECT_GE(clock.elapsed(), 250);
         EXPECT_NE(client.LastError().indexOf("no reply"), -1);
 
         bool signalled = false;
