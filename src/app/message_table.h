@@ -1,0 +1,28 @@
+// The built-in texts of the configuration program, by message id. The language file may replace
+// each of them (see text_service.h); these are what shows without one.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace merix {
+
+struct BuiltInMessage {
+    int id;
+    std::string_view text;  // UTF-8
+};
+
+// Every built-in message in id order: 101 (the About entry of the system menu) and 1000..1139.
+std::span<const BuiltInMessage> builtInMessages();
+
+// The built-in text of `id`; empty where the table has none.
+std::string_view builtInMessage(int id);
+
+// Ids used by more than one place.
+namespace message_id {
+inline constexpr int kAboutMenuEntry = 101;  // taken from the table only, never from the file
+inline constexpr int kAboutVersion = 1000;
+inline constexpr int kFontFace = 1080;
+}  // namespace message_id
+
+}  // namespace merix

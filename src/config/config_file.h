@@ -1,0 +1,56 @@
+// Loading and saving a configuration file; the format follows the file name's extension.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/module_config.h"
+
+namespace merix {
+
+enum class ConfigFileFormat { text, binary };
+
+// The format for a path: the text after the last dot of the file name, compared exactly:
+// "txt" is text, "cfg" binary, anything else (capitals included) neither.
+std::optional<ConfigFileFormat> configFileFormat(const std::filesystem::path& path);
+
+// At most this many bytes of a text file are read.
+inline constexpr std::size_t kConfigTextReadLimit = 10000;
+
+enum class ConfigFileError {
+    none,
+    unknownExtension,  // neither "txt" nor "cfg"
+    notFound,
+    notAFile,  // a directory or other non-regular entry
+    cannotRead,
+    cannotWrite,
+    badFormat,  // rejected by its reader; the record is unchanged
+};
+
+struct ConfigFileResult {
+    ConfigFileError error = ConfigFileError::none;
+    std::string detail;  // the system's reason for an I/O failure, when there is one
+
+    explicit operator bool() const { return error == ConfigFileError::none; }
+    // One line for a person: "no such file", "unknown extension (use .txt or .cfg)", ...
+    std::string reason() const;
+};
+
+// Reads the file into the record. On any failure the record is unchanged.
+ConfigFileResult loadConfigFile(ModuleConfig& config, const std::filesystem::path& path);
+
+// Writes the record to the file (the text format also fills config.fileText). The file is
+// replaced in one step: on failure an existing file keeps its content and no partial file is
+// left behind.
+ConfigFileResult saveConfigFile(ModuleConfig& config, const std::filesystem::path& path);
+
+// Replaces the file with the bytes in one step (temporary file beside it, then rename).
+ConfigFileResult writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Reads at most `limit` bytes of a file.
+ConfigFileResult readFilePrefix(const std::filesystem::path& path, std::size_t limit,
+                                std::string& bytes);
+
+}  // namespace merix

@@ -1,0 +1,110 @@
+// One simulated PLC: R memory, the system area, the operating mode, the MERIX modules in its
+// slots, and the faults a user or a test injects. Standard C++ only; the server drives it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ferrum/link_config.h"
+#include "ferrum/merix_module.h"
+#include "ferrum/plc_family.h"
+
+namespace merix::ferrum {
+
+enum Area : uint16_t { kAreaR = 17, kAreaSystem = 21 };
+
+inline constexpr size_t kRWords = 16384;      // R0 .. R37777 (octal)
+inline constexpr size_t kSystemBytes = 2048;  // system area bytes 0 .. 2047
+
+// System area addresses.
+inline constexpr uint32_t kTypeCodeByte = 15;
+inline constexpr uint32_t kSubModeByte = 265;
+inline constexpr uint32_t kModeByte = 266;
+inline constexpr uint32_t kSlotTable = 358;
+inline constexpr size_t kSlotTableBytes = 10;
+inline constexpr uint32_t kCpuInfoRequest = 1088;
+inline constexpr uint32_t kCpuInfo = 1089;
+inline constexpr size_t kCpuInfoBytes = 24;
+inline constexpr uint8_t kMerixModuleId = 0x4A;
+
+// Result values of a transfer (0 = success); the server sends them as the reply's result and
+// as a poll list's info1.
+enum TransferResult : uint32_t {
+    kOk = 0,
+    kUnknownConnection = 1,
+    kNoAnswer = 2,  // cable pulled: the PLC does not answer
+    kBadArea = 3,
+    kBadAddress = 4,      // the range leaves the area
+    kBadCount = 5,        // count 0, or count and byte size do not agree
+    kWriteProtected = 6,  // a system area byte a client may not write
+    kInjectedFault = 7,   // the write that `failWrite` picked
+    kBadRequest = 8,      // a poll list that writes, or a request the server cannot serve
+};
+
+std::string describeResult(uint32_t result);
+
+// One memory item as the PLC serves it: `data` holds byteSize bytes (written from, or read into).
+struct MemoryAccess {
+    uint16_t area = 0;
+    uint32_t address = 0;
+    uint16_t count = 0;
+    std::vector<uint8_t> data;
+};
+
+class SimulatedPlc {
+  public:
+    explicit SimulatedPlc(const LinkConfig& config);
+
+    const LinkConfig& config() const { return config_; }
+    PlcMode mode() const { return mode_; }
+    bool running() const { return mode_ == PlcMode::Run || mode_ == PlcMode::TermRun; }
+    // Returns true when the mode changed.
+    bool setMode(PlcMode mode);
+
+    // Checks every item first; the list is served whole or not at all. Writes land in memory,
+    // reads fill each item's data; the result is one of TransferResult.
+    uint32_t transfer(std::span<MemoryAccess> items, bool isWrite);
+    // The same checks without touching memory (a poll list at registration).
+    uint32_t check(std::span<const MemoryAccess> items) const;
+
+    // Faults.
+    bool cablePulled() const { return cablePulled_; }
+    void setCablePulled(bool pulled) { cablePulled_ = pulled; }
+    // The n-th write transfer from now fails with kInjectedFault (n >= 1; 0 cancels).
+    void failWrite(uint32_t n) { failWriteCountdown_ = n; }
+    uint32_t pendingWriteFault() const { return failWriteCountdown_; }
+
+    // Raw views for the state file, tests and the memory dump.
+    std::span<const uint16_t> rMemory() const { return r_; }
+    std::span<const uint8_t> systemArea() const { return system_; }
+    // Replaces R memory (a loaded state); the modules look at their blocks as at power-up.
+    void restoreRMemory(std::span<const uint16_t> words);
+    const std::vector<MerixModule>& modules() const { return modules_; }
+
+    // Hex dump of `count` elements of an area from `address`, eight per line; empty on a bad range.
+    std::string dump(uint16_t area, uint32_t address, uint32_t count) const;
+
+  private:
+    uint32_t checkItem(const MemoryAccess& item) const;
+    void writeItem(const MemoryAccess& item);
+    void readItem(MemoryAccess& item);
+    void writeSystemByte(uint32_t address, uint8_t value);
+    void fillCpuInfo();
+    void applyMode();
+    void refreshModules();
+    void followPointers(uint32_t first, uint32_t last);
+
+    LinkConfig config_;
+    std::optional<PlcFamily> family_;
+    PlcMode mode_;
+    std::vector<uint16_t> r_;
+    std::vector<uint8_t> system_;
+    std::vector<MerixModule> modules_;
+    bool cablePulled_ = false;
+    uint32_t failWriteCountdown_ = 0;
+    uint32_t served_ = 0;  // transfers served since power-up (part of the CPU information)
+};
+
+}  // namespace merix::ferrum

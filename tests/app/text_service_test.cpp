@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/message_table.h"
+#include "app/text_encoding.h"
+#include "app/text_service.h"
+#include "temp_folder.h"
+
+namespace merix {
+namespace {
+
+TEST(MessageTable, EveryIdOnceAndEveryTextHasAGbkForm) {
+    std::vector<int> ids;
+    for (const BuiltInMessage& m : builtInMessages()) {
+        ids.push_back(m.id);
+        EXPECT_FALSE(m.text.empty()) << m.id;
+        // The texts are written to GBK files and shown from them: each must survive the trip.
+        EXPECT_EQ(gbkToUtf8(utf8ToGbk(m.text)), m.text) << m.id;
+        EXPECT_EQ(builtInMessage(m.id), m.text);
+    }
+    std::vector<int> expected{101};
+    for (int id = 1000; id <= 1139; ++id)
+        expected.push_back(id);
+    EXPECT_EQ(ids, expected);
+    for (int id : {0, 100, 102, 999, 1140, -1})
+        EXPECT_EQ(builtInMessage(id), "") << id;
+}
+
+TEST(MessageTable, LineBreaksAreRealAndOddTextsExact) {
+    EXPECT_EQ(builtInMessage(1025),
+              "\xE8\xAF\xBB\xE5\x8F\x96\xE8\xB5\xB7\xE5\xA7\x8B\xE5\x9C\xB0\xE5\x9D\x80"
+              "\xE8\x8C\x83\xE5\x9B\xB4\xE6\x9C\x89\xE8\xAF\xAF,\r\n"
+              "\xE6\x8C\x89\xE9\xBB\x98\xE8\xAE\xA4\xE5\x9C\xB0\xE5\x9D\x80\xE8\xAF\xBB"
+              "\xE5\x8F\x96\xE6\x95\xB0\xE6\x8D\xAE\xEF\xBC\x81");
+    EXPECT_EQ(builtInMessage(1095).substr(builtInMessage(1095).find('\r')), "\r\n [0 ~ 9999]");
+    EXPECT_EQ(builtInMessage(1131).find("\r\n\r\n"), 15u);  // after five CJK characters
+    EXPECT_EQ(builtInMessage(1000), "Z4-MERIX V%d.%d.%d.%d");
+    EXPECT_EQ(builtInMessage(101), "\xE5\x85\xB3\xE4\xBA\x8EZ4-MERIX(&A)...");
+    EXPECT_EQ(builtInMessage(1134), "51.2 \xCE\xBCs");
+    EXPECT_EQ(builtInMessage(1080), "\xE5\xAE\x8B\xE4\xBD\x93");
+    EXPECT_EQ(builtInMessage(1001), "\xE6\x9C\xAA \xE5\x88\x86 \xE9\x85\x8D");
+    EXPECT_EQ(builtInMessage(1100), builtInMessage(1103));
+}
+
+class LanguageFile : public ::testing::Test {
+  protected:
+    std::string path() const { return folder.path().string() + "\\Z4MERIX\\Z4MERIX_L.en"; }
+    void write(std::string_view bytes) const { folder.write("Z4MERIX/Z4MERIX_L.en", bytes); }
+    test::TempFolder folder;
+};
+
+TEST_F(LanguageFile, MessagesFromTheFileElseBuiltIn) {
+    const TextService service(path());
+    EXPECT_EQ(service.loadMessage(1094), builtInMessage(1094));  // no file yet
+
+    write(
+        "[Msg]\r\nMSG1094=Filter time out of range\r\nMSG1095=\r\nmsg1080 = Arial\r\n"
+        "MSG1131=Out of range!\\r\\n\r\nMSG5=extra\r\n[String]\r\nMSG1002=wrong section\r\n");
+    struct Case {
+        int id;
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{{1094, "Filter time out of range"},
+                                           {1095, std::string(builtInMessage(1095))},
+                                           {1080, "Arial"},
+                                           {1131, "Out of range!\\r\\n"},
+                                           {5, "extra"},
+                                           {6, ""},
+                                           {1002, std::string(builtInMessage(1002))}}) {
+        EXPECT_EQ(service.loadMessage(c.id), c.expected) << c.id;
+    }
+}
+
+TEST_F(LanguageFile, DialogTitlesAndControlTexts) {
+    write(
+        "\xEF\xBB\xBF[String]\r\nIDD129_Title=I/O\r\nIDD129_1003=OK\r\nIDD102_-1=X\r\n"
+        "IDD160_Title=\r\n");
+    const TextService service(path());
+    EXPECT_EQ(service.dialogTitle(129), "I/O");
+    EXPECT_EQ(service.controlText(129, 1003), "OK");
+    EXPECT_EQ(service.controlText(102, -1), "X");
+    EXPECT_EQ(service.controlText(129, 1004), std::nullopt);
+    EXPECT_EQ(service.dialogTitle(160), std::nullopt);
+    EXPECT_EQ(service.dialogTitle(102), std::nullopt);
+    EXPECT_EQ(TextService().dialogTitle(129), std::nullopt);
+}
+
+TEST_F(LanguageFile, NoCacheAndGbkFiles) {
+    const TextService service(path());
+    write("[Msg]\nMSG1006=same\n");
+    EXPECT_EQ(service.loadMessage(1006), "same");
+    write(utf8ToGbk("[Msg]\nMSG1006=\xE4\xB8\x80\xE6\xA0\xB7\n"));  // 一样 in GBK
+    EXPECT_EQ(service.loadMessage(1006), "\xE4\xB8\x80\xE6\xA0\xB7");
+}
+
+TEST_F(LanguageFile, ProcessWideService) {
+    write("[Msg]\nMSG1002=idle\n");
+    setLanguagePath(path());
+    EXPECT_EQ(textService().languagePath(), path());
+    EXPECT_EQ(loadMessage(1002), "idle");
+    EXPECT_EQ(loadMessage(1003), builtInMessage(1003));
+    setLanguagePath("");
+    EXPECT_EQ(loadMessage(1002), builtInMessage(1002));
+}
+
+}  // namespace
+}  // namespace merix
