@@ -160,7 +160,7 @@ std::vector<Scenario> throughExecutable() {
     const std::vector<std::string> names = {
         "install_first_creates_key_path",         "install_keeps_blank_after_option",
         "install_with_all_names_listed_fails",    "uninstall_renames_remaining_entries",
-        "uninstall_blank_belongs_to_search_text", "writekt500_special_captions_and_their_keys",
+        "uninstall_blank_belongs_to_search_text", "writekt500_suite_tools_and_their_keys",
         "writekt500_without_key_fails",           "no_option_despite_install_in_program_path",
     };
     std::vector<Scenario> chosen;

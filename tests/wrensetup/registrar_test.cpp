@@ -30,7 +30,7 @@ TEST(SplitEntry, SplitsAtTheFirstTwoSeparators) {
     }
 }
 
-TEST(IniKeys, SpecialCaptionsAreExactAndCaseSensitive) {
+TEST(IniKeys, SuiteToolCaptionsAreExactAndCaseSensitive) {
     auto keysOf = [](std::string caption) {
         std::vector<std::string> out;
         for (const IniKey& key : iniKeysFor({caption, "v", "run.exe"})) {

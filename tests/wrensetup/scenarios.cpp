@@ -197,7 +197,7 @@ std::vector<Scenario> buildScenarios() {
                           {"d", "Notes;;x;;C:\\notes.exe"},
                           {"InstallList", "abcd"},
                           {"NextInstall", "e"}};
-    add({.name = "writekt500_special_captions_and_their_keys",
+    add({.name = "writekt500_suite_tools_and_their_keys",
          .before = tools,
          .arguments = "/writeKT500{ini}",
          .after = tools,
