@@ -4,7 +4,7 @@
 
 namespace merix {
 
-void Procedures::startupConnect() {
+bool Procedures::startupConnect() {
     // A new attempt replaces whatever link the last one left: nothing stays connected behind it.
     host_.stopStatusTimer();
     plc_.release();
@@ -16,45 +16,47 @@ void Procedures::startupConnect() {
         showConnectionError();
         // Without a PLC connection the commands behind these buttons cannot run.
         setButtons({control::kRefresh, control::kWrite, control::kRead}, false);
-        return;
+        return false;
     }
     session_.connectionId = plc_.openConnection();
     if (session_.connectionId == 0) {
         showConnectionError();
         setButtons({control::kRefresh, control::kWrite, control::kRead}, false);
         showRunModeDialog();
-        return;
+        return false;
     }
     enableConnectionButtons();
     plc_.attach(session_.connectionId);
     if (detectPlcType() != 0 || scanSlots() != 0) {
         showConnectionError();
         showRunModeDialog();
-        return;
+        return false;
     }
     host_.setLabel(control::kConnectionState, text(msg::kConnected), colour::kGood);
     readModule();
     cfg_.online = 1;
     registerPoll();
     host_.startStatusTimer(kStatusPeriodMs);
+    return true;
 }
 
-void Procedures::selectConnection() {
+bool Procedures::selectConnection() {
     const uint32_t id = plc_.openConnection();
     if (id == 0)
-        return;
+        return false;
     host_.setEnabled(control::kRefresh, true);
     session_.connectionId = id;
     plc_.attach(id);
     if (readPlcMode() != 0 || detectPlcType() != 0 || scanSlots() != 0) {
         showConnectionError();
         showRunModeDialog();
-        return;
+        return false;
     }
     host_.setLabel(control::kConnectionState, text(msg::kConnected), colour::kGood);
     readModule();
     cfg_.online = 1;
     setButtons({control::kWrite, control::kRead, control::kRefresh}, true);
+    return true;
 }
 
 int Procedures::detectPlcType() {

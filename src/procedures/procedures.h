@@ -75,6 +75,13 @@ std::vector<std::pair<int, int>> scannedSlots(uint16_t plcTypeCode);
 // it is.
 std::array<std::optional<int>, 8> functionLabelMessages(const PersistentConfig& cfg);
 
+// The fields in which an image read back from a slot disagrees with the configuration just
+// written to it: only the words the write sent count, so words it left alone (a segment table
+// of a channel not in multi-segment mode) never show. valueA is the written value, valueB the
+// value read back.
+std::vector<FieldDifference> verifyWrittenImage(const PersistentConfig& written, bool plcRunning,
+                                                const ModuleImage& readBack);
+
 // State of the main window's connection and transfers, kept beside the record.
 struct Session {
     uint16_t curBase = 0xFFFF;
@@ -89,22 +96,25 @@ struct Session {
     std::array<uint8_t, 1> pollSubMode{};
     std::array<uint8_t, 8> pollStatusWords{};
     bool pollRegistered = false;
+    // The last readModule ran to its end: the record holds the current slot's image.
+    bool imageRead = false;
 };
 
 class Procedures {
   public:
     Procedures(ModuleConfig& config, PlcAccess& plc, Host& host, MessageLookup messages);
 
-    // Connection (start-up, button "选择连接", run-mode dialog).
-    void startupConnect();
-    void selectConnection();
+    // Connection (start-up, button "选择连接", run-mode dialog). True when the sequence ended
+    // on-line.
+    bool startupConnect();
+    bool selectConnection();
     int detectPlcType();
     int scanSlots();
     void showRunModeDialog();
 
-    // Transfers (buttons "写入PLC" and "从PLC读出").
-    void writeModule();
-    void readModule();
+    // Transfers (buttons "写入PLC" and "从PLC读出"). True when the command ran to its end.
+    bool writeModule();
+    bool readModule();
     int readSlotPointers();
     int validateSlotBase(int slot);
 

@@ -21,14 +21,14 @@ std::string versionText(uint8_t version) {
 
 }  // namespace
 
-void Procedures::writeModule() {
+bool Procedures::writeModule() {
     host_.stopStatusTimer();
     showStatus(text(msg::kWriting));
     setButtons({control::kWrite, control::kRead, control::kConfigureIo, control::kRefresh}, false);
     if (!isSlot(cfg_.curSlot)) {
         showStatus(text(msg::kNoModule));
         endEarly();
-        return;
+        return false;
     }
     const int slot = cfg_.curSlot;
     session_.curBase = cfg_.slotBase[slot];
@@ -42,7 +42,7 @@ void Procedures::writeModule() {
             host_.messageBox(refused);
             showStatus(refused);
             endEarly();
-            return;
+            return false;
         }
         // An unsupported family, or a slot its family keeps no pointer word for: the module
         // would never find the image at the new address, so nothing is written.
@@ -50,12 +50,12 @@ void Procedures::writeModule() {
         if (!pointer) {
             showStatus(text(msg::kTypeUnsupported));
             endEarly();
-            return;
+            return false;
         }
         const uint16_t newBase = cfg_.slotBase[slot];
         if (!sendWords(*pointer, std::span(&newBase, 1))) {
             loseConnection(msg::kStartAddressWriteFailed);
-            return;
+            return false;
         }
     }
     cfg_.slotBaseRead = cfg_.slotBase;
@@ -63,7 +63,7 @@ void Procedures::writeModule() {
     for (const WriteBlock& block : planWriteBlocks(cfg_, cfg_.plcRunning != 0)) {
         if (!sendWords(session_.curBase + block.offset, block.words.view())) {
             loseConnection(block.failureMessage);
-            return;
+            return false;
         }
     }
 
@@ -74,7 +74,7 @@ void Procedures::writeModule() {
         if (!readImage(session_.curBase)) {
             showStatus(text(msg::kReadFailed));
             endEarly();
-            return;
+            return false;
         }
         host_.setText(control::kVersion,
                       versionText(readStatusWords(ModuleImage(session_.readBuffer)).version));
@@ -86,6 +86,7 @@ void Procedures::writeModule() {
     showStatus(text(msg::kIdle));
     enableConnectionButtons();
     host_.startStatusTimer(kStatusPeriodMs);
+    return true;
 }
 
 int Procedures::readSlotPointers() {
@@ -122,7 +123,8 @@ int Procedures::validateSlotBase(int slot) {
     return 0;
 }
 
-void Procedures::readModule() {
+bool Procedures::readModule() {
+    session_.imageRead = false;
     host_.stopStatusTimer();
     if (readSlotPointers() != 0) {
         cfg_.slotBase = kSlotBaseFallback;
@@ -139,13 +141,13 @@ void Procedures::readModule() {
     if (!isSlot(cfg_.curSlot)) {
         showStatus(text(msg::kNoModule));
         endEarly();
-        return;
+        return false;
     }
     session_.curBase = cfg_.slotBase[cfg_.curSlot];
     if (!readImage(session_.curBase)) {
         showStatus(text(msg::kReadFailed));  // the record stays untouched
         endEarly();
-        return;
+        return false;
     }
 
     const ModuleImage image(session_.readBuffer);
@@ -167,6 +169,21 @@ void Procedures::readModule() {
     snapshotConfig();
     showSame();
     host_.startStatusTimer(kStatusPeriodMs);
+    session_.imageRead = true;
+    return true;
+}
+
+std::vector<FieldDifference> verifyWrittenImage(const PersistentConfig& written, bool plcRunning,
+                                                const ModuleImage& readBack) {
+    ModuleImage expectedImage = readBack;
+    for (const WriteBlock& block : planWriteBlocks(written, plcRunning)) {
+        expectedImage.put(block.offset, block.words);
+    }
+    PersistentConfig expected = written;
+    decodeImage(expectedImage, expected);
+    PersistentConfig read = written;
+    decodeImage(readBack, read);
+    return differences(expected, read);
 }
 
 }  // namespace merix

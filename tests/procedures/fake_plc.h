@@ -34,6 +34,8 @@ class FakePlc : public PlcAccess {
     ConnectionName name{1, "PLC-1"};
     // Returns true to make the transfer (0-based index in the log) fail.
     std::function<bool(const Transfer&, std::size_t index)> failWhen;
+    // Runs after every successful write, e.g. to let the PLC change what it received.
+    std::function<void(FakePlc&, const Transfer&)> afterWrite;
 
     // What happened.
     std::vector<Transfer> log;
@@ -125,6 +127,8 @@ class FakePlc : public PlcAccess {
             }
         }
         log.push_back(std::move(t));
+        if (!fails && isWrite && afterWrite)
+            afterWrite(*this, log.back());
         return fails ? 5 : 0;
     }
     bool registerPoll(std::span<const MemoryBlock> items) override {
