@@ -1,0 +1,54 @@
+// The four file operations on a full configuration (every block present, eight segments).
+#include <benchmark/benchmark.h>
+
+#include "config/config_binary.h"
+#include "config/config_samples.h"
+#include "config/config_text.h"
+
+namespace merix {
+namespace {
+
+void BM_FormatConfigText(benchmark::State& state) {
+    ModuleConfig config = samples::fullConfiguration();
+    for (auto _ : state) {
+        formatConfigText(config);
+        benchmark::DoNotOptimize(config.fileText.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(config.fileText.size()));
+}
+BENCHMARK(BM_FormatConfigText);
+
+void BM_ParseConfigText(benchmark::State& state) {
+    ModuleConfig saved = samples::fullConfiguration();
+    formatConfigText(saved);
+    ModuleConfig config;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(parseConfigText(config, saved.fileText));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(saved.fileText.size()));
+}
+BENCHMARK(BM_ParseConfigText);
+
+void BM_FormatConfigBinary(benchmark::State& state) {
+    const ModuleConfig config = samples::fullConfiguration();
+    for (auto _ : state) {
+        ConfigBinary image = formatConfigBinary(config);
+        benchmark::DoNotOptimize(image.data());
+    }
+}
+BENCHMARK(BM_FormatConfigBinary);
+
+void BM_ParseConfigBinary(benchmark::State& state) {
+    const ConfigBinary image = formatConfigBinary(samples::fullConfiguration());
+    ModuleConfig config;
+    config.appVersion = kProgramVersion;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(parseConfigBinary(config, image));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ParseConfigBinary);
+
+}  // namespace
+}  // namespace merix

@@ -1,0 +1,198 @@
+#include "controls/edit_values.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdint>
+
+#include "config/module_config.h"
+
+namespace merix {
+
+namespace {
+
+// The text's characters as code points; a byte that is no UTF-8 counts as one character.
+std::u32string characters(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        const std::size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (n == 1 || i + n > text.size()) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        char32_t cp = lead & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += n;
+    }
+    return out;
+}
+
+std::size_t characterCount(std::string_view text) {
+    return characters(text).size();
+}
+
+bool isDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
+
+bool startsWithThreeMinusSigns(std::string_view text) {
+    return text.starts_with("---");
+}
+
+std::string toText(uint32_t value, int base) {
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, base);
+    return std::string(buffer, result.ptr);
+}
+
+// The standard text-to-integer rules: leading blanks, an optional sign, then digits up to the
+// first other character; a value beyond the integer's range saturates.
+int32_t leadingInteger(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    int64_t n = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        n = n * 10 + (text[i] - '0');
+        if (n > static_cast<int64_t>(INT32_MAX) + 1)
+            break;
+    }
+    if (negative)
+        n = -n;
+    if (n > INT32_MAX)
+        return INT32_MAX;
+    if (n < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(n);
+}
+
+// Decimal digits of n as hexadecimal digits (n < 10^8).
+uint32_t digitCoded(uint32_t n) {
+    uint32_t result = 0;
+    for (int shift = 0; n != 0; shift += 4, n /= 10)
+        result |= (n % 10) << shift;
+    return result;
+}
+
+}  // namespace
+
+namespace gedit {
+
+uint32_t getValue(std::string_view text) {
+    if (text.empty())
+        return 0;
+    if (startsWithThreeMinusSigns(text))
+        return EmptyValue;
+    const uint32_t n = static_cast<uint32_t>(leadingInteger(text)) & 0x7FFFFF;
+    return digitCoded(n);
+}
+
+// The seven digits of the value; bit 31 (a segment's direction) is not shown. Masking the
+// digit-coded word to 23 bits instead would drop its seventh digit and half of its sixth, so a
+// stored position of 1000000 would show as 0 and be written back as 0.
+std::string setValue(uint32_t value) {
+    return value == EmptyValue ? "0" : toText(value & 0x0FFFFFFF, 16);
+}
+
+bool acceptsChar(std::string_view text, char32_t ch) {
+    if (ch == kBackspace || ch == U'.')
+        return true;
+    if (characterCount(text) >= 7)
+        return false;
+    return isDigit(ch);
+}
+
+}  // namespace gedit
+
+namespace ngtedit {
+
+EditValue getValue(std::string_view text) {
+    if (text.empty())
+        return {};
+    if (startsWithThreeMinusSigns(text))
+        return {EmptyValue, std::nullopt};
+    const std::u32string chars = characters(text);
+    const bool negative = chars.front() == U'-';
+    const std::size_t first = negative ? 1 : 0;
+    uint32_t value = 0;
+    for (std::size_t p = 0; p < chars.size() - first; ++p) {
+        const char32_t c = chars[chars.size() - 1 - p];
+        if (!isDigit(c)) {
+            if (negative)
+                return {0, kBadFormatMessage};
+            continue;  // takes its position, adds nothing
+        }
+        if (p < 8)
+            value += static_cast<uint32_t>(c - U'0') << (4 * p);
+    }
+    return {negative ? (value | 0x80000000u) : value, std::nullopt};
+}
+
+std::string setValue(uint32_t value) {
+    if (value == EmptyValue)
+        return "0";
+    if (value >= 0x80000000u)
+        return "-" + toText(value & 0x0FFFFFFF, 16);
+    return toText(value, 16);
+}
+
+bool acceptsChar(std::string_view text, char32_t ch) {
+    if (ch == kBackspace || ch == U'.')
+        return true;
+    if (characterCount(text) > 7)
+        return false;
+    return isDigit(ch) || ch == U'-';
+}
+
+std::optional<std::string_view> messageAfterInsert(std::string_view text, char32_t ch) {
+    if (!isDigit(ch) && ch != U'-')
+        return std::nullopt;
+    if (text.find('-', 1) == std::string_view::npos)
+        return std::nullopt;
+    return kMinusNotFirstMessage;
+}
+
+}  // namespace ngtedit
+
+namespace octedit {
+
+int32_t getValue(std::string_view text) {
+    const std::u32string chars = characters(text);
+    uint32_t value = 0;
+    for (std::size_t p = 0; p < chars.size(); ++p) {
+        const std::size_t index = chars.size() - 1 - p;
+        const char32_t c = chars[index];
+        if (c >= U'0' && c <= U'7') {
+            if (p < 11)
+                value += static_cast<uint32_t>(c - U'0') << (3 * p);
+        } else {
+            if (c == U'-' && index == 0)
+                value = 0u - value;
+            break;
+        }
+    }
+    return static_cast<int32_t>(value);
+}
+
+std::string setValue(int32_t value) {
+    return toText(static_cast<uint32_t>(value), 8);
+}
+
+bool acceptsChar(std::string_view text, char32_t ch) {
+    if (ch == kBackspace)
+        return true;
+    if (characterCount(text) > 10)
+        return false;
+    return (ch >= U'0' && ch <= U'7') || ch == U'.';
+}
+
+}  // namespace octedit
+
+}  // namespace merix

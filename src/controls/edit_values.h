@@ -1,0 +1,63 @@
+// Value logic of the three filtered edit fields: the text <-> value conversions and the filter
+// applied to each typed character. The widgets show the messages returned here; nothing in this
+// file shows anything itself. Texts are UTF-8; lengths and positions count characters.
+//
+//   gedit    unsigned decimal of up to seven digits, held digit-coded (the text 1234 is 0x1234)
+//   ngtedit  the same with an optional leading minus sign, held digit-coded with bit 31 as sign
+//   octedit  an octal number, held as its plain value (slot start addresses)
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace merix {
+
+inline constexpr char32_t kBackspace = 8;
+
+// Messages of the signed field, each shown in a box with an OK button.
+inline constexpr std::string_view kMinusNotFirstMessage = "非首位不能为负号！";
+inline constexpr std::string_view kBadFormatMessage = "输入数据格式有误！";
+
+// A value read from a field's text, with the message the field shows while reading it, if any.
+struct EditValue {
+    uint32_t value = 0;
+    std::optional<std::string_view> message;
+    bool operator==(const EditValue&) const = default;
+};
+
+namespace gedit {
+// Empty text 0; three leading minus signs EmptyValue; otherwise the leading decimal number (blanks
+// and a sign allowed before it), cut to its low 23 bits, digit-coded.
+uint32_t getValue(std::string_view text);
+// EmptyValue shows "0"; any other value its seven digits (low 28 bits) in lower-case hexadecimal,
+// without the sign or direction bit.
+std::string setValue(uint32_t value);
+// Whether a typed character goes in, judged on the text before it is inserted.
+bool acceptsChar(std::string_view text, char32_t ch);
+}  // namespace gedit
+
+namespace ngtedit {
+// Empty text 0; three leading minus signs EmptyValue. Without a minus sign every character counts
+// from the right, a digit adding digit * 16^position, anything else only taking its position.
+// With one, the rest must be digits: a non-digit gives 0 and kBadFormatMessage.
+EditValue getValue(std::string_view text);
+// EmptyValue shows "0"; 0x80000000..0xFFFFFFFE "-" and the low 28 bits; others as they are.
+std::string setValue(uint32_t value);
+bool acceptsChar(std::string_view text, char32_t ch);
+// After an accepted digit or minus sign went in: kMinusNotFirstMessage when the text holds a minus
+// sign after its first position. The text stays as it is.
+std::optional<std::string_view> messageAfterInsert(std::string_view text, char32_t ch);
+}  // namespace ngtedit
+
+namespace octedit {
+// Octal digits from the right; a minus sign as the very first character negates; any other
+// character ends the scan, leaving the value of the digits to its right. Empty text 0.
+int32_t getValue(std::string_view text);
+// The value in octal as an unsigned 32-bit number (-1 shows 37777777777).
+std::string setValue(int32_t value);
+bool acceptsChar(std::string_view text, char32_t ch);
+}  // namespace octedit
+
+}  // namespace merix

@@ -1,0 +1,210 @@
+// merixcfg plc status [--slot N]
+// merixcfg plc read [--slot N] OUT
+// merixcfg plc write [--slot N] [--verify] IN
+//
+// Each connects through the communication server exactly as the program's start-up does, prints
+// every status text the program would show, and closes the connection again.
+#include "merixcfg/plc_command.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "config/config_file.h"
+#include "merixcfg/merixcfg.h"
+#include "merixcfg/plc_console_host.h"
+#include "procedures/procedures.h"
+#include "procedures/start_address_text.h"
+
+namespace merix::cli {
+
+namespace {
+
+constexpr int kMainDialog = 102;
+
+struct PlcArguments {
+    std::string action;
+    std::optional<int> slot;
+    bool verify = false;
+    std::string file;
+};
+
+// The arguments, or the message of a usage error.
+std::variant<PlcArguments, std::string> parseArguments(std::span<const std::string> args) {
+    if (args.empty())
+        return std::string("missing action (status, read or write)");
+    PlcArguments parsed;
+    parsed.action = args[0];
+    if (parsed.action != "status" && parsed.action != "read" && parsed.action != "write") {
+        return "unknown action '" + parsed.action + "'";
+    }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--slot") {
+            if (i + 1 >= args.size())
+                return std::string("--slot needs a slot number 0 to 3");
+            const std::string& value = args[++i];
+            if (value.size() != 1 || value[0] < '0' || value[0] > '3') {
+                return "bad slot '" + value + "' (0 to 3)";
+            }
+            parsed.slot = value[0] - '0';
+        } else if (arg == "--verify" && parsed.action == "write") {
+            parsed.verify = true;
+        } else if (isOption(arg)) {
+            return "unknown option '" + arg + "'";
+        } else if (parsed.file.empty() && parsed.action != "status") {
+            parsed.file = arg;
+        } else {
+            return "unexpected argument '" + arg + "'";
+        }
+    }
+    if (parsed.action != "status" && parsed.file.empty()) {
+        return std::string(parsed.action == "read" ? "missing OUT file" : "missing IN file");
+    }
+    return parsed;
+}
+
+// A caption of the main window, as the language file names it.
+std::string caption(const TextService& texts, int controlId, std::string_view builtIn) {
+    return texts.controlText(kMainDialog, controlId).value_or(std::string(builtIn));
+}
+
+// One connection for the whole command, closed on every way out.
+class PlcSession {
+  public:
+    PlcSession(CommandContext& context, PlcAccess& plc, const TextService& texts)
+        : context_(context),
+          plc_(plc),
+          texts_(texts),
+          config_(startRecord()),
+          host_(context.out, [&texts](int id) { return texts.loadMessage(id); }),
+          procedures_(config_, plc, host_, [&texts](int id) { return texts.loadMessage(id); }) {}
+
+    ~PlcSession() {
+        if (procedures_.session().connectionId != 0 && plc_.hasLink()) {
+            plc_.closeConnection(procedures_.session().connectionId);
+        }
+        plc_.release();
+    }
+
+    // Connects and reads the chosen slot (the first with a module when none is chosen).
+    bool open(std::optional<int> slot, bool fromStartValues) {
+        if (!procedures_.startupConnect())
+            return fail("no connection to a PLC with a MERIX module");
+        const std::vector<int>& slots = procedures_.session().slotList;
+        if (slot && *slot != config_.curSlot) {
+            if (std::find(slots.begin(), slots.end(), *slot) == slots.end()) {
+                return fail("slot " + std::to_string(*slot) + " holds no MERIX module");
+            }
+            config_.curSlot = *slot;
+            if (fromStartValues)
+                config_.persistent() = startRecord().persistent();
+            procedures_.readModule();
+        }
+        if (!procedures_.session().imageRead)
+            return fail("the module image could not be read");
+        return true;
+    }
+
+    int status() {
+        if (procedures_.readPlcMode() != 0)
+            return failure("the PLC mode could not be read");
+        std::ostream& out = context_.out;
+        out << caption(texts_, 1024, "PLC类型:") << ' ' << host_.text(control::kSeries) << '\n'
+            << caption(texts_, 1025, "连接名称:") << ' ' << host_.text(control::kConnectionName)
+            << '\n'
+            << caption(texts_, 1193, "PLC状态:") << ' ' << host_.text(control::kPlcState) << '\n'
+            << caption(texts_, 1027, "装入模块") << ':';
+        for (int slot : procedures_.session().slotList)
+            out << ' ' << "Slot" << slot;
+        out << '\n';
+        const int slot = config_.curSlot;
+        out << "Slot" << slot << ' '
+            << caption(texts_, 1195 + slot, "Slot " + std::to_string(slot) + ":   R")
+            << startAddressText(config_.slotBase[slot]) << '\n'
+            << caption(texts_, 1039, "Module Mode:") << ' ' << host_.text(control::kModuleMode)
+            << '\n'
+            << caption(texts_, 1043, "Version:") << ' ' << host_.text(control::kVersion) << '\n'
+            << caption(texts_, 1040, "Scan Time:") << ' ' << host_.text(control::kScanTime) << '\n'
+            << caption(texts_, 1041, "Max Scan:") << ' ' << host_.text(control::kMaxScanTime)
+            << '\n';
+        return kExitOk;
+    }
+
+    int read(const std::string& outFile) {
+        const ConfigFileResult saved = saveConfigFile(config_, outFile);
+        if (!saved)
+            return fileError(context_, outFile, saved.reason());
+        return kExitOk;
+    }
+
+    int write(const ModuleConfig& loaded, bool verify) {
+        config_.persistent() = loaded.persistent();
+        if (!procedures_.writeModule())
+            return failure("the write did not complete");
+        if (!verify)
+            return kExitOk;
+
+        const PersistentConfig written = config_.persistent();
+        const bool running = config_.plcRunning != 0;
+        if (!procedures_.readModule())
+            return failure("the module image could not be read back");
+        const std::vector<FieldDifference> differing =
+            verifyWrittenImage(written, running, ModuleImage(procedures_.session().readBuffer));
+        for (const FieldDifference& d : differing) {
+            context_.out << d.name << ": written " << d.valueA << ", read " << d.valueB << '\n';
+        }
+        if (!differing.empty()) {
+            return failure(std::to_string(differing.size()) + " field(s) differ in the PLC");
+        }
+        return kExitOk;
+    }
+
+    bool fail(const std::string& why) {
+        failure(why);
+        return false;
+    }
+    int failure(const std::string& why) {
+        context_.err << "merixcfg plc: " << why << '\n';
+        return kExitFailure;
+    }
+
+  private:
+    CommandContext& context_;
+    PlcAccess& plc_;
+    const TextService& texts_;
+    ModuleConfig config_;
+    PlcConsoleHost host_;
+    Procedures procedures_;
+};
+
+}  // namespace
+
+int runPlcOn(CommandContext& context, PlcAccess& plc, const TextService& texts) {
+    auto parsed = parseArguments(context.args);
+    if (auto* message = std::get_if<std::string>(&parsed)) {
+        return usageError(context, "plc", *message);
+    }
+    const PlcArguments& args = std::get<PlcArguments>(parsed);
+
+    std::optional<ModuleConfig> loaded;
+    if (args.action == "write") {
+        loaded = loadRecord(context, args.file);
+        if (!loaded)
+            return kExitFailure;
+    } else if (args.action == "read" && !configFileFormat(args.file)) {
+        return fileError(context, args.file, "unknown extension (use .txt or .cfg)");
+    }
+
+    PlcSession session(context, plc, texts);
+    if (!session.open(args.slot, args.action == "read"))
+        return kExitFailure;
+    if (args.action == "status")
+        return session.status();
+    if (args.action == "read")
+        return session.read(args.file);
+    return session.write(*loaded, args.verify);
+}
+
+}  // namespace merix::cli

@@ -1,0 +1,44 @@
+#include "merixcfg/plc_console_host.h"
+
+namespace merix::cli {
+
+namespace {
+constexpr int kOfflineMode = 1101;  // "离线模式"
+}
+
+void PlcConsoleHost::setText(int controlId, const std::string& text) {
+    RememberingHost::setText(controlId, text);
+    if (controlId == control::kStatusLine)
+        print(text);
+}
+
+void PlcConsoleHost::setLabel(int controlId, const std::string& text, Colour background,
+                              std::optional<Colour> textColour) {
+    RememberingHost::setLabel(controlId, text, background, textColour);
+    // The connection state is the one message of a failed connection that is no status text.
+    if (controlId == control::kConnectionState && text != "...")
+        print(text);
+}
+
+bool PlcConsoleHost::askYesNo(const std::string& text) {
+    print(text + (answerYes_ ? " Yes" : " No"));
+    return answerYes_;
+}
+
+RunMode PlcConsoleHost::chooseRunMode() {
+    print(messages_(kOfflineMode));
+    return RunMode::offline;
+}
+
+void PlcConsoleHost::print(const std::string& text) {
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        line += text[i];
+    }
+    out_ << line << '\n';
+}
+
+}  // namespace merix::cli

@@ -1,0 +1,74 @@
+#include <algorithm>
+#include <array>
+#include <exception>
+
+#include "merixcfg/commands.h"
+#include "merixcfg/merixcfg.h"
+
+namespace merix::cli {
+namespace {
+
+// Every command: one row each.
+constexpr std::array kCommands{
+    Command{"show", "FILE | --defaults",
+            "print the 90 fields of a .txt or .cfg file (and the slot addresses of a .cfg file)",
+            runShow},
+    Command{"convert", "IN OUT", "read IN and write OUT, each format chosen by its extension",
+            runConvert},
+    Command{"image", "FILE | --defaults [--running]",
+            "the blocks that writing FILE to a slot sends, in order: offset, then each word",
+            runImage},
+    Command{"decode", "IMAGE [--base FILE]",
+            "decode a 256-byte module image into FILE's record (or the start values)", runDecode},
+};
+
+void printUsage(std::ostream& out) {
+    std::string text =
+        "usage: merixcfg COMMAND ARGUMENTS\n"
+        "Inspects and converts MERIX configuration files (.txt text, .cfg binary).\n\n";
+    for (const Command& command : kCommands) {
+        text += "  merixcfg " + std::string(command.name) + " " + std::string(command.synopsis) +
+                "\n      " + std::string(command.summary) + "\n";
+    }
+    text +=
+        "\nExit status: 0 success, 1 bad input (file missing, unreadable or rejected), 2 usage.\n";
+    out << text;
+}
+
+bool isHelp(std::string_view arg) {
+    return arg == "--help" || arg == "-h" || arg == "help";
+}
+
+}  // namespace
+
+int runMerixcfg(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        err << "merixcfg: no command given (see merixcfg --help)\n";
+        return kExitUsage;
+    }
+    if (isHelp(args[0])) {
+        printUsage(out);
+        return kExitOk;
+    }
+    const auto command = std::find_if(kCommands.begin(), kCommands.end(),
+                                      [&](const Command& c) { return c.name == args[0]; });
+    if (command == kCommands.end()) {
+        err << "merixcfg: unknown command '" << args[0] << "' (see merixcfg --help)\n";
+        return kExitUsage;
+    }
+    const std::span<const std::string> rest(args.begin() + 1, args.end());
+    if (std::any_of(rest.begin(), rest.end(), [](const std::string& a) { return a == "--help"; })) {
+        out << "usage: merixcfg " << command->name << ' ' << command->synopsis << '\n'
+            << "  " << command->summary << '\n';
+        return kExitOk;
+    }
+    CommandContext context{rest, out, err};
+    try {
+        return command->run(context);
+    } catch (const std::exception& e) {
+        err << "merixcfg " << command->name << ": failed: " << e.what() << '\n';
+        return kExitFailure;
+    }
+}
+
+}  // namespace merix::cli

@@ -1,0 +1,75 @@
+// What the PLC procedures need of the communication server: a link, one connection handle, the
+// PLC connection bound to it, transfers of memory blocks and the registered status poll list.
+// The desktop program and merixcfg implement it on the server link; tests use an in-memory PLC.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace merix {
+
+// PLC memory areas the procedures address.
+namespace area {
+inline constexpr uint16_t kRegister = 17;  // R memory, addressed by 16-bit word
+inline constexpr uint16_t kSystem = 21;    // the byte-addressed system area ("SPD")
+}  // namespace area
+
+// Transfer flags: bit 0 shows the busy indication for the duration of the exchange.
+namespace transfer_flag {
+inline constexpr uint32_t kNone = 0;
+inline constexpr uint32_t kBusy = 1;
+}  // namespace transfer_flag
+
+// One block of PLC memory and the caller's buffer it is read into or written from; the byte size
+// is the buffer's size. For a read the buffer receives the PLC's data in place.
+struct MemoryBlock {
+    uint16_t area = 0;
+    uint32_t address = 0;
+    uint16_t count = 0;
+    std::span<uint8_t> data;
+};
+
+// The poll list's header as the last update left it.
+struct PollStatus {
+    uint8_t flags = 0;   // bit 1: the server has delivered data into the buffers
+    uint32_t info1 = 0;  // nonzero: the PLC does not answer
+};
+
+struct ConnectionName {
+    uint32_t result = 0;  // nonzero when the name is valid
+    std::string text;     // UTF-8
+};
+
+class PlcAccess {
+  public:
+    virtual ~PlcAccess() = default;
+
+    // Creates a new server link and connects it to the server, starting the server when it is
+    // absent. False when the server cannot be reached. Any previous link objects must have been
+    // released (release()).
+    virtual bool connect() = 0;
+    // A new connection handle on the current link; 0 = none (also when there is no link).
+    virtual uint32_t openConnection() = 0;
+    virtual void closeConnection(uint32_t connectionId) = 0;
+    // Binds a new PLC connection to the handle and attaches it. A previous PLC connection is
+    // released first; the poll list stays registered.
+    virtual void attach(uint32_t connectionId) = 0;
+    virtual ConnectionName connectionName(uint32_t connectionId) = 0;
+
+    // One transfer list of `items` in normal mode; 0 = success. Fails without a PLC connection.
+    virtual uint32_t transfer(bool isWrite, std::span<const MemoryBlock> items, uint32_t flags) = 0;
+
+    // Registers the status poll list. The buffers of `items` must stay valid until the next
+    // registration or release(): the server's updates land in them.
+    virtual bool registerPoll(std::span<const MemoryBlock> items) = 0;
+    // The poll list's header after the updates delivered so far.
+    virtual PollStatus pollStatus() = 0;
+
+    // Deletes the PLC connection, the poll list and the server link, in that order.
+    virtual void release() = 0;
+    virtual bool hasLink() const = 0;
+    virtual bool hasPlcConnection() const = 0;
+};
+
+}  // namespace merix

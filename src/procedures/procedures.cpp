@@ -1,0 +1,168 @@
+// Helpers shared by the procedures, the consistency check and the function labels.
+#include "procedures/procedures.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "procedures/start_address_text.h"
+
+namespace merix {
+
+namespace {
+constexpr const char* kNoValue = "...";
+}
+
+Procedures::Procedures(ModuleConfig& config, PlcAccess& plc, Host& host, MessageLookup messages)
+    : cfg_(config), plc_(plc), host_(host), messages_(std::move(messages)) {}
+
+void Procedures::showStatus(const std::string& text) {
+    session_.statusText = text;
+    host_.setText(control::kStatusLine, text);
+}
+
+void Procedures::showCommInfo(const std::string& text) {
+    session_.commInfoText = text;
+    host_.setText(control::kCommInfo, text);
+}
+
+void Procedures::setButtons(std::initializer_list<int> ids, bool enabled) {
+    for (int id : ids)
+        host_.setEnabled(id, enabled);
+}
+
+void Procedures::enableConnectionButtons() {
+    setButtons({control::kWrite, control::kRead, control::kConfigureIo, control::kRefresh}, true);
+}
+
+void Procedures::endEarly() {
+    enableConnectionButtons();
+    if (cfg_.online)
+        host_.startStatusTimer(kStatusPeriodMs);
+}
+
+void Procedures::showConnectionError() {
+    host_.setLabel(control::kConnectionState, text(msg::kConnectionError), colour::kStopped);
+}
+
+void Procedures::showSame() {
+    host_.setLabel(control::kConsistency, text(msg::kSame), colour::kGood, colour::kBlack);
+}
+
+void Procedures::showPlcMode(uint8_t mode, uint8_t subMode) {
+    const char* label = nullptr;
+    bool running = false;
+    if (mode == 1) {
+        label = "RUN", running = true;
+    } else if (mode == 2 && subMode == 3) {
+        label = "TERM RUN", running = true;
+    } else if (mode == 2 && subMode == 0) {
+        label = "TERM STOP";
+    } else if (mode == 4) {
+        label = "STOP";
+    } else {
+        return;  // a state the display does not know: leave it as it was
+    }
+    host_.setLabel(control::kPlcState, label, running ? colour::kGood : colour::kStopped);
+    cfg_.plcRunning = running ? 1 : 0;
+}
+
+void Procedures::showStartAddresses() {
+    const bool fromSlot1 = cfg_.plcTypeCode == 85 || cfg_.plcTypeCode == 87;
+    for (int slot = 0; slot < 4; ++slot) {
+        const bool hasPointer = fromSlot1 ? slot != 0 : slot != 3;
+        host_.setText(control::startAddress(slot),
+                      hasPointer ? startAddressText(cfg_.slotBase[slot]) : "---");
+    }
+}
+
+void Procedures::enableCurrentSlotEdit() {
+    for (int slot = 0; slot < 4; ++slot) {
+        host_.setEnabled(control::startAddress(slot), slot == cfg_.curSlot);
+    }
+}
+
+uint32_t Procedures::transferOne(bool isWrite, uint16_t memoryArea, uint32_t address,
+                                 uint16_t count, std::span<uint8_t> data, uint32_t flags) {
+    const MemoryBlock block{memoryArea, address, count, data};
+    return plc_.transfer(isWrite, std::span<const MemoryBlock>(&block, 1), flags);
+}
+
+bool Procedures::sendWords(uint32_t address, std::span<const uint16_t> words) {
+    std::array<uint8_t, 100>& buffer = session_.sendBuffer;
+    buffer.fill(0);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        buffer[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
+        buffer[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+    }
+    const auto count = static_cast<uint16_t>(words.size());
+    return transferOne(true, area::kRegister, address, count,
+                       std::span(buffer).first(2 * words.size()), transfer_flag::kNone) == 0;
+}
+
+bool Procedures::readImage(uint16_t base) {
+    session_.readBuffer.fill(0);
+    return transferOne(false, area::kRegister, base, kImageWords, session_.readBuffer,
+                       transfer_flag::kNone) == 0;
+}
+
+void Procedures::snapshotConfig() {
+    cfg_.snapshot();
+}
+
+void Procedures::compareWithCopy() {
+    cfg_.configDiffers = cfg_.differsFromSnapshot() ? 1 : 0;
+    host_.showConfigDifferences(differencesFromCopy());
+}
+
+std::vector<FieldDifference> Procedures::differencesFromCopy() const {
+    return differences(cfg_.persistent(), cfg_.transferredCopy);
+}
+
+void Procedures::showConsistency() {
+    compareWithCopy();
+    if (cfg_.configDiffers) {
+        host_.setLabel(control::kConsistency, text(msg::kDiffers), colour::kDiffers,
+                       colour::kWhite);
+    } else {
+        showSame();
+    }
+}
+
+void Procedures::updateFunctionLabels() {
+    const auto ids = functionLabelMessages(cfg_);
+    for (int i = 0; i < 8; ++i) {
+        if (ids[i])
+            host_.setText(control::kInputFunction0 + i, text(*ids[i]));
+    }
+}
+
+void Procedures::loseConnection(int messageId) {
+    showStatus(text(messageId));
+    cfg_.online = 0;
+    showConnectionError();
+    setButtons({control::kRefresh, control::kWrite, control::kRead}, false);
+    host_.setLabel(control::kConsistency, kNoValue, colour::kButtonFace);
+    showRunModeDialog();
+}
+
+void Procedures::showRunModeDialog() {
+    cfg_.reconnectRequested = host_.chooseRunMode() == RunMode::reconnect ? 1 : 0;
+    if (cfg_.reconnectRequested) {
+        host_.postStartupConnect();
+        cfg_.reconnectRequested = 0;
+        return;
+    }
+    setButtons({control::kConfigureIo, control::kSelectConnection}, true);
+    setButtons({control::kRefresh, control::kWrite, control::kRead}, false);
+    host_.setLabel(control::kPlcState, kNoValue, colour::kButtonFace);
+    host_.setLabel(control::kConsistency, kNoValue, colour::kButtonFace, colour::kWindowText);
+    host_.setLabel(control::kConnectionState, kNoValue, colour::kButtonFace);
+    host_.setText(control::kSeries, kNoValue);
+    host_.setText(control::kConnectionName, kNoValue);
+    showCommInfo(kNoValue);
+    showStatus(kNoValue);
+    session_.slotList.clear();
+    host_.setSlotList({}, -1);
+}
+
+}  // namespace merix

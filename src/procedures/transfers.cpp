@@ -1,0 +1,189 @@
+// Writing the record into a slot's module image and reading it back.
+#include <string>
+
+#include "procedures/procedures.h"
+#include "procedures/start_address_text.h"
+
+namespace merix {
+
+namespace {
+
+bool isSlot(int32_t slot) {
+    return slot >= 0 && slot <= 3;
+}
+
+std::string microseconds(uint16_t value) {
+    return std::to_string(value) + " us";
+}
+std::string versionText(uint8_t version) {
+    return "V " + std::to_string(version);
+}
+
+}  // namespace
+
+bool Procedures::writeModule() {
+    host_.stopStatusTimer();
+    showStatus(text(msg::kWriting));
+    setButtons({control::kWrite, control::kRead, control::kConfigureIo, control::kRefresh}, false);
+    if (!isSlot(cfg_.curSlot)) {
+        showStatus(text(msg::kNoModule));
+        endEarly();
+        return false;
+    }
+    const int slot = cfg_.curSlot;
+    session_.curBase = cfg_.slotBase[slot];
+    const bool startAddressChanged = cfg_.slotBaseRead[slot] != cfg_.slotBase[slot];
+
+    readPlcMode();  // a failure leaves plcRunning as it was and does not stop the write
+
+    if (startAddressChanged) {
+        if (cfg_.plcRunning) {
+            const std::string refused = text(msg::kStartAddressInRun);
+            host_.messageBox(refused);
+            showStatus(refused);
+            endEarly();
+            return false;
+        }
+        // An unsupported family, or a slot its family keeps no pointer word for: the module
+        // would never find the image at the new address, so nothing is written.
+        const std::optional<uint16_t> pointer = slotPointerAddress(cfg_.plcTypeCode, slot);
+        if (!pointer) {
+            showStatus(text(msg::kTypeUnsupported));
+            endEarly();
+            return false;
+        }
+        const uint16_t newBase = cfg_.slotBase[slot];
+        if (!sendWords(*pointer, std::span(&newBase, 1))) {
+            loseConnection(msg::kStartAddressWriteFailed);
+            return false;
+        }
+    }
+    cfg_.slotBaseRead = cfg_.slotBase;
+
+    for (const WriteBlock& block : planWriteBlocks(cfg_, cfg_.plcRunning != 0)) {
+        if (!sendWords(session_.curBase + block.offset, block.words.view())) {
+            loseConnection(block.failureMessage);
+            return false;
+        }
+    }
+
+    updateFunctionLabels();
+    snapshotConfig();
+
+    if (startAddressChanged) {
+        if (!readImage(session_.curBase)) {
+            showStatus(text(msg::kReadFailed));
+            endEarly();
+            return false;
+        }
+        host_.setText(control::kVersion,
+                      versionText(readStatusWords(ModuleImage(session_.readBuffer)).version));
+    }
+
+    showSame();
+    showStatus(text(msg::kWriteDone));
+    host_.pause(kResultPauseMs);
+    showStatus(text(msg::kIdle));
+    enableConnectionButtons();
+    host_.startStatusTimer(kStatusPeriodMs);
+    return true;
+}
+
+int Procedures::readSlotPointers() {
+    session_.readBuffer.fill(0);
+    const std::optional<SlotPointerFamily> family = slotPointerFamily(cfg_.plcTypeCode);
+    if (!family)
+        return -1;
+    if (transferOne(false, area::kRegister, family->firstAddress, kSlotPointerCount,
+                    std::span(session_.readBuffer).first(2 * kSlotPointerCount),
+                    transfer_flag::kNone) != 0) {
+        showStatus(text(msg::kReadFailed));
+        return -1;
+    }
+    const ModuleImage words(session_.readBuffer);
+    for (int i = 0; i < kSlotPointerCount; ++i)
+        cfg_.slotBase[family->firstSlot + i] = words.words[i];
+    showStartAddresses();
+    cfg_.slotBaseRead = cfg_.slotBase;
+    enableCurrentSlotEdit();
+    return 0;
+}
+
+int Procedures::validateSlotBase(int slot) {
+    if (!isSlot(slot))
+        return 1;
+    const int64_t value = startAddressValue(host_.editText(control::startAddress(slot)));
+    if (value >= 0 && isValidStartAddress(static_cast<uint32_t>(value))) {
+        cfg_.slotBase[slot] = static_cast<uint16_t>(value);
+        return 1;
+    }
+    host_.messageBox(text(msg::kSlot0AddressInvalid + slot));
+    cfg_.slotBase[slot] = kSlotBaseStart[slot];
+    host_.setText(control::startAddress(slot), startAddressText(cfg_.slotBase[slot]));
+    return 0;
+}
+
+bool Procedures::readModule() {
+    session_.imageRead = false;
+    host_.stopStatusTimer();
+    if (readSlotPointers() != 0) {
+        cfg_.slotBase = kSlotBaseFallback;
+        for (int slot = 0; slot < 4; ++slot) {
+            host_.setText(control::startAddress(slot), startAddressText(cfg_.slotBase[slot]));
+        }
+        cfg_.slotBaseRead = cfg_.slotBase;
+    }
+    if (validateSlotBase(cfg_.curSlot) == 0)
+        host_.messageBox(text(msg::kStartAddressRangeRead));
+
+    showStatus(text(msg::kReading));
+    setButtons({control::kWrite, control::kRead, control::kConfigureIo, control::kRefresh}, false);
+    if (!isSlot(cfg_.curSlot)) {
+        showStatus(text(msg::kNoModule));
+        endEarly();
+        return false;
+    }
+    session_.curBase = cfg_.slotBase[cfg_.curSlot];
+    if (!readImage(session_.curBase)) {
+        showStatus(text(msg::kReadFailed));  // the record stays untouched
+        endEarly();
+        return false;
+    }
+
+    const ModuleImage image(session_.readBuffer);
+    const StatusWords status = readStatusWords(image);
+    host_.setText(control::kModuleMode, status.running ? "- Run -" : "- Stop -");
+    host_.setText(control::kScanTime, microseconds(status.scanTime));
+    host_.setText(control::kMaxScanTime, microseconds(status.maxScanTime));
+    host_.setText(control::kVersion, versionText(status.version));
+
+    const DecodeResult decoded = decodeImageFields(image, cfg_);
+    updateFunctionLabels();
+
+    showStatus(text(msg::kReadDone));
+    host_.pause(kResultPauseMs);
+    showStatus(text(msg::kIdle));
+    enableConnectionButtons();
+
+    convertDecodedTimes(cfg_, decoded);
+    snapshotConfig();
+    showSame();
+    host_.startStatusTimer(kStatusPeriodMs);
+    session_.imageRead = true;
+    return true;
+}
+
+std::vector<FieldDifference> verifyWrittenImage(const PersistentConfig& written, bool plcRunning,
+                                                const ModuleImage& readBack) {
+    ModuleImage expectedImage = readBack;
+    for (const WriteBlock& block : planWriteBlocks(written, plcRunning)) {
+        expectedImage.put(block.offset, block.words);
+    }
+    PersistentConfig expected = written;
+    decodeImage(expectedImage, expected);
+    PersistentConfig read = written;
+    decodeImage(readBack, read);
+    return differences(expected, read);
+}
+
+}  // namespace merix

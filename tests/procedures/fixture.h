@@ -1,0 +1,55 @@
+// A record, an in-memory PLC and a recording host wired to one Procedures object.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_plc.h"
+#include "procedures/procedures.h"
+#include "recording_host.h"
+
+namespace merix::test {
+
+// Texts stand for their ids here, so that a test sees which message was meant.
+inline std::string T(int id) {
+    return "#" + std::to_string(id);
+}
+
+class ProceduresTest : public ::testing::Test {
+  protected:
+    ProceduresTest() : proc(cfg, plc, host, [](int id) { return T(id); }) {}
+
+    void TearDown() override { EXPECT_TRUE(host.takeBoxes().empty()) << "unexpected box"; }
+
+    // A connected session on slot `slot` of a PLC of `typeCode`, as after a start-up, with the
+    // logs cleared.
+    void connectTo(uint8_t typeCode, bool running, int slot, uint16_t base) {
+        plc.setPlc(typeCode, running, {});
+        cfg.plcTypeCode = typeCode;
+        cfg.curSlot = slot;
+        cfg.slotBase[slot] = base;
+        cfg.slotBaseRead = cfg.slotBase;
+        cfg.online = 1;
+        plc.connect();
+        plc.attach(7);
+        proc.session().connectionId = 7;
+        proc.session().curBase = base;
+        plc.calls.clear();
+        host.clear();
+    }
+
+    std::vector<uint32_t> writeOffsets(uint16_t base) const {
+        std::vector<uint32_t> offsets;
+        for (const auto& t : plc.registerWrites())
+            offsets.push_back(t.address - base);
+        return offsets;
+    }
+
+    ModuleConfig cfg;
+    FakePlc plc;
+    RecordingHost host;
+    Procedures proc;
+};
+
+}  // namespace merix::test

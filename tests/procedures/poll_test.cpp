@@ -1,0 +1,142 @@
+// The status poll, the PLC mode display and the function labels.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+
+namespace merix::test {
+namespace {
+
+class PollTest : public ProceduresTest {
+  protected:
+    void SetUp() override {
+        connectTo(90, false, 0, 1664);
+        proc.registerPoll();
+        host.clear();
+    }
+};
+
+TEST_F(PollTest, ModeTable) {
+    const struct {
+        uint8_t mode, sub;
+        const char* label;
+        uint32_t running;
+    } cases[] = {
+        {1, 0, "RUN", 1},  {1, 7, "RUN", 1},  {2, 3, "TERM RUN", 1}, {2, 0, "TERM STOP", 0},
+        {4, 3, "STOP", 0}, {2, 1, "keep", 9}, {0, 0, "keep", 9},     {3, 3, "keep", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << "/" << int(c.sub));
+        host.labels[control::kPlcState].text = "keep";
+        cfg.plcRunning = 9;
+        plc.setSystemByte(266, c.mode);
+        plc.setSystemByte(265, c.sub);
+        plc.deliverPoll();
+        proc.pollTick();
+        EXPECT_EQ(host.labels[control::kPlcState].text, c.label);
+        EXPECT_EQ(cfg.plcRunning, c.running);
+
+        host.labels[control::kPlcState].text = "keep";
+        cfg.plcRunning = 9;
+        EXPECT_EQ(proc.readPlcMode(), 0);
+        EXPECT_EQ(host.labels[control::kPlcState].text, c.label);
+        EXPECT_EQ(cfg.plcRunning, c.running);
+    }
+}
+
+TEST_F(PollTest, TickShowsModuleStatusFromBuffers) {
+    plc.setWord(1664, 0x0080);
+    plc.setWord(1666, 42);
+    plc.setWord(1667, 99);
+    host.texts[control::kVersion] = "V 5";
+    plc.deliverPoll();
+    proc.pollTick();
+    EXPECT_EQ(host.text(control::kModuleMode), "- Run -");
+    EXPECT_EQ(host.text(control::kScanTime), "42 us");
+    EXPECT_EQ(host.text(control::kMaxScanTime), "99 us");
+    EXPECT_EQ(host.text(control::kVersion), "V 5");
+    EXPECT_EQ(host.statusHistory, std::vector<std::string>{T(1002)});
+    EXPECT_EQ(host.events.front(), "timer stop");
+    EXPECT_EQ(host.events.back(), "timer start");
+}
+
+TEST_F(PollTest, TickBeforeAnyDataStillShowsConnection) {
+    host.labels[control::kPlcState].text = "....";
+    host.setEnabled(control::kWrite, false);
+    proc.pollTick();
+    EXPECT_EQ(host.labels[control::kPlcState].text, "....");
+    EXPECT_EQ(host.text(control::kModuleMode), "");
+    EXPECT_TRUE(host.isEnabled(control::kWrite));
+    EXPECT_EQ(host.labels[control::kConnectionState].text, T(1004));
+    EXPECT_EQ(host.text(control::kCommInfo), T(1057));
+    EXPECT_TRUE(host.timerRunning);
+}
+
+TEST_F(PollTest, SilentPlcAndItsReturn) {
+    host.slotEntries = {" --Base0 Slot0--"};
+    plc.deliverPoll();
+    plc.reportNoResponse();
+    proc.pollTick();
+    EXPECT_TRUE(host.slotEntries.empty());
+    EXPECT_EQ(host.labels[control::kPlcState].text, T(1054));
+    EXPECT_EQ(host.labels[control::kPlcState].background, colour::kStopped);
+    EXPECT_EQ(host.statusHistory.back(), T(1055));
+    EXPECT_EQ(proc.session().statusText, T(1055));
+    EXPECT_EQ(host.labels[control::kConnectionState].text, T(1003));
+    for (int id : {1005, 1071, 1072})
+        EXPECT_FALSE(host.isEnabled(id)) << id;
+    EXPECT_EQ(host.labels[control::kConsistency].text, "...");
+    EXPECT_EQ(host.text(control::kCommInfo), T(1056));
+    EXPECT_EQ(proc.session().commInfoText, T(1056));
+    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(cfg.online, 1u);
+    EXPECT_EQ(cfg.curSlot, 0);
+
+    plc.deliverPoll();
+    proc.pollTick();
+    for (int id : {1005, 1006, 1071, 1072})
+        EXPECT_TRUE(host.isEnabled(id)) << id;
+    EXPECT_EQ(host.labels[control::kConnectionState].text, T(1004));
+    EXPECT_EQ(host.text(control::kCommInfo), T(1057));
+    EXPECT_TRUE(host.slotEntries.empty());
+}
+
+TEST_F(PollTest, ModeReadFailure) {
+    plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.address == 265; };
+    EXPECT_EQ(proc.readPlcMode(), -1);
+    EXPECT_EQ(host.statusHistory.back(), T(1034));
+}
+
+TEST(FunctionLabels, Table) {
+    const struct {
+        std::array<uint32_t, 4> in, out;
+        std::array<int, 8> ids;  // 0 = unchanged
+    } cases[] = {
+        {{0, 0, 0, 0}, {0, 0, 0, 0}, {1001, 1001, 1001, 1001, 1001, 1001, 1001, 1001}},
+        {{2, 4, 1, 5}, {1, 2, 4, 3}, {1047, 1001, 1046, 1050, 1051, 1052, 1053, 1139}},
+        {{3, 4, 2, 5}, {3, 3, 2, 2}, {1048, 1049, 1047, 1001, 1139, 1139, 1052, 1052}},
+        {{1, 1, 3, 3}, {2, 0, 0, 0}, {1046, 1046, 1048, 1048, 1052, 1001, 1001, 1001}},
+        // Codes a field does not know leave it as it was.
+        {{4, 2, 5, 2}, {5, 1, 9, 4}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {{1, 5, 0, 0}, {0, 0, 0, 0}, {1046, 0, 1001, 1001, 1001, 1001, 1001, 1001}},
+    };
+    for (const auto& c : cases) {
+        PersistentConfig cfg;
+        cfg.inputMode = c.in;
+        cfg.outputMode = c.out;
+        const auto ids = functionLabelMessages(cfg);
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(ids[i].value_or(0), c.ids[i]);
+        }
+    }
+}
+
+TEST(SlotEntries, RoundTrip) {
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(slotOfEntry(slotEntryText(slot)), slot);
+    EXPECT_EQ(slotEntryText(2), " --Base0 Slot2--");
+    EXPECT_EQ(slotOfEntry("--Base0 Slot2--"), -1);
+}
+
+}  // namespace
+}  // namespace merix::test
