@@ -124,7 +124,8 @@ TEST_F(CoreFixture, PollsOfOneClientAreBounded) {
     for (int i = 0; i < 63; ++i) {
         ASSERT_NE(core.registerPoll(1, id, 1, list(false, {byteItem(0, 1000)})), 0u) << i;
     }
-    EXPECT_EQ(core.registerPoll(1, id, 1, list(false, {byteItem(0, 2047)})), 0u);
+    EXPECT_EQ(core.registerPoll(1, id, 1, list(false, {wordItem(0, std::vector<uint16_t>(1500))})),
+              0u);
     EXPECT_NE(core.registerPoll(1, id, 1, list(false, {byteItem(0, 1)})), 0u) << "the 64th";
     EXPECT_EQ(core.registerPoll(1, id, 1, list(false, {byteItem(0, 1)})), 0u) << "the 65th";
     const uint32_t other = core.openConnection(2, 0);
