@@ -25,7 +25,7 @@ std::string systemReason() {
 
 // A name beside the target that no other writer picks at the same moment.
 fs::path temporaryPathFor(const fs::path& path) {
-    static std::mt19937_64 generator{std::random_device{}()};
+    thread_local std::mt19937_64 generator{std::random_device{}()};
     fs::path temporary = path;
     temporary += ".tmp-" + std::to_string(generator() % 1000000000);
     return temporary;

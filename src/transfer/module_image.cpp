@@ -95,9 +95,10 @@ bool WordBlock::operator==(const WordBlock& other) const {
 
 ModuleImage::ModuleImage(std::span<const uint8_t> bytes) {
     const std::size_t n = std::min<std::size_t>(bytes.size(), kImageBytes);
-    for (std::size_t i = 0; i < n; ++i) {
-        words[i / 2] |= static_cast<uint16_t>(bytes[i] << (8 * (i % 2)));
+    for (std::size_t w = 0; w < n / 2; ++w) {
+        words[w] = static_cast<uint16_t>(bytes[2 * w] | (bytes[2 * w + 1] << 8));
     }
+    if (n % 2 != 0) words[n / 2] = bytes[n - 1];
 }
 
 std::array<uint8_t, kImageBytes> ModuleImage::toBytes() const {

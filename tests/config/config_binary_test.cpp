@@ -11,11 +11,7 @@ namespace {
 
 namespace off = config_binary;
 
-ModuleConfig startRecord() {
-    ModuleConfig c;
-    c.appVersion = kProgramVersion;
-    return c;
-}
+using samples::startRecord;
 
 std::vector<uint8_t> slice(const ConfigBinary& b, std::size_t at, std::size_t n) {
     return {b.begin() + at, b.begin() + at + n};

@@ -41,11 +41,7 @@ class ConfigFileTest : public testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-    static ModuleConfig startRecord() {
-        ModuleConfig c;
-        c.appVersion = kProgramVersion;
-        return c;
-    }
+    static ModuleConfig startRecord() { return samples::startRecord(); }
 
     fs::path dir_;
 };

@@ -5,6 +5,13 @@
 
 namespace merix::samples {
 
+// The start values, with this program's version so that binary files load.
+inline ModuleConfig startRecord() {
+    ModuleConfig c;
+    c.appVersion = kProgramVersion;
+    return c;
+}
+
 // A record as a commissioning engineer leaves it: every input counts, channel 1 runs an
 // eight-segment table, channel 2 is a PWM output. Every field the binary file carries for these
 // function codes differs from its start value; the others keep their start values.

@@ -1,0 +1,53 @@
+// The communication server process: the IPC endpoint and its control endpoint, the poll timer,
+// latency timers, the log and the trace file. The logic lives in ServerCore and
+// RequestDispatcher; this is the thin Qt layer around them.
+#pragma once
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+#include "ferrum/link_config.h"
+#include "ferrum/request_dispatcher.h"
+#include "ferrum/server_core.h"
+#include "ipc/server.h"
+
+namespace merix::ferrum {
+
+// Registered poll lists are read again this often.
+inline constexpr int kPollPeriodMs = 200;
+
+// The control endpoint's name beside the server's.
+QString controlEndpointName(const QString& endpoint);
+
+class FerrumServer : public QObject {
+    Q_OBJECT
+public:
+    // `tracePath` empty = no trace.
+    FerrumServer(ServerConfig config, const QString& tracePath, QObject* parent = nullptr);
+    ~FerrumServer() override;
+
+    // Starts both endpoints; false with a reason when either cannot be served.
+    bool start(const QString& endpoint, QString* error);
+
+signals:
+    void shutdownRequested();
+
+private:
+    void log(const QString& line);
+    void onRequest(ipc::IPCServer::ClientId client, const ipc::Packet& request);
+    void onControl(ipc::IPCServer::ClientId client, const ipc::Packet& request);
+    void sendNotices(const std::vector<Notice>& notices);
+    void pollTick();
+
+    QFile trace_;
+    std::unique_ptr<ServerCore> core_;
+    std::unique_ptr<RequestDispatcher> dispatcher_;
+    ipc::IPCServer server_;
+    ipc::IPCServer control_;
+    QTimer pollTimer_;
+};
+
+}  // namespace merix::ferrum

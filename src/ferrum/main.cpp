@@ -1,0 +1,125 @@
+// ferrum: the communication server with its simulated PLC links.
+//   ferrum [--config FILE] [--trace FILE]
+//   ferrum ctl [--link N] [--timeout MS] COMMAND [ARGS...]
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cstdio>
+
+#include "ferrum/control_client.h"
+#include "ferrum/ferrum_server.h"
+#include "ferrum/link_config.h"
+#include "ipc/endpoint.h"
+
+namespace {
+
+using namespace merix::ferrum;
+
+void printError(const QString& text) {
+    std::fputs(("ferrum: " + text + "\n").toLocal8Bit().constData(), stderr);
+}
+
+int runControl(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Sends one control command to the running ferrum server.");
+    parser.addHelpOption();
+    QCommandLineOption linkOption("link", "Link number the command is for (default 1).", "N");
+    QCommandLineOption timeoutOption("timeout", "Wait at most MS milliseconds (default 5000).",
+                                     "MS", "5000");
+    parser.addOption(linkOption);
+    parser.addOption(timeoutOption);
+    parser.addPositionalArgument("command", "status, mode, cable, fail-write, latency, dump, "
+                                            "notify, shutdown or help, with its arguments.");
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    parser.process(arguments);
+    QStringList words = parser.positionalArguments();
+    if (words.isEmpty()) {
+        printError("ctl needs a command; try: ferrum ctl help");
+        return 2;
+    }
+    if (parser.isSet(linkOption)) words.prepend("@" + parser.value(linkOption));
+    bool ok = false;
+    const int timeout = parser.value(timeoutOption).toInt(&ok);
+    if (!ok || timeout <= 0) {
+        printError("--timeout takes a positive number of milliseconds");
+        return 2;
+    }
+    const ControlResult result = sendControlCommand(merix::ipc::EndpointName(), words.join(' '),
+                                                    std::chrono::milliseconds(timeout));
+    std::fputs(result.text.toLocal8Bit().constData(), result.exitCode == 0 ? stdout : stderr);
+    return result.exitCode;
+}
+
+// The built-in link keeps its memory in the user's data folder when it serves the standard
+// endpoint; a server on a private endpoint (FERRUM_ENDPOINT) keeps it only when
+// FERRUM_STATE_DIR names a folder, so rehearsals and tests never share or leave state.
+QString builtInStateFile(const QString& endpoint) {
+    QString dir = qEnvironmentVariable("FERRUM_STATE_DIR");
+    if (dir.isEmpty()) {
+        if (endpoint != merix::ipc::kDefaultEndpointName) return {};
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/ferrum";
+    }
+    QDir().mkpath(dir);
+    return QDir(dir).filePath("PLC1.state");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("ferrum");
+    QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1 && arguments[1] == "ctl") {
+        arguments.removeAt(1);
+        return runControl(arguments);
+    }
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Communication server with simulated PLC links and MERIX modules.\n"
+        "Control a running server with: ferrum ctl COMMAND (ferrum ctl help).");
+    parser.addHelpOption();
+    QCommandLineOption configOption("config", "Read the links from FILE.", "FILE");
+    QCommandLineOption traceOption("trace", "Append one line per transfer to FILE.", "FILE");
+    parser.addOption(configOption);
+    parser.addOption(traceOption);
+    parser.process(arguments);
+    if (!parser.positionalArguments().isEmpty()) {
+        printError("unexpected argument \"" + parser.positionalArguments().first() + "\"");
+        return 2;
+    }
+
+    const QString endpoint = merix::ipc::EndpointName();
+    ServerConfig config;
+    if (parser.isSet(configOption)) {
+        const QString path = parser.value(configOption);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            printError("cannot read config " + path + ": " + file.errorString());
+            return 2;
+        }
+        // A configuration is a few lines; anything huge is not one.
+        const QByteArray text = file.read(1 << 20);
+        const ConfigParse parse = parseServerConfig(
+            text.toStdString(), QFileInfo(path).absoluteDir().path().toStdString());
+        if (!parse.config) {
+            printError("config " + path + ": " + QString::fromStdString(parse.error));
+            return 2;
+        }
+        config = *parse.config;
+    } else {
+        config = builtInConfig(builtInStateFile(endpoint).toStdString());
+    }
+
+    FerrumServer server(std::move(config), parser.value(traceOption));
+    QString error;
+    if (!server.start(endpoint, &error)) {
+        printError(error);
+        return 1;
+    }
+    QObject::connect(&server, &FerrumServer::shutdownRequested, &app, &QCoreApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,66 @@
+// Turns request packets into calls of the server core and their answers into packets: the
+// message catalogue on the server's side. No sockets and no timers; the transport sends what it
+// returns (the fuzz target drives it directly).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ferrum/server_core.h"
+#include "ipc/frame.h"
+#include "ipc/message.h"
+
+namespace merix::ferrum {
+
+// The answer to one request. `produce` builds the packet to send (a reply or an error frame);
+// it runs after `delayMs` (the link's latency) so the transfer happens when the PLC answers.
+struct Answer {
+    uint32_t delayMs = 0;
+    std::function<std::vector<uint8_t>()> produce;
+    // Set for a request that is refused (error frame): the reason, for the log.
+    std::string refusal;
+};
+
+class RequestDispatcher {
+public:
+    explicit RequestDispatcher(ServerCore& core) : core_(core) {}
+
+    // A checked request packet (header parsed by the transport) from `client`.
+    Answer handle(ClientId client, const ipc::Packet& request);
+
+    // Notices the server sends on its own.
+    static std::vector<uint8_t> noticePacket(const Notice& notice);
+    static std::vector<uint8_t> updatePacket(const PollUpdate& update);
+
+private:
+    ServerCore& core_;
+};
+
+// Control channel (docs/ferrum.md): request type 1 carries one command line as a text body
+// (u16 n, bytes[n]); the reply, type 1, carries the answer text, result 0 = done, 1 = refused.
+inline constexpr uint16_t kControlCommand = 1;
+
+// A control command with its answer, as `ferrum ctl` sends it.
+class ControlRequest : public ipc::IPCGetStringResp {
+public:
+    explicit ControlRequest(std::string line = {}) {
+        SetType(kControlCommand);
+        text = std::move(line);
+        reply.SetType(kControlCommand);
+    }
+    ipc::IPCMessage* GetResponse() override { return &reply; }
+    ipc::IPCGetStringResp reply;
+};
+
+// Serves one control packet; `reply` receives the answer, `effects` what the server must do.
+struct ControlOutcome {
+    std::vector<uint8_t> reply;
+    std::vector<Notice> notices;
+    bool shutdown = false;
+    std::string refusal;  // set when the packet itself was refused
+};
+ControlOutcome handleControl(ServerCore& core, const ipc::Packet& request);
+
+}  // namespace merix::ferrum

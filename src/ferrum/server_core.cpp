@@ -1,0 +1,420 @@
+#include "ferrum/server_core.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <set>
+#include <sstream>
+
+#include "ferrum/state_file.h"
+
+namespace merix::ferrum {
+
+namespace {
+
+std::string timestamp() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &t);
+#else
+    gmtime_r(&t, &tm);
+#endif
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms));
+    return text;
+}
+
+// Decimal, 0x-hex, 0o-octal, or an R address in octal ("R3200").
+std::optional<uint32_t> parseNumber(std::string s) {
+    int base = 10;
+    if (s.size() > 1 && (s[0] == 'R' || s[0] == 'r')) {
+        base = 8;
+        s = s.substr(1);
+    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s = s.substr(2);
+    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'o' || s[1] == 'O')) {
+        base = 8;
+        s = s.substr(2);
+    }
+    uint32_t v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
+    return v;
+}
+
+const char* kControlHelp =
+    "commands (prefix @N to address link N, default 1):\n"
+    "  status\n"
+    "  mode RUN | TERM RUN | TERM STOP | STOP\n"
+    "  cable pull | restore\n"
+    "  fail-write N            the N-th next write transfer fails (0 cancels)\n"
+    "  latency MS              reply delay of the link's transfers (0 to 60000)\n"
+    "  dump r|system ADDRESS COUNT\n"
+    "  notify P1 P2            send a type-18 notice to every client\n"
+    "  shutdown\n";
+
+}  // namespace
+
+ServerCore::ServerCore(ServerConfig config, std::function<void(const std::string&)> log,
+                       std::function<void(const std::string&)> trace)
+    : log_(std::move(log)), trace_(std::move(trace)) {
+    for (const LinkConfig& c : config.links) {
+        auto runtime = std::make_unique<LinkRuntime>(c);
+        runtime->latencyMs = c.latencyMs;
+        if (!c.stateFile.empty()) {
+            const StateLoad load = loadStateFile(c.stateFile, c.typeCode, kRWords);
+            if (load.words) {
+                runtime->plc.restoreRMemory(*load.words);
+                log_("link \"" + c.name + "\": retentive memory restored from " + c.stateFile);
+            } else if (!load.message.empty()) {
+                log_("link \"" + c.name + "\": " + load.message);
+            }
+        }
+        links_.push_back(std::move(runtime));
+    }
+}
+
+const ServerCore::Connection* ServerCore::connection(ClientId client, uint32_t connectionId) const {
+    const auto it = connections_.find(connectionId);
+    if (it == connections_.end() || it->second.client != client)
+        return nullptr;
+    return &it->second;
+}
+
+uint32_t ServerCore::openConnection(ClientId client, uint32_t option) {
+    noteClient(client);
+    const size_t link = option == 0 ? 0 : size_t(option) - 1;
+    if (link >= links_.size())
+        return 0;
+    const auto owned = std::count_if(connections_.begin(), connections_.end(),
+                                     [&](const auto& c) { return c.second.client == client; });
+    if (size_t(owned) >= kMaxConnectionsPerClient) {
+        log_("client " + std::to_string(client) + ": connection limit reached");
+        return 0;
+    }
+    // Fresh, nonzero, not in use: identifiers are never handed out twice while the server runs
+    // (short of 4 billion openings).
+    while (nextConnection_ == 0 || connections_.count(nextConnection_))
+        ++nextConnection_;
+    const uint32_t id = nextConnection_++;
+    connections_[id] = Connection{client, link, false, 0};
+    return id;
+}
+
+uint32_t ServerCore::closeConnection(ClientId client, uint32_t connectionId) {
+    if (!connection(client, connectionId))
+        return 0;
+    connections_.erase(connectionId);
+    std::erase_if(polls_, [&](const auto& p) { return p.second.connectionId == connectionId; });
+    return 1;
+}
+
+uint32_t ServerCore::attach(ClientId client, uint32_t connectionId, bool on) {
+    if (!connection(client, connectionId))
+        return 0;
+    connections_[connectionId].attached = on;
+    return 1;
+}
+
+std::optional<std::string> ServerCore::connectionName(ClientId client,
+                                                      uint32_t connectionId) const {
+    const Connection* c = connection(client, connectionId);
+    if (!c)
+        return std::nullopt;
+    return links_[c->link]->plc.config().name;
+}
+
+uint32_t ServerCore::latencyOf(ClientId client, uint32_t connectionId) const {
+    const Connection* c = connection(client, connectionId);
+    return c ? links_[c->link]->latencyMs : 0;
+}
+
+uint32_t ServerCore::transfer(ClientId client, uint32_t connectionId, TransferListData& list,
+                              uint32_t* confirmation) {
+    const bool isWrite = (list.header.flags & 0x01) != 0;
+    uint32_t result = kUnknownConnection;
+    uint32_t successes = 0;
+    if (const Connection* c = connection(client, connectionId)) {
+        std::vector<MemoryAccess> accesses;
+        accesses.reserve(list.items.size());
+        for (ListItem& item : list.items)
+            accesses.push_back(std::move(item.access));
+        result = links_[c->link]->plc.transfer(accesses, isWrite);
+        for (size_t i = 0; i < accesses.size(); ++i)
+            list.items[i].access = std::move(accesses[i]);
+        if (result == kOk && isWrite)
+            saveState(c->link);
+        if (result == kOk)
+            successes = ++connections_[connectionId].successes;
+    }
+    list.header.info1 = result;
+    for (ListItem& item : list.items)
+        item.status = result;
+    if (confirmation)
+        *confirmation = successes;
+    traceList(connectionId, list, isWrite ? "write" : "read", result);
+    return result;
+}
+
+uint32_t ServerCore::registerPoll(ClientId client, uint32_t connectionId, uint32_t cookie,
+                                  TransferListData list) {
+    const Connection* c = connection(client, connectionId);
+    if (!c)
+        return 0;
+    if (list.header.flags & 0x01) {
+        log_("client " + std::to_string(client) + ": a write list cannot be polled");
+        return 0;
+    }
+    std::vector<MemoryAccess> accesses;
+    for (const ListItem& item : list.items)
+        accesses.push_back(item.access);
+    if (const uint32_t r = links_[c->link]->plc.check(accesses); r != kOk) {
+        log_("client " + std::to_string(client) + ": poll list refused: " + describeResult(r));
+        return 0;
+    }
+    size_t bytes = 0;
+    for (const ListItem& item : list.items) bytes += item.access.data.size();
+    if (list.items.size() > kMaxPollItems || bytes > kMaxPollBytes) {
+        log_("client " + std::to_string(client) + ": poll list too large");
+        return 0;
+    }
+    const auto owned = std::count_if(polls_.begin(), polls_.end(),
+                                     [&](const auto& p) { return p.second.client == client; });
+    if (size_t(owned) >= kMaxPollsPerClient) {
+        log_("client " + std::to_string(client) + ": poll limit reached");
+        return 0;
+    }
+    while (nextPoll_ == 0 || polls_.count(nextPoll_))
+        ++nextPoll_;
+    const uint32_t handle = nextPoll_++;
+    list.header.flags &= uint8_t(~0x02);  // no data yet
+    polls_[handle] = Poll{client, connectionId, cookie, std::move(list)};
+    return handle;
+}
+
+uint32_t ServerCore::unregisterPoll(ClientId client, uint32_t connectionId, uint32_t handle) {
+    const auto it = polls_.find(handle);
+    if (it == polls_.end() || it->second.client != client ||
+        it->second.connectionId != connectionId) {
+        return 0;
+    }
+    polls_.erase(it);
+    return 1;
+}
+
+std::vector<PollUpdate> ServerCore::pollAll() {
+    std::vector<PollUpdate> updates;
+    updates.reserve(polls_.size());
+    for (auto& [handle, poll] : polls_) {
+        const Connection* c = connection(poll.client, poll.connectionId);
+        if (!c)
+            continue;
+        std::vector<MemoryAccess> accesses;
+        accesses.reserve(poll.list.items.size());
+        for (const ListItem& item : poll.list.items)
+            accesses.push_back(item.access);
+        const uint32_t result = links_[c->link]->plc.transfer(accesses, false);
+        if (result == kOk) {
+            for (size_t i = 0; i < accesses.size(); ++i) {
+                poll.list.items[i].access.data = std::move(accesses[i].data);
+            }
+            poll.list.header.flags |= 0x02;
+        }
+        // While the PLC does not answer the buffers keep their last data and info1 says why.
+        poll.list.header.info1 = result;
+        for (ListItem& item : poll.list.items)
+            item.status = result;
+        traceList(poll.connectionId, poll.list, "poll", result);
+        updates.push_back(PollUpdate{poll.client, poll.cookie, poll.list});
+    }
+    return updates;
+}
+
+void ServerCore::dropClient(ClientId client) {
+    std::erase_if(connections_, [&](const auto& c) { return c.second.client == client; });
+    std::erase_if(polls_, [&](const auto& p) { return p.second.client == client; });
+    knownClients_.erase(client);
+}
+
+std::vector<ClientId> ServerCore::clientsOfLink(size_t link) const {
+    std::set<ClientId> clients;
+    for (const auto& [id, c] : connections_) {
+        if (c.link == link)
+            clients.insert(c.client);
+    }
+    return {clients.begin(), clients.end()};
+}
+
+std::vector<Notice> ServerCore::noticeLink(size_t link, uint32_t p1, uint32_t p2) const {
+    std::vector<Notice> notices;
+    for (ClientId client : clientsOfLink(link))
+        notices.push_back(Notice{client, p1, p2});
+    return notices;
+}
+
+void ServerCore::saveState(size_t link) {
+    const SimulatedPlc& plc = links_[link]->plc;
+    const std::string& path = plc.config().stateFile;
+    if (path.empty())
+        return;
+    if (std::string error = saveStateFile(path, plc.config().typeCode, plc.rMemory());
+        !error.empty()) {
+        log_("link \"" + plc.config().name + "\": retentive memory not saved: " + error);
+    }
+}
+
+void ServerCore::traceList(uint32_t connectionId, const TransferListData& list,
+                           const char* direction, uint32_t result) {
+    if (!trace_)
+        return;
+    const std::string head = timestamp() + " conn=" + std::to_string(connectionId);
+    const std::string tail = std::string(" dir=") + direction + " result=" + std::to_string(result);
+    if (list.items.empty()) {
+        trace_(head + " area=- addr=- count=0 bytes=0" + tail);
+        return;
+    }
+    for (const ListItem& item : list.items) {
+        trace_(head + " area=" + std::to_string(item.access.area) + " addr=" +
+               std::to_string(item.access.address) + " count=" + std::to_string(item.access.count) +
+               " bytes=" + std::to_string(item.access.data.size()) + tail);
+    }
+}
+
+std::string ServerCore::status() const {
+    std::ostringstream out;
+    for (size_t i = 0; i < links_.size(); ++i) {
+        const SimulatedPlc& plc = links_[i]->plc;
+        out << "link " << i + 1 << " \"" << plc.config().name << "\" type "
+            << int(plc.config().typeCode) << " mode " << toString(plc.mode()) << " cable "
+            << (plc.cablePulled() ? "pulled" : "in") << " latency " << links_[i]->latencyMs
+            << " ms fail-write " << plc.pendingWriteFault() << " connections "
+            << std::count_if(connections_.begin(), connections_.end(),
+                             [&](const auto& c) { return c.second.link == i; })
+            << "\n";
+        for (const MerixModule& m : plc.modules()) {
+            out << "  slot " << m.slot() << " module at " << m.base();
+            if (!m.mapped()) {
+                out << " (unmapped)\n";
+                continue;
+            }
+            out << (m.accepted() && plc.running() ? " running" : " stopped")
+                << (m.accepted() ? " accepted" : "") << " scan " << m.scanTime() << " us longest "
+                << m.longestScanTime() << " us";
+            if (!m.lastRefusal().empty())
+                out << " refused: " << m.lastRefusal();
+            out << "\n";
+        }
+    }
+    out << "polls " << polls_.size() << "\n";
+    return out.str();
+}
+
+ControlReply ServerCore::control(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> args;
+    for (std::string w; in >> w;)
+        args.push_back(w);
+    auto error = [](const std::string& why) { return ControlReply{false, why + "\n", {}, false}; };
+    size_t link = 0;
+    if (!args.empty() && args[0].size() > 1 && args[0][0] == '@') {
+        const auto n = parseNumber(args[0].substr(1));
+        if (!n || *n == 0 || *n > links_.size())
+            return error("no link " + args[0].substr(1));
+        link = *n - 1;
+        args.erase(args.begin());
+    }
+    if (args.empty())
+        return error("empty command");
+    const std::string command = args[0];
+    SimulatedPlc& plc = links_[link]->plc;
+    const std::string who = "link \"" + plc.config().name + "\": ";
+
+    if (command == "help")
+        return ControlReply{true, kControlHelp, {}, false};
+    if (command == "status")
+        return ControlReply{true, status(), {}, false};
+    if (command == "mode") {
+        std::string text;
+        for (size_t i = 1; i < args.size(); ++i)
+            text += (i > 1 ? " " : "") + args[i];
+        const auto mode = parsePlcMode(text);
+        if (!mode)
+            return error("mode is RUN, TERM RUN, TERM STOP or STOP");
+        ControlReply reply{true, "mode " + toString(*mode) + "\n", {}, false};
+        if (plc.setMode(*mode)) {
+            log_(who + "mode " + toString(*mode));
+            const auto bytes = plc.systemArea();
+            reply.notices =
+                noticeLink(link, kNoticeModeChanged,
+                           uint32_t(bytes[kModeByte]) | uint32_t(bytes[kSubModeByte]) << 8);
+        }
+        return reply;
+    }
+    if (command == "cable" && args.size() == 2 && (args[1] == "pull" || args[1] == "restore")) {
+        const bool pull = args[1] == "pull";
+        ControlReply reply{
+            true, std::string("cable ") + (pull ? "pulled" : "in") + "\n", {}, false};
+        if (plc.cablePulled() != pull) {
+            plc.setCablePulled(pull);
+            log_(who + (pull ? "cable pulled" : "cable restored"));
+            reply.notices = noticeLink(link, kNoticeCableChanged, pull ? 1 : 0);
+        }
+        return reply;
+    }
+    if (command == "fail-write" && args.size() == 2) {
+        const auto n = parseNumber(args[1]);
+        if (!n)
+            return error("fail-write takes a count");
+        plc.failWrite(*n);
+        log_(who + (*n ? "write transfer " + std::to_string(*n) + " from now fails"
+                       : "write fault cancelled"));
+        return ControlReply{true, "fail-write " + std::to_string(*n) + "\n", {}, false};
+    }
+    if (command == "latency" && args.size() == 2) {
+        const auto ms = parseNumber(args[1]);
+        if (!ms || *ms > 60000)
+            return error("latency is 0 to 60000 ms");
+        links_[link]->latencyMs = *ms;
+        log_(who + "latency " + std::to_string(*ms) + " ms");
+        return ControlReply{true, "latency " + std::to_string(*ms) + " ms\n", {}, false};
+    }
+    if (command == "dump" && args.size() == 4) {
+        const uint16_t area = args[1] == "r" || args[1] == "R" || args[1] == "17" ? kAreaR
+                              : args[1] == "system" || args[1] == "21"            ? kAreaSystem
+                                                                                  : 0;
+        const auto address = parseNumber(args[2]);
+        const auto count = parseNumber(args[3]);
+        if (!area || !address || !count)
+            return error("dump r|system ADDRESS COUNT");
+        std::string text = plc.dump(area, *address, *count);
+        if (text.empty())
+            return error("range outside the area");
+        return ControlReply{true, text, {}, false};
+    }
+    if (command == "notify" && args.size() == 3) {
+        const auto p1 = parseNumber(args[1]);
+        const auto p2 = parseNumber(args[2]);
+        if (!p1 || !p2)
+            return error("notify P1 P2");
+        ControlReply reply{true, "", {}, false};
+        for (const auto& [client, known] : knownClients_) {
+            reply.notices.push_back(Notice{client, *p1, *p2});
+        }
+        reply.text = "notice sent to " + std::to_string(reply.notices.size()) + " clients\n";
+        return reply;
+    }
+    if (command == "shutdown")
+        return ControlReply{true, "shutting down\n", {}, true};
+    return error("unknown command \"" + line + "\"; try help");
+}
+
+}  // namespace merix::ferrum

@@ -1,0 +1,166 @@
+// What the server does, apart from sockets and timers: connections of clients to simulated
+// links, transfers with their trace, poll lists, retentive state, and the control commands.
+// Standard C++ only; the Qt layer feeds it decoded requests and sends what it returns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ferrum/link_config.h"
+#include "ferrum/simulated_plc.h"
+
+namespace merix::ferrum {
+
+using ClientId = uint64_t;
+
+// Limits that keep one client from exhausting the server.
+inline constexpr size_t kMaxPollsPerClient = 64;
+inline constexpr size_t kMaxConnectionsPerClient = 64;
+inline constexpr size_t kMaxPollItems = 256;
+inline constexpr size_t kMaxPollBytes = 65536;
+// A control reply is one text of at most 4096 bytes.
+inline constexpr uint32_t kMaxDumpElements = 512;
+
+// The list header as it travels (Part of every transfer and poll list).
+struct ListHeader {
+    uint32_t tag = 0;
+    uint32_t info1 = 0;
+    uint16_t info2 = 0;
+    uint32_t info3 = 0xFFFFFFFFu;
+    uint32_t info4 = 0;
+    uint32_t info5 = 0;
+    uint8_t flags = 0;  // bit 0 isWrite; bit 1 set by the server once a poll list holds data
+};
+
+// A memory item as it travels, with the fields the server only carries.
+struct ListItem {
+    MemoryAccess access;  // area, address, count, data (byteSize = data.size())
+    uint16_t reserved = 0;
+    uint32_t status = 0;
+    uint16_t code = 0;
+    uint8_t mark = 1;
+    uint8_t flagBits = 0;  // bits 0..3
+    uint16_t value = 0;
+};
+
+struct TransferListData {
+    ListHeader header;
+    std::vector<ListItem> items;
+};
+
+// A type-18 notice for one client.
+struct Notice {
+    ClientId client = 0;
+    uint32_t p1 = 0;
+    uint32_t p2 = 0;
+};
+
+// Notice codes (p1) and what p2 carries.
+enum NoticeCode : uint32_t {
+    kNoticeModeChanged = 1,   // p2: mode byte (266) | sub-mode byte (265) << 8
+    kNoticeCableChanged = 2,  // p2: 1 pulled, 0 restored
+};
+
+// A list update (type 26) for one client.
+struct PollUpdate {
+    ClientId client = 0;
+    uint32_t cookie = 0;
+    TransferListData list;
+};
+
+struct ControlReply {
+    bool ok = true;
+    std::string text;  // lines, each ending in '\n'
+    std::vector<Notice> notices;
+    bool shutdown = false;
+};
+
+class ServerCore {
+  public:
+    // `log` takes one line per event worth telling the user; `trace` one line per transfer.
+    ServerCore(ServerConfig config, std::function<void(const std::string&)> log,
+               std::function<void(const std::string&)> trace = {});
+
+    size_t linkCount() const { return links_.size(); }
+    SimulatedPlc& plc(size_t link) { return links_[link]->plc; }
+
+    // Type 1: option 0 opens the default (first) link, option n >= 1 the n-th; 0 = refused.
+    uint32_t openConnection(ClientId client, uint32_t option);
+    // Type 5: 1 when the client's connection was closed, else 0.
+    uint32_t closeConnection(ClientId client, uint32_t connectionId);
+    // Type 16 / 17: 1 when the connection is the client's, else 0.
+    uint32_t attach(ClientId client, uint32_t connectionId, bool attach);
+    // Type 11: the link's name, or none for a connection that is not the client's.
+    std::optional<std::string> connectionName(ClientId client, uint32_t connectionId) const;
+    // Latency of the connection's link in ms (0 for an unknown connection).
+    uint32_t latencyOf(ClientId client, uint32_t connectionId) const;
+
+    // Type 21: serves the list and returns the result (0 = success, TransferResult otherwise);
+    // read data lands in `list`. `confirmation` receives what a confirmed-mode reply carries: the
+    // connection's count of successful transfers including this one, or 0 on failure.
+    uint32_t transfer(ClientId client, uint32_t connectionId, TransferListData& list,
+                      uint32_t* confirmation = nullptr);
+
+    // Type 23: a nonzero handle, or 0 when refused (unknown connection, a write list, a list
+    // the PLC cannot serve, too many polls).
+    uint32_t registerPoll(ClientId client, uint32_t connectionId, uint32_t cookie,
+                          TransferListData list);
+    // Types 24 and 25: 1 when the client's poll with that handle was removed, else 0.
+    uint32_t unregisterPoll(ClientId client, uint32_t connectionId, uint32_t handle);
+    // One poll period: every registered list is read again.
+    std::vector<PollUpdate> pollAll();
+    size_t pollCount() const { return polls_.size(); }
+
+    // Forgets everything of a client that went away.
+    void dropClient(ClientId client);
+
+    // Clients that hold a connection to the link (receivers of its notices).
+    std::vector<ClientId> clientsOfLink(size_t link) const;
+    // Every client the core has seen open a connection or sent client kind to.
+    void noteClient(ClientId client) { knownClients_[client] = true; }
+
+    // One line of the control protocol (docs/ferrum.md).
+    ControlReply control(const std::string& line);
+
+  private:
+    struct LinkRuntime {
+        explicit LinkRuntime(const LinkConfig& c) : plc(c) {}
+        SimulatedPlc plc;
+        uint32_t latencyMs = 0;
+    };
+    struct Connection {
+        ClientId client = 0;
+        size_t link = 0;
+        bool attached = false;
+        uint32_t successes = 0;
+    };
+    struct Poll {
+        ClientId client = 0;
+        uint32_t connectionId = 0;
+        uint32_t cookie = 0;
+        TransferListData list;
+    };
+
+    const Connection* connection(ClientId client, uint32_t connectionId) const;
+    void saveState(size_t link);
+    void traceList(uint32_t connectionId, const TransferListData& list, const char* direction,
+                   uint32_t result);
+    std::vector<Notice> noticeLink(size_t link, uint32_t p1, uint32_t p2) const;
+    std::string status() const;
+
+    std::vector<std::unique_ptr<LinkRuntime>> links_;
+    std::map<uint32_t, Connection> connections_;
+    std::map<uint32_t, Poll> polls_;
+    std::map<ClientId, bool> knownClients_;
+    uint32_t nextConnection_ = 1;
+    uint32_t nextPoll_ = 1;
+    std::function<void(const std::string&)> log_;
+    std::function<void(const std::string&)> trace_;
+};
+
+}  // namespace merix::ferrum

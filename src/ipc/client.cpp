@@ -1,0 +1,296 @@
+#include "ipc/client.h"
+
+#include <QEventLoop>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include "ipc/endpoint.h"
+
+namespace merix::ipc {
+
+namespace {
+constexpr qint64 kReadChunk = 64 * 1024;
+// How often a painting wait looks again, in case its reply was read by a nested call.
+constexpr int kRecheckMs = 20;
+}  // namespace
+
+IPCClient::IPCClient(QObject* parent) : QObject(parent) {}
+
+IPCClient::~IPCClient() {
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+        delete socket_;
+    }
+}
+
+int IPCClient::ConnectLocal(const QString& endpointName) {
+    Disconnect();
+    QString why;
+    const auto path = ResolveEndpoint(endpointName, &why);
+    if (!path) {
+        Fail(why);
+        return 0;
+    }
+    bool absent = false;
+    if (TryConnect(*path, &absent)) {
+        return 1;
+    }
+    if (absent && LaunchServer() != 0 && TryConnect(*path, &absent)) {
+        return 1;
+    }
+    return 0;
+}
+
+bool IPCClient::TryConnect(const QString& path, bool* absent) {
+    auto* socket = new QLocalSocket(this);
+    socket->connectToServer(path);
+    if (!socket->waitForConnected(int(connectTimeout_.count()))) {
+        *absent = socket->error() == QLocalSocket::ServerNotFoundError ||
+                  socket->error() == QLocalSocket::ConnectionRefusedError;
+        Fail(QString("cannot connect to %1: %2").arg(path, socket->errorString()));
+        delete socket;
+        return false;
+    }
+    QString why;
+    if (!PeerIsSameUser(socket->socketDescriptor(), &why)) {
+        *absent = false;
+        Fail("refusing server: " + why);
+        socket->abort();
+        delete socket;
+        return false;
+    }
+    socket_ = socket;
+    decoder_ = FrameDecoder();
+    replies_.clear();
+    notices_.clear();
+    connected_ = true;
+    lastError_.clear();
+    connect(socket_, &QLocalSocket::readyRead, this, &IPCClient::ReadAvailable);
+    connect(socket_, &QLocalSocket::disconnected, this, &IPCClient::OnSocketDisconnected);
+    if (socket_->bytesAvailable() > 0) {
+        ReadAvailable();
+    }
+    return true;
+}
+
+void IPCClient::Disconnect() {
+    const bool was = connected_;
+    connected_ = false;
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+        socket_->deleteLater();
+        socket_ = nullptr;
+    }
+    replies_.clear();
+    notices_.clear();
+    if (was) {
+        emit disconnected();
+        OnDisconnect();
+    }
+}
+
+bool IPCClient::IsConnected() const {
+    return connected_;
+}
+
+void IPCClient::OnSocketDisconnected() {
+    if (!connected_) {
+        return;
+    }
+    connected_ = false;
+    Fail("the server went away");
+    emit disconnected();
+    OnDisconnect();
+}
+
+void IPCClient::ReadAvailable() {
+    while (socket_ && connected_ && socket_->bytesAvailable() > 0) {
+        const QByteArray chunk = socket_->read(kReadChunk);
+        decoder_.Feed(std::span(reinterpret_cast<const uint8_t*>(chunk.constData()),
+                                static_cast<size_t>(chunk.size())));
+        for (;;) {
+            Packet packet;
+            std::string reason;
+            const auto status = decoder_.Next(packet, reason);
+            if (status == FrameDecoder::Status::NeedMore) {
+                break;
+            }
+            if (status == FrameDecoder::Status::Broken) {
+                // The stream cannot be framed any more: give the connection up.
+                qWarning("IPC: dropping the connection: %s", reason.c_str());
+                Fail(QString::fromStdString("unreadable stream from the server: " + reason));
+                QLocalSocket* socket = socket_;
+                OnSocketDisconnected();
+                socket->abort();
+                return;
+            }
+            if (status == FrameDecoder::Status::Refused) {
+                qWarning("IPC: refused a frame: %s", reason.c_str());
+                continue;
+            }
+            const FrameHeader& header = packet.header;
+            if (header.kind == FrameKind::Notice) {
+                notices_.push_back(std::move(packet));
+            } else if ((header.kind == FrameKind::Reply || header.kind == FrameKind::Error) &&
+                       awaited_.contains(header.requestId)) {
+                replies_[header.requestId] = std::move(packet);
+            } else if (header.kind == FrameKind::Error && header.requestId == 0) {
+                Fail("the server reports: " + QString::fromStdString(DecodeErrorReason(packet)));
+            }
+            // Anything else (a late reply, a request from the server) is not ours to act on.
+        }
+    }
+    if (!notices_.empty()) {
+        ScheduleDelivery();
+    }
+}
+
+void IPCClient::ScheduleDelivery() {
+    if (deliveryScheduled_ || callDepth_ > 0) {
+        return;
+    }
+    deliveryScheduled_ = true;
+    QMetaObject::invokeMethod(this, &IPCClient::DeliverNotices, Qt::QueuedConnection);
+}
+
+void IPCClient::DeliverNotices() {
+    deliveryScheduled_ = false;
+    if (callDepth_ > 0 || delivering_) {
+        return;
+    }
+    delivering_ = true;
+    while (!notices_.empty() && callDepth_ == 0) {
+        Packet packet = std::move(notices_.front());
+        notices_.pop_front();
+        OnIncomingMessage(packet.bytes.data(), packet.bytes.size());
+    }
+    delivering_ = false;
+}
+
+int IPCClient::OnIncomingMessage(const uint8_t*, size_t) {
+    return 0;
+}
+
+std::optional<uint32_t> IPCClient::SendSyncMessage(IPCMessage& message) {
+    return Send(message, Wait::Blocking);
+}
+
+std::optional<uint32_t> IPCClient::SendSemiSyncMessage(IPCMessage& message) {
+    return Send(message, Wait::KeepPainting);
+}
+
+std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
+    if (!connected_ || !socket_) {
+        Fail("not connected to the server");
+        return std::nullopt;
+    }
+    if (++nextRequestId_ == 0) {
+        nextRequestId_ = 1;
+    }
+    const uint32_t id = nextRequestId_;
+    message.SetKind(FrameKind::Request);
+    message.SetRequestId(id);
+    const auto packet = message.Pack();
+    if (packet.size() > kMaxPacketSize) {
+        Fail(QString("message of %1 bytes exceeds the frame limit").arg(packet.size()));
+        return std::nullopt;
+    }
+    const auto frame = EncodeFrame(packet);
+    if (socket_->write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size())) !=
+        qint64(frame.size())) {
+        Fail("cannot send: " + socket_->errorString());
+        return std::nullopt;
+    }
+    socket_->flush();
+
+    awaited_.insert(id);
+    ++callDepth_;
+    const auto deadline = std::chrono::steady_clock::now() + replyTimeout_;
+    auto remainingMs = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   deadline - std::chrono::steady_clock::now())
+            .count();
+    };
+    auto done = [&] { return replies_.contains(id) || !connected_; };
+
+    if (wait == Wait::Blocking) {
+        while (!done() && remainingMs() > 0) {
+            QLocalSocket* socket = socket_;
+            if (socket->bytesToWrite() > 0) {
+                socket->waitForBytesWritten(int(std::max<qint64>(remainingMs(), 1)));
+            }
+            if (!done() && !socket->waitForReadyRead(int(std::max<qint64>(remainingMs(), 1))) &&
+                socket->state() != QLocalSocket::ConnectedState) {
+                OnSocketDisconnected();
+            }
+            ReadAvailable();
+        }
+    } else if (!done()) {
+        QEventLoop loop;
+        auto check = [&] {
+            if (done()) {
+                loop.quit();
+            }
+        };
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        timeout.setTimerType(Qt::PreciseTimer);
+        connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timeout.start(int(std::max<qint64>(remainingMs(), 1)));
+        QTimer recheck;
+        connect(&recheck, &QTimer::timeout, &loop, check);
+        recheck.start(kRecheckMs);
+        connect(socket_, &QLocalSocket::readyRead, &loop, check);
+        connect(this, &IPCClient::disconnected, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    --callDepth_;
+    awaited_.erase(id);
+    std::optional<uint32_t> outcome;
+    if (auto it = replies_.find(id); it != replies_.end()) {
+        const Packet reply = std::move(it->second);
+        replies_.erase(it);
+        outcome = Finish(message, reply);
+    } else if (connected_) {
+        Fail(QString("no reply to type %1 within %2 ms")
+                 .arg(message.Type())
+                 .arg(replyTimeout_.count()));
+    } else {
+        Fail("the server went away");
+    }
+    if (callDepth_ == 0 && !notices_.empty()) {
+        ScheduleDelivery();
+    }
+    return outcome;
+}
+
+std::optional<uint32_t> IPCClient::Finish(IPCMessage& message, const Packet& reply) {
+    if (reply.header.kind == FrameKind::Error) {
+        Fail(QString("the server refused type %1 (code %2): %3")
+                 .arg(message.Type())
+                 .arg(reply.header.result)
+                 .arg(QString::fromStdString(DecodeErrorReason(reply))));
+        return std::nullopt;
+    }
+    if (IPCMessage* response = message.GetResponse()) {
+        if (reply.header.type != response->Type()) {
+            Fail(QString("reply of type %1 where %2 was expected")
+                     .arg(reply.header.type)
+                     .arg(response->Type()));
+            return std::nullopt;
+        }
+        std::string why;
+        if (!response->Unpack(reply.bytes, &why)) {
+            Fail(QString("malformed reply of type %1: %2")
+                     .arg(reply.header.type)
+                     .arg(QString::fromStdString(why)));
+            return std::nullopt;
+        }
+    }
+    return reply.header.result;
+}
+
+}  // namespace merix::ipc

@@ -1,0 +1,90 @@
+// Client side of the transport: one connection to a named endpoint, blocking requests,
+// unsolicited messages handed to OnIncomingMessage.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "ipc/frame.h"
+#include "ipc/message.h"
+
+class QLocalSocket;
+
+namespace merix::ipc {
+
+// A request waits at most this long for its reply unless the client is told otherwise.
+inline constexpr std::chrono::milliseconds kDefaultReplyTimeout{15000};
+
+// Requests block the calling (interface) thread until their reply is in, the wait runs out, or
+// the server goes away. Unsolicited messages that arrive meanwhile are queued and handed to
+// OnIncomingMessage after the call returns, one at a time, never inside another handler.
+class IPCClient : public QObject {
+    Q_OBJECT
+  public:
+    explicit IPCClient(QObject* parent = nullptr);
+    ~IPCClient() override;
+
+    // Connects to the endpoint; when nothing answers there, asks LaunchServer to start the
+    // server and tries once more. Returns nonzero when connected to a server of this user.
+    int ConnectLocal(const QString& endpointName);
+    void Disconnect();
+    bool IsConnected() const;
+
+    // Sends a request and waits for its reply, blocking everything (no event processing). When
+    // the message names a response, the reply is loaded into it. Returns the reply's result;
+    // nothing when the request could not be completed (see LastError).
+    std::optional<uint32_t> SendSyncMessage(IPCMessage& message);
+    // The same, but the window keeps painting while waiting: a local event loop runs that
+    // excludes user input.
+    std::optional<uint32_t> SendSemiSyncMessage(IPCMessage& message);
+
+    void SetReplyTimeout(std::chrono::milliseconds timeout) { replyTimeout_ = timeout; }
+    std::chrono::milliseconds ReplyTimeout() const { return replyTimeout_; }
+    void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+    QString LastError() const { return lastError_; }
+
+    // Unsolicited messages (notices) from the server: the whole packet, starting with its type.
+    virtual int OnIncomingMessage(const uint8_t* packet, size_t length);
+    // Starts the server when the endpoint is absent; nonzero when it runs. None by default.
+    virtual int LaunchServer() { return 0; }
+
+  signals:
+    // The connection ended (server gone, stream refused, or Disconnect).
+    void disconnected();
+
+  protected:
+    virtual void OnDisconnect() {}
+
+  private:
+    enum class Wait { Blocking, KeepPainting };
+    std::optional<uint32_t> Send(IPCMessage& message, Wait wait);
+    bool TryConnect(const QString& path, bool* absent);
+    void ReadAvailable();
+    void OnSocketDisconnected();
+    void DeliverNotices();
+    void ScheduleDelivery();
+    std::optional<uint32_t> Finish(IPCMessage& message, const Packet& reply);
+    void Fail(const QString& reason) { lastError_ = reason; }
+
+    QLocalSocket* socket_ = nullptr;
+    FrameDecoder decoder_;
+    uint32_t nextRequestId_ = 0;
+    std::set<uint32_t> awaited_;
+    std::map<uint32_t, Packet> replies_;
+    std::deque<Packet> notices_;
+    int callDepth_ = 0;
+    bool delivering_ = false;
+    bool deliveryScheduled_ = false;
+    bool connected_ = false;
+    std::chrono::milliseconds replyTimeout_ = kDefaultReplyTimeout;
+    std::chrono::milliseconds connectTimeout_{5000};
+    QString lastError_;
+};
+
+}  // namespace merix::ipc

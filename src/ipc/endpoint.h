@@ -1,0 +1,29 @@
+// Where a named endpoint lives, and who may be on the other end of it.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace merix::ipc {
+
+inline constexpr char kDefaultEndpointName[] = "IPCCommServer";
+inline constexpr char kEndpointEnvironment[] = "FERRUM_ENDPOINT";
+
+// The endpoint name every client and the server use: FERRUM_ENDPOINT when set, else
+// "IPCCommServer".
+QString EndpointName();
+
+// Whether `name` may name an endpoint: 1 to 64 characters of A-Z, a-z, 0-9, '.', '_', '-', and
+// not "." or "..".
+bool IsValidEndpointName(const QString& name);
+
+// The address a local socket uses for `name`. On Unix it is a socket file in a folder only this
+// user can create and reach: $XDG_RUNTIME_DIR/ferrum when the runtime folder is the user's own
+// with mode 0700, else /tmp/ferrum-<uid>; the folder is created with mode 0700 and refused
+// unless it is a real folder (no symlink) owned by the user with no access for others.
+std::optional<QString> ResolveEndpoint(const QString& name, QString* error);
+
+// Whether the process at the other end of a connected local socket runs as this user.
+bool PeerIsSameUser(qintptr socketDescriptor, QString* error);
+
+}  // namespace merix::ipc

@@ -1,0 +1,74 @@
+// Server side of the transport: one listening endpoint, many clients, checked frames.
+#pragma once
+
+#include <QHash>
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "ipc/frame.h"
+#include "ipc/message.h"
+
+class QLocalSocket;
+
+namespace merix::ipc {
+
+// Listens on a named endpoint and hands every well-formed request to a handler. Frames that fail
+// the checks are refused with an error frame; a client whose stream cannot be framed any more is
+// dropped. Only processes of this user are accepted.
+class IPCServer : public QObject {
+    Q_OBJECT
+  public:
+    using ClientId = quint64;
+    using RequestHandler = std::function<void(ClientId client, const Packet& request)>;
+
+    explicit IPCServer(QObject* parent = nullptr);
+    ~IPCServer() override;
+
+    // Starts serving `endpointName`. Fails with a reason when the name or its folder is not
+    // acceptable, or when another server already answers on it; a stale socket file is removed.
+    bool Listen(const QString& endpointName, QString* error);
+    void Close();
+    bool IsListening() const;
+    QString SocketPath() const { return path_; }
+
+    void SetRequestHandler(RequestHandler handler) { handler_ = std::move(handler); }
+
+    // Answers a request: `response`'s type, the request id, `result`, the response's body.
+    bool SendReply(ClientId client, uint32_t requestId, IPCMessage& response, uint32_t result);
+    // Answers a request with no body, under the given type.
+    bool SendEmptyReply(ClientId client, uint16_t type, uint32_t requestId, uint32_t result);
+    // Sends an unsolicited message (kind notice, request id 0).
+    bool SendNotice(ClientId client, IPCMessage& notice);
+    bool SendError(ClientId client, uint16_t type, uint32_t requestId, ErrorCode code,
+                   const QString& reason);
+    // Sends a finished packet as one frame.
+    bool SendPacket(ClientId client, std::span<const uint8_t> packet);
+
+    bool HasClient(ClientId client) const { return clients_.contains(client); }
+    QList<ClientId> Clients() const { return clients_.keys(); }
+    void DropClient(ClientId client, const QString& reason);
+
+  signals:
+    void clientConnected(quint64 client);
+    void clientDisconnected(quint64 client);
+    // A frame or client was refused; the server keeps serving the others.
+    void refused(quint64 client, const QString& reason);
+
+  private:
+    struct Client;
+    void OnNewConnection();
+    void OnReadyRead(ClientId id);
+    void OnDisconnected(ClientId id);
+
+    QLocalServer server_;
+    QString path_;
+    RequestHandler handler_;
+    QHash<ClientId, std::shared_ptr<Client>> clients_;
+    ClientId nextId_ = 0;
+};
+
+}  // namespace merix::ipc

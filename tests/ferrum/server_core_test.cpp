@@ -1,0 +1,229 @@
+// The server's logic without sockets: connections, transfers, polls, notices, control
+// commands, trace lines and retentive memory across a restart.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ferrum/server_core.h"
+
+namespace merix::ferrum {
+namespace {
+
+using ::testing::HasSubstr;
+
+ListItem byteItem(uint32_t address, uint16_t count = 1) {
+    ListItem item;
+    item.access = MemoryAccess{kAreaSystem, address, count, std::vector<uint8_t>(count)};
+    return item;
+}
+
+ListItem wordItem(uint32_t address, std::vector<uint16_t> values) {
+    ListItem item;
+    item.access = MemoryAccess{kAreaR, address, uint16_t(values.size()), {}};
+    for (uint16_t v : values) {
+        item.access.data.push_back(uint8_t(v & 0xFF));
+        item.access.data.push_back(uint8_t(v >> 8));
+    }
+    return item;
+}
+
+TransferListData list(bool isWrite, std::vector<ListItem> items) {
+    TransferListData l;
+    l.header.flags = isWrite ? 1 : 0;
+    l.items = std::move(items);
+    return l;
+}
+
+struct CoreFixture : ::testing::Test {
+    std::vector<std::string> logs, traces;
+    ServerCore core{builtInConfig(""), [this](const std::string& l) { logs.push_back(l); },
+                    [this](const std::string& t) { traces.push_back(t); }};
+};
+
+TEST_F(CoreFixture, ConnectionsAreFreshNonzeroAndBelongToTheirClient) {
+    const uint32_t a = core.openConnection(1, 0);
+    const uint32_t b = core.openConnection(1, 0);
+    const uint32_t c = core.openConnection(2, 1);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_NE(b, c);
+    EXPECT_EQ(core.openConnection(1, 2), 0u) << "only one link configured";
+    EXPECT_EQ(core.connectionName(1, a), "PLC1");
+    EXPECT_EQ(core.connectionName(2, a), std::nullopt) << "another client's connection";
+    EXPECT_EQ(core.attach(1, a, true), 1u);
+    EXPECT_EQ(core.attach(2, a, true), 0u);
+    auto read = list(false, {byteItem(15)});
+    EXPECT_EQ(core.transfer(2, a, read), kUnknownConnection);
+    EXPECT_EQ(core.closeConnection(1, a), 1u);
+    EXPECT_EQ(core.closeConnection(1, a), 0u);
+    EXPECT_EQ(core.transfer(1, a, read), kUnknownConnection);
+    EXPECT_NE(core.openConnection(1, 0), a) << "a closed identifier is not handed out again";
+}
+
+TEST_F(CoreFixture, TransfersLoadDataAndTraceEveryItem) {
+    const uint32_t id = core.openConnection(1, 0);
+    auto read = list(false, {byteItem(15), byteItem(358, 10)});
+    ASSERT_EQ(core.transfer(1, id, read), kOk);
+    EXPECT_EQ(read.items[0].access.data[0], 90);
+    EXPECT_EQ(read.items[1].access.data[0], 0x4A);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_THAT(traces[0], HasSubstr(" conn=" + std::to_string(id) +
+                                     " area=21 addr=15 count=1 bytes=1 dir=read result=0"));
+    auto bad = list(true, {wordItem(16383, {1, 2})});
+    EXPECT_EQ(core.transfer(1, id, bad), kBadAddress);
+    EXPECT_EQ(bad.header.info1, kBadAddress);
+    EXPECT_THAT(traces.back(), HasSubstr("area=17 addr=16383 count=2 bytes=4 dir=write result=4"));
+    auto empty = list(false, {});
+    EXPECT_EQ(core.transfer(1, id, empty), kOk);
+    EXPECT_THAT(traces.back(), HasSubstr("area=- addr=- count=0 bytes=0 dir=read result=0"));
+}
+
+TEST_F(CoreFixture, ConfirmationCountsTheConnectionsSuccessfulTransfers) {
+    const uint32_t id = core.openConnection(1, 0);
+    uint32_t confirmation = 99;
+    for (uint32_t n = 1; n <= 7; ++n) {
+        auto read = list(false, {byteItem(15)});
+        ASSERT_EQ(core.transfer(1, id, read, &confirmation), kOk);
+        EXPECT_EQ(confirmation, n);
+    }
+    core.control("fail-write 1");
+    auto write = list(true, {wordItem(5000, {1})});
+    EXPECT_EQ(core.transfer(1, id, write, &confirmation), kInjectedFault);
+    EXPECT_EQ(confirmation, 0u);
+    const uint32_t other = core.openConnection(1, 0);
+    auto read = list(false, {byteItem(15)});
+    core.transfer(1, other, read, &confirmation);
+    EXPECT_EQ(confirmation, 1u) << "counted per connection";
+}
+
+TEST_F(CoreFixture, PollsCarryDataOnceInAndReportAPlcThatDoesNotAnswer) {
+    const uint32_t id = core.openConnection(1, 0);
+    EXPECT_EQ(core.registerPoll(1, id, 77, list(true, {wordItem(5000, {1})})), 0u)
+        << "write lists are not polled";
+    EXPECT_EQ(core.registerPoll(1, id, 77, list(false, {byteItem(2047, 2)})), 0u)
+        << "a list the PLC cannot serve";
+    EXPECT_EQ(core.registerPoll(2, id, 77, list(false, {byteItem(266)})), 0u);
+    const uint32_t handle =
+        core.registerPoll(1, id, 77, list(false, {byteItem(266), byteItem(265)}));
+    ASSERT_NE(handle, 0u);
+
+    auto updates = core.pollAll();
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].client, 1u);
+    EXPECT_EQ(updates[0].cookie, 77u);
+    EXPECT_EQ(updates[0].list.header.flags & 0x02, 0x02);
+    EXPECT_EQ(updates[0].list.header.info1, 0u);
+    EXPECT_EQ(updates[0].list.items[0].access.data[0], 1) << "RUN";
+
+    core.control("mode TERM STOP");
+    core.control("cable pull");
+    updates = core.pollAll();
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].list.header.info1, kNoAnswer);
+    EXPECT_EQ(updates[0].list.header.flags & 0x02, 0x02) << "the last data stays";
+    EXPECT_EQ(updates[0].list.items[0].access.data[0], 1);
+    core.control("cable restore");
+    updates = core.pollAll();
+    EXPECT_EQ(updates[0].list.header.info1, 0u);
+    EXPECT_EQ(updates[0].list.items[0].access.data[0], 2);
+    EXPECT_EQ(updates[0].list.items[1].access.data[0], 0);
+
+    EXPECT_EQ(core.unregisterPoll(2, id, handle), 0u);
+    EXPECT_EQ(core.unregisterPoll(1, id, handle), 1u);
+    EXPECT_TRUE(core.pollAll().empty());
+}
+
+TEST_F(CoreFixture, DroppedClientLosesConnectionsAndPolls) {
+    const uint32_t id = core.openConnection(1, 0);
+    ASSERT_NE(core.registerPoll(1, id, 5, list(false, {byteItem(266)})), 0u);
+    core.dropClient(1);
+    EXPECT_EQ(core.pollCount(), 0u);
+    EXPECT_EQ(core.connectionName(1, id), std::nullopt);
+}
+
+TEST_F(CoreFixture, ModeAndCableChangesNoticeTheLinksClients) {
+    const uint32_t id = core.openConnection(1, 0);
+    core.noteClient(2);  // connected, no connection to the link
+    ControlReply reply = core.control("mode TERM RUN");
+    ASSERT_TRUE(reply.ok);
+    ASSERT_EQ(reply.notices.size(), 1u);
+    EXPECT_EQ(reply.notices[0].client, 1u);
+    EXPECT_EQ(reply.notices[0].p1, kNoticeModeChanged);
+    EXPECT_EQ(reply.notices[0].p2, 2u | 3u << 8);
+    EXPECT_TRUE(core.control("mode TERM RUN").notices.empty()) << "no change, no notice";
+    reply = core.control("cable pull");
+    ASSERT_EQ(reply.notices.size(), 1u);
+    EXPECT_EQ(reply.notices[0].p1, kNoticeCableChanged);
+    EXPECT_EQ(reply.notices[0].p2, 1u);
+    auto read = list(false, {byteItem(15)});
+    EXPECT_EQ(core.transfer(1, id, read), kNoAnswer);
+    reply = core.control("notify 5 7");
+    EXPECT_EQ(reply.notices.size(), 2u) << "every client";
+    EXPECT_EQ(reply.notices[1].p1, 5u);
+    EXPECT_EQ(reply.notices[1].p2, 7u);
+}
+
+TEST_F(CoreFixture, ControlCommandsAnswerOrExplain) {
+    struct Case {
+        const char* line;
+        bool ok;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"status", true, "link 1 \"PLC1\" type 90 mode RUN cable in"},
+        {"@1 latency 250", true, "latency 250 ms"},
+        {"latency 60001", false, "latency is 0 to 60000"},
+        {"dump r R7470 3", true, " 3896 R07470  0680 0700 0780"},
+        {"dump system 15 1", true, "0x00F  5A"},
+        {"dump r 16383 2", false, "outside"},
+        {"mode PAUSE", false, "mode is"},
+        {"@2 status", false, "no link 2"},
+        {"fail-write x", false, "fail-write takes a count"},
+        {"launch rockets", false, "unknown command"},
+        {"", false, "empty command"},
+        {"help", true, "fail-write N"},
+    };
+    for (const Case& c : cases) {
+        const ControlReply reply = core.control(c.line);
+        EXPECT_EQ(reply.ok, c.ok) << c.line;
+        EXPECT_THAT(reply.text, HasSubstr(c.text)) << c.line;
+    }
+    EXPECT_EQ(core.latencyOf(1, core.openConnection(1, 0)), 250u);
+    EXPECT_TRUE(core.control("shutdown").shutdown);
+}
+
+TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLine) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("ferrum-core-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string state = (dir / "plc1.state").string();
+    std::vector<std::string> logs;
+    auto log = [&](const std::string& l) { logs.push_back(l); };
+    {
+        ServerCore core(builtInConfig(state), log);
+        const uint32_t id = core.openConnection(1, 0);
+        auto write = list(true, {wordItem(5000, {0xCAFE, 0xF00D})});
+        ASSERT_EQ(core.transfer(1, id, write), kOk);
+    }
+    {
+        ServerCore core(builtInConfig(state), log);
+        EXPECT_EQ(core.plc(0).rMemory()[5000], 0xCAFE);
+        EXPECT_EQ(core.plc(0).rMemory()[5001], 0xF00D);
+    }
+    LinkConfig other;
+    other.typeCode = 124;
+    other.stateFile = state;
+    logs.clear();
+    {
+        ServerCore core(ServerConfig{{other}}, log);
+        EXPECT_EQ(core.plc(0).rMemory()[5000], 0);
+    }
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_THAT(logs[0], HasSubstr("refused"));
+    EXPECT_TRUE(std::filesystem::exists(state + ".refused"));
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace merix::ferrum
