@@ -1,0 +1,297 @@
+// The link against real ferrum processes, each on a private endpoint.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "ipc/endpoint.h"
+#include "link/messages.h"
+#include "link/plc_connection.h"
+#include "link/server_link.h"
+
+namespace merix::link {
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "link_ferrum_integration_test";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+};
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+QString UniqueEndpoint() {
+    static int counter = 0;
+    return QString("link-ferrum-%1-%2").arg(getpid()).arg(++counter);
+}
+
+QString FerrumPath() {
+    return QCoreApplication::applicationDirPath() + "/ferrum";
+}
+
+bool EndpointAnswers(const QString& name) {
+    const auto path = ipc::ResolveEndpoint(name, nullptr);
+    if (!path) {
+        return false;
+    }
+    QLocalSocket probe;
+    probe.connectToServer(*path);
+    const bool up = probe.waitForConnected(200);
+    probe.abort();
+    return up;
+}
+
+QProcessEnvironment EnvironmentFor(const QString& endpoint) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(ipc::kEndpointEnvironment, endpoint);
+    env.remove("FERRUM_STATE_DIR");
+    return env;
+}
+
+// Runs `ferrum ctl WORDS` against the endpoint; the exit code.
+int Control(const QString& endpoint, const QStringList& words) {
+    QProcess ctl;
+    ctl.setProcessEnvironment(EnvironmentFor(endpoint));
+    ctl.start(FerrumPath(), QStringList{"ctl"} + words);
+    if (!ctl.waitForFinished(10000)) {
+        ctl.kill();
+        ctl.waitForFinished(1000);
+        return -1;
+    }
+    return ctl.exitCode();
+}
+
+// One ferrum server for one test.
+class FerrumProcess {
+  public:
+    explicit FerrumProcess(const QStringList& arguments = {}) : endpoint_(UniqueEndpoint()) {
+        process_.setProcessEnvironment(EnvironmentFor(endpoint_));
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(FerrumPath(), arguments);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000 && process_.state() != QProcess::NotRunning) {
+            if (EndpointAnswers(endpoint_)) {
+                up_ = true;
+                break;
+            }
+            QTest::qWait(20);
+        }
+    }
+    ~FerrumProcess() {
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+    bool up() const { return up_; }
+    const QString& endpoint() const { return endpoint_; }
+    int Control(const QStringList& words) const { return link::Control(endpoint_, words); }
+
+  private:
+    QString endpoint_;
+    QProcess process_;
+    bool up_ = false;
+};
+
+// A link connected to its own server, with a connection opened and attached.
+class FerrumTest : public ::testing::Test {
+  protected:
+    void Start(const QStringList& arguments = {}) {
+        if (!QFile::exists(FerrumPath())) {
+            GTEST_SKIP() << "ferrum is not built";
+        }
+        server_ = std::make_unique<FerrumProcess>(arguments);
+        ASSERT_TRUE(server_->up());
+        LaunchSettings noLaunch;
+        noLaunch.program = "/nonexistent/ferrum";
+        link_.SetLaunchSettings(noLaunch);
+        link_.SetEndpointName(server_->endpoint());
+        ASSERT_EQ(link_.Connect(&receiver_, kProgramClientKind), 1)
+            << link_.LastError().toStdString();
+        connectionId_ = link_.OpenConnection(0, 0);
+        ASSERT_NE(connectionId_, 0u);
+        ASSERT_EQ(plc_.Attach(&link_, connectionId_), 1);
+    }
+    void SetUp() override {}
+
+    std::unique_ptr<FerrumProcess> server_;
+    NotifyReceiver receiver_;
+    ServerLink link_;
+    PlcConnection plc_;  // destroyed before the link: says goodbye through it
+    uint32_t connectionId_ = 0;
+};
+
+TEST_F(FerrumTest, OneByteReadListBringsThePlcTypeCode) {
+    Start();
+    TransferList list(false, new MemoryItem(kAreaSystem, 15, 1, 1));
+    list.Item(0)->Buffer()[0] = 0xEE;
+    EXPECT_EQ(plc_.Transfer(&list, kTransferBusy), 0u) << link_.LastError().toStdString();
+    EXPECT_EQ(list.Item(0)->Buffer()[0], 90) << "the built-in PLC is of type 90";
+}
+
+TEST_F(FerrumTest, ConfirmedModeAnswersZeroAndSeven) {
+    Start();
+    uint8_t word[2] = {0x34, 0x12};
+    TransferList write(true, new MemoryItem(kAreaRegisters, 4017, 1, 2, word));
+    EXPECT_EQ(plc_.Transfer(&write, kTransferConfirmed), 0u);
+    EXPECT_EQ(write.result, 0u);
+
+    ASSERT_EQ(server_->Control({"fail-write", "1"}), 0);
+    EXPECT_EQ(plc_.Transfer(&write, kTransferConfirmed), 1u);
+    EXPECT_EQ(write.result, 7u);
+
+    uint8_t back[2] = {};
+    TransferList read(false, new MemoryItem(kAreaRegisters, 4017, 1, 2, back));
+    EXPECT_EQ(plc_.Transfer(&read, 0), 0u);
+    EXPECT_EQ(back[0], 0x34);
+    EXPECT_EQ(back[1], 0x12);
+}
+
+TEST_F(FerrumTest, EmptyListStillTransfers) {
+    Start();
+    TransferList list(false);
+    EXPECT_EQ(plc_.Transfer(&list, 0), 0u) << link_.LastError().toStdString();
+    EXPECT_EQ(list.Size(), 0u);
+}
+
+TEST_F(FerrumTest, ConnectionNameIsCopiedBounded) {
+    QTemporaryDir dir;
+    const std::string name(60, 'L');
+    QFile config(dir.filePath("links.ini"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(("[link " + name + "]\ntype = 90\n").c_str());
+    config.close();
+    Start({"--config", config.fileName()});
+    char destination[50];
+    std::memset(destination, 'x', sizeof destination);
+    EXPECT_NE(link_.GetConnectionName(connectionId_, destination, sizeof destination), 0u);
+    EXPECT_EQ(std::string(destination), name.substr(0, 49));
+}
+
+TEST_F(FerrumTest, ItemIndexWithAForeignItemSendsNothing) {
+    Start();
+    TransferList list(false, new MemoryItem(kAreaSystem, 15, 1, 1));
+    TransferList other(false, new MemoryItem(kAreaSystem, 15, 1, 1));
+    EXPECT_EQ(plc_.SendItemIndex(&list, other.Item(0)), -2);
+    EXPECT_EQ(plc_.SendItemIndex(nullptr, other.Item(0)), -1);
+    EXPECT_TRUE(link_.IsConnected());
+}
+
+TEST_F(FerrumTest, PollUpdatesArriveAndStopLandingOnceTheListIsDeleted) {
+    Start();
+    NotifyReceiver listReceiver;
+    auto poll = std::make_unique<TransferList>(false, new MemoryItem(kAreaSystem, 265, 2, 2),
+                                               &listReceiver, 0);
+    ASSERT_EQ(plc_.RegisterPoll(poll.get()), 1);
+    int updates = 0;
+    QObject::connect(&listReceiver, &NotifyReceiver::listUpdated, [&](quint16, TransferList* list) {
+        EXPECT_EQ(list, poll.get());
+        ++updates;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updates > 0; }, 5000));
+    EXPECT_TRUE(poll->flags & 0x02) << "data is in";
+    EXPECT_EQ(poll->info1, 0u);
+
+    QStringList dropped;
+    QObject::connect(&link_, &ServerLink::updateDropped,
+                     [&](const QString& why) { dropped << why; });
+    const int before = updates;
+    poll.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropped.isEmpty(); }, 5000));
+    EXPECT_NE(dropped.first().indexOf("unknown list cookie"), -1) << dropped.first().toStdString();
+    EXPECT_EQ(updates, before);
+}
+
+TEST_F(FerrumTest, NoticeReachesTheReceiver) {
+    Start();
+    std::vector<std::pair<quint32, quint32>> notices;
+    QObject::connect(&receiver_, &NotifyReceiver::noticeReceived,
+                     [&](quint32 p1, quint32 p2) { notices.emplace_back(p1, p2); });
+    ASSERT_EQ(server_->Control({"notify", "5", "7"}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.empty(); }, 5000));
+    EXPECT_EQ(notices[0], std::make_pair(5u, 7u));
+}
+
+TEST_F(FerrumTest, RequestsFailAtOnceWhenTheServerStops) {
+    Start();
+    ASSERT_EQ(server_->Control({"shutdown"}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link_.IsConnected(); }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    TransferList list(false, new MemoryItem(kAreaSystem, 15, 1, 1));
+    EXPECT_NE(plc_.Transfer(&list, 0), 0u);
+    EXPECT_LT(clock.elapsed(), 1000);
+    plc_.link = nullptr;
+}
+
+// Restores FERRUM_ENDPOINT when a test that launches a server ends.
+class EndpointEnvironment {
+  public:
+    explicit EndpointEnvironment(const QString& endpoint)
+        : saved_(qgetenv(ipc::kEndpointEnvironment)) {
+        qputenv(ipc::kEndpointEnvironment, endpoint.toLatin1());
+    }
+    ~EndpointEnvironment() {
+        if (saved_.isEmpty()) {
+            qunsetenv(ipc::kEndpointEnvironment);
+        } else {
+            qputenv(ipc::kEndpointEnvironment, saved_);
+        }
+    }
+
+  private:
+    QByteArray saved_;
+};
+
+TEST(FerrumLaunch, ConnectStartsTheServerAndFindsItWithinTheWindow) {
+    if (!QFile::exists(FerrumPath())) {
+        GTEST_SKIP() << "ferrum is not built";
+    }
+    const QString endpoint = UniqueEndpoint();
+    EndpointEnvironment environment(endpoint);
+    ServerLink link;
+    ASSERT_EQ(link.EndpointName(), endpoint);
+    LaunchSettings settings;
+    settings.limit = std::chrono::milliseconds(10000);
+    settings.interval = std::chrono::milliseconds(100);
+    link.SetLaunchSettings(settings);  // program found next to this test
+    NotifyReceiver receiver;
+    ASSERT_EQ(link.Connect(&receiver, kProgramClientKind), 1) << link.LastError().toStdString();
+    EXPECT_NE(link.OpenConnection(0, 0), 0u);
+    link.Disconnect();
+    EXPECT_EQ(Control(endpoint, {"shutdown"}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !EndpointAnswers(endpoint); }, 5000));
+}
+
+TEST(FerrumLaunch, ServerThatNeverAnswersIsGivenUpAfterTheWindow) {
+    const QString endpoint = UniqueEndpoint();
+    ServerLink link;
+    link.SetEndpointName(endpoint);
+    LaunchSettings settings;
+    settings.program = "/bin/true";  // starts, never serves
+    settings.limit = std::chrono::milliseconds(300);
+    settings.interval = std::chrono::milliseconds(100);
+    link.SetLaunchSettings(settings);
+    QElapsedTimer clock;
+    clock.start();
+    NotifyReceiver receiver;
+    EXPECT_EQ(link.Connect(&receiver, kProgramClientKind), 0);
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_FALSE(link.IsConnected());
+}
+
+}  // namespace
+}  // namespace merix::link
