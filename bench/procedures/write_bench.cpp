@@ -14,7 +14,7 @@ namespace {
 
 // Shows nothing and never waits; the run-mode choice is off-line.
 class SilentHost : public RememberingHost {
-public:
+  public:
     void messageBox(const std::string&) override {}
     bool askYesNo(const std::string&) override { return false; }
     RunMode chooseRunMode() override { return RunMode::offline; }
@@ -45,7 +45,8 @@ struct Bench {
     std::unique_ptr<Procedures> procedures;
 
     bool connect() {
-        if (!server.up()) return false;
+        if (!server.up())
+            return false;
         procedures = std::make_unique<Procedures>(config, plc, host,
                                                   [](int id) { return std::to_string(id); });
         return procedures->startupConnect();
@@ -68,11 +69,11 @@ void BM_CompleteWrite(benchmark::State& state) {
     const std::size_t roundTrips = bench.server.traceSince(before, "read").size() +
                                    bench.server.traceSince(before, "write").size();
     for (auto _ : state) {
-        if (!bench.procedures->writeModule()) state.SkipWithError("write failed");
+        if (!bench.procedures->writeModule())
+            state.SkipWithError("write failed");
     }
     state.counters["round_trips"] = double(roundTrips);
-    state.counters["blocks"] =
-        double(planWriteBlocks(largestConfiguration(), true).size());
+    state.counters["blocks"] = double(planWriteBlocks(largestConfiguration(), true).size());
 }
 BENCHMARK(BM_CompleteWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

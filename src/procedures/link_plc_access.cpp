@@ -14,23 +14,28 @@ constexpr uint32_t kNoAnswer = 1;
 LinkPlcAccess::LinkPlcAccess(quintptr owner, link::NotifyReceiver* notices)
     : owner_(owner), notices_(notices) {}
 
-LinkPlcAccess::~LinkPlcAccess() { release(); }
+LinkPlcAccess::~LinkPlcAccess() {
+    release();
+}
 
 bool LinkPlcAccess::connect() {
     release();
     link_ = std::make_unique<link::ServerLink>();
-    if (setup_) setup_(*link_);
+    if (setup_)
+        setup_(*link_);
     return link_->Connect(notices_, link::kProgramClientKind) != 0;
 }
 
 uint32_t LinkPlcAccess::openConnection() {
-    if (!link_ || !link_->IsConnected()) return 0;
+    if (!link_ || !link_->IsConnected())
+        return 0;
     const uint32_t id = link_->OpenConnection(owner_, 0);
     return id == link::kNoReply ? 0 : id;
 }
 
 void LinkPlcAccess::closeConnection(uint32_t connectionId) {
-    if (link_ && link_->IsConnected()) link_->CloseConnection(owner_, connectionId);
+    if (link_ && link_->IsConnected())
+        link_->CloseConnection(owner_, connectionId);
 }
 
 void LinkPlcAccess::attach(uint32_t connectionId) {
@@ -40,10 +45,12 @@ void LinkPlcAccess::attach(uint32_t connectionId) {
 }
 
 ConnectionName LinkPlcAccess::connectionName(uint32_t connectionId) {
-    if (!link_) return {};
+    if (!link_)
+        return {};
     char name[kConnectionNameLength] = {};
     const uint32_t result = link_->GetConnectionName(connectionId, name, sizeof name);
-    if (result == link::kNoReply) return {};
+    if (result == link::kNoReply)
+        return {};
     return {result, std::string(name, strnlen(name, sizeof name))};
 }
 
@@ -58,21 +65,23 @@ std::unique_ptr<link::TransferList> LinkPlcAccess::makeList(bool isWrite,
     return list;
 }
 
-uint32_t LinkPlcAccess::transfer(bool isWrite, std::span<const MemoryBlock> items,
-                                 uint32_t flags) {
-    if (!plc_ || !link_ || !link_->IsConnected()) return link::kNoReply;
+uint32_t LinkPlcAccess::transfer(bool isWrite, std::span<const MemoryBlock> items, uint32_t flags) {
+    if (!plc_ || !link_ || !link_->IsConnected())
+        return link::kNoReply;
     const std::unique_ptr<link::TransferList> list = makeList(isWrite, items);
     return plc_->Transfer(list.get(), flags);
 }
 
 bool LinkPlcAccess::registerPoll(std::span<const MemoryBlock> items) {
-    if (!plc_) return false;
+    if (!plc_)
+        return false;
     pollList_ = makeList(false, items);
     return plc_->RegisterPoll(pollList_.get()) == 1;
 }
 
 PollStatus LinkPlcAccess::pollStatus() {
-    if (!pollList_ || !link_ || !link_->IsConnected()) return {0, kNoAnswer};
+    if (!pollList_ || !link_ || !link_->IsConnected())
+        return {0, kNoAnswer};
     return {static_cast<uint8_t>(pollList_->flags & 0xFF), pollList_->info1};
 }
 

@@ -14,7 +14,7 @@
 namespace merix {
 
 class LinkPlcAccess : public PlcAccess {
-public:
+  public:
     // `owner` is the window handle sent with OpenConnection and CloseConnection; `notices`
     // receives the server's notices (may be null).
     explicit LinkPlcAccess(quintptr owner = 0, link::NotifyReceiver* notices = nullptr);
@@ -37,7 +37,7 @@ public:
 
     link::ServerLink* serverLink() const { return link_.get(); }
 
-private:
+  private:
     static std::unique_ptr<link::TransferList> makeList(bool isWrite,
                                                         std::span<const MemoryBlock> items);
 

@@ -27,7 +27,8 @@ inline void ensureApplication() {
     static int argc = 1;
     static char name[] = "procedures_ferrum";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
 }
 
 struct TraceLine {
@@ -41,18 +42,20 @@ struct TraceLine {
 };
 
 class Ferrum {
-public:
+  public:
     static constexpr int kWaitMs = 10000;
 
     explicit Ferrum(const std::string& config) {
         ensureApplication();
         static int serial = 0;
-        endpoint_ = QString("merix-proc-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        endpoint_ =
+            QString("merix-proc-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
         qputenv("FERRUM_ENDPOINT", endpoint_.toUtf8());
         qunsetenv("FERRUM_STATE_DIR");
         const QString configPath = dir_.filePath("ferrum.ini");
         QFile file(configPath);
-        if (file.open(QIODevice::WriteOnly)) file.write(config.c_str());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(config.c_str());
         file.close();
         tracePath_ = dir_.filePath("trace.log");
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -99,25 +102,37 @@ public:
     std::vector<TraceLine> trace() const {
         std::vector<TraceLine> lines;
         QFile file(tracePath_);
-        if (!file.open(QIODevice::ReadOnly)) return lines;
+        if (!file.open(QIODevice::ReadOnly))
+            return lines;
         std::istringstream in(file.readAll().toStdString());
         for (std::string text; std::getline(in, text);) {
             TraceLine line;
             std::istringstream words(text);
             for (std::string word; words >> word;) {
                 const auto eq = word.find('=');
-                if (eq == std::string::npos) continue;
+                if (eq == std::string::npos)
+                    continue;
                 const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
-                const auto number = [&] { return uint32_t(std::strtoul(value.c_str(), nullptr, 10)); };
-                if (key == "conn") line.connection = number();
-                if (key == "area") line.area = uint16_t(number());
-                if (key == "addr") line.address = number();
-                if (key == "count") line.count = number();
-                if (key == "bytes") line.bytes = number();
-                if (key == "dir") line.direction = value;
-                if (key == "result") line.result = number();
+                const auto number = [&] {
+                    return uint32_t(std::strtoul(value.c_str(), nullptr, 10));
+                };
+                if (key == "conn")
+                    line.connection = number();
+                if (key == "area")
+                    line.area = uint16_t(number());
+                if (key == "addr")
+                    line.address = number();
+                if (key == "count")
+                    line.count = number();
+                if (key == "bytes")
+                    line.bytes = number();
+                if (key == "dir")
+                    line.direction = value;
+                if (key == "result")
+                    line.result = number();
             }
-            if (!line.direction.empty()) lines.push_back(line);
+            if (!line.direction.empty())
+                lines.push_back(line);
         }
         return lines;
     }
@@ -127,7 +142,8 @@ public:
         std::vector<TraceLine> out;
         const auto all = trace();
         for (std::size_t i = mark; i < all.size(); ++i) {
-            if (all[i].direction == direction) out.push_back(all[i]);
+            if (all[i].direction == direction)
+                out.push_back(all[i]);
         }
         return out;
     }
@@ -137,7 +153,8 @@ public:
         std::vector<uint16_t> out;
         const auto [code, text] =
             ctl({"dump", "r", QString::number(address), QString::number(count)});
-        if (code != 0) return out;
+        if (code != 0)
+            return out;
         std::istringstream in(text);
         for (std::string line; std::getline(in, line);) {
             std::istringstream fields(line);
@@ -150,7 +167,7 @@ public:
         return out;
     }
 
-private:
+  private:
     QTemporaryDir dir_;
     QString endpoint_;
     QString tracePath_;
@@ -165,7 +182,8 @@ bool waitUntil(Done done, int limitMs = 5000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.hasExpired(limitMs)) return false;
+        if (clock.hasExpired(limitMs))
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }

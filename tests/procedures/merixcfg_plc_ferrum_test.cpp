@@ -16,12 +16,12 @@
 namespace merix::test {
 namespace {
 
-struct Run {
+struct ToolRun {
     int exitCode = -1;
     std::string out;
 };
 
-Run merixcfg(const QStringList& args) {
+ToolRun merixcfg(const QStringList& args) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(MERIX_MERIXCFG_PATH, args);
@@ -36,7 +36,8 @@ Run merixcfg(const QStringList& args) {
 // A digit-coded number of `digits` decimal digits.
 uint32_t bcd(std::mt19937& rng, int digits) {
     uint32_t value = 0;
-    for (int i = 0; i < digits; ++i) value |= uint32_t(rng() % 10) << (4 * i);
+    for (int i = 0; i < digits; ++i)
+        value |= uint32_t(rng() % 10) << (4 * i);
     return value;
 }
 
@@ -47,28 +48,39 @@ PersistentConfig randomConfig(std::mt19937& rng) {
         return *(values.begin() + rng() % values.size());
     };
     PersistentConfig c;
-    c.inputMode = {pick({0, 1, 2, 3}), pick({0, 1, 3, 4}), pick({0, 1, 2, 3}), pick({0, 1, 3, 4, 5})};
-    if (c.inputMode[0] == 2) c.inputMode[1] = 0;
-    if (c.inputMode[2] == 2) c.inputMode[3] = 0;
+    c.inputMode = {pick({0, 1, 2, 3}), pick({0, 1, 3, 4}), pick({0, 1, 2, 3}),
+                   pick({0, 1, 3, 4, 5})};
+    if (c.inputMode[0] == 2)
+        c.inputMode[1] = 0;
+    if (c.inputMode[2] == 2)
+        c.inputMode[3] = 0;
     c.outputMode = {pick({0, 1, 2, 3, 4}), pick({0, 2, 3}), pick({0, 1, 2, 3, 4}), pick({0, 2, 3})};
-    if (c.outputMode[0] == 1) c.outputMode[1] = 0;
-    if (c.outputMode[2] == 1) c.outputMode[3] = 0;
-    for (auto& f : c.filterTime) f = uint16_t(rng() % 100);
+    if (c.outputMode[0] == 1)
+        c.outputMode[1] = 0;
+    if (c.outputMode[2] == 1)
+        c.outputMode[3] = 0;
+    for (auto& f : c.filterTime)
+        f = uint16_t(rng() % 100);
     for (int k = 0; k < 4; ++k) {
         const bool pairFirst = k % 2 == 0;
         const uint32_t mode = c.inputMode[k];
-        if (mode != 1 && !(pairFirst && mode == 2)) continue;
+        if (mode != 1 && !(pairFirst && mode == 2))
+            continue;
         c.countMode[k] = uint16_t(rng() % 2);
-        if (mode == 1) c.activeEdge[k] = uint16_t(rng() % 3);
-        if (mode == 2) c.countRate[k / 2] = uint16_t(rng() % 2);
-        if (c.countMode[k]) c.matchHoldTime[k] = uint16_t(rng() % 10000);
+        if (mode == 1)
+            c.activeEdge[k] = uint16_t(rng() % 3);
+        if (mode == 2)
+            c.countRate[k / 2] = uint16_t(rng() % 2);
+        if (c.countMode[k])
+            c.matchHoldTime[k] = uint16_t(rng() % 10000);
         c.presetValue[k] = bcd(rng, 7) | (rng() % 2 ? 0x80000000u : 0);
     }
     for (int ch = 0; ch < 2; ++ch) {
         const uint32_t mode = c.outputMode[2 * ch];
         if (mode == 1) {
             PulseModeSet& m = c.pulseMode[ch];
-            m = {uint16_t(rng() % 4), uint16_t(rng() % 2), uint16_t(rng() % 2), uint16_t(rng() % 8)};
+            m = {uint16_t(rng() % 4), uint16_t(rng() % 2), uint16_t(rng() % 2),
+                 uint16_t(rng() % 8)};
             PulseProfile& p = c.profile[ch];
             p.startSpeed = bcd(rng, 4);
             p.minSpeed = bcd(rng, 4);
@@ -108,7 +120,8 @@ TEST(MerixcfgPlcFerrum, WriteVerifyThenReadRoundTripsRandomConfigurations) {
         // segment table of a channel that is not multi-segment is not sent, but is read).
         ModuleImage image;
         std::copy(plcImage.begin(), plcImage.end(), image.words.begin());
-        for (const WriteBlock& block : planWriteBlocks(raw, true)) image.put(block.offset, block.words);
+        for (const WriteBlock& block : planWriteBlocks(raw, true))
+            image.put(block.offset, block.words);
         ModuleConfig written;
         written.appVersion = kProgramVersion;
         decodeImage(image, written);
@@ -125,10 +138,10 @@ TEST(MerixcfgPlcFerrum, WriteVerifyThenReadRoundTripsRandomConfigurations) {
         const QString in = dir.filePath(QString("in%1.txt").arg(round));
         const QString out = dir.filePath(QString("out%1.cfg").arg(round));
         ASSERT_TRUE(saveConfigFile(written, in.toStdString()));
-        const Run write = merixcfg({"plc", "write", "--slot", "2", "--verify", in});
+        const ToolRun write = merixcfg({"plc", "write", "--slot", "2", "--verify", in});
         ASSERT_EQ(write.exitCode, 0) << write.out;
         EXPECT_NE(write.out.find("下载成功!"), std::string::npos) << write.out;
-        const Run read = merixcfg({"plc", "read", "--slot", "2", out});
+        const ToolRun read = merixcfg({"plc", "read", "--slot", "2", out});
         ASSERT_EQ(read.exitCode, 0) << read.out;
 
         ModuleConfig back;
@@ -141,9 +154,10 @@ TEST(MerixcfgPlcFerrum, WriteVerifyThenReadRoundTripsRandomConfigurations) {
 
 TEST(MerixcfgPlcFerrum, StatusStartsTheServerWhenAbsent) {
     ensureApplication();
-    const QString endpoint = QString("merix-proc-absent-%1").arg(QCoreApplication::applicationPid());
+    const QString endpoint =
+        QString("merix-proc-absent-%1").arg(QCoreApplication::applicationPid());
     qputenv("FERRUM_ENDPOINT", endpoint.toUtf8());
-    const Run status = merixcfg({"plc", "status"});
+    const ToolRun status = merixcfg({"plc", "status"});
     EXPECT_EQ(status.exitCode, 0) << status.out;
     EXPECT_NE(status.out.find("PLC类型: PA系列"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("装入模块: Slot0"), std::string::npos) << status.out;
@@ -153,17 +167,19 @@ TEST(MerixcfgPlcFerrum, StatusStartsTheServerWhenAbsent) {
     control.waitForFinished(Ferrum::kWaitMs);
 }
 
-TEST(MerixcfgPlcFerrum, VerifyFailsWhenTheConnectionDrops) {
+TEST(MerixcfgPlcFerrum, FailedBlockExitsOneWithItsMessage) {
     Ferrum server("[link PLC1]\ntype = 90\nmode = RUN\nmodules = 0\n");
     ASSERT_TRUE(server.up());
     QTemporaryDir dir;
     const QString in = dir.filePath("in.txt");
     ModuleConfig config;
     ASSERT_TRUE(saveConfigFile(config, in.toStdString()));
-    ASSERT_EQ(server.ctl({"fail-write", "3"}).first, 0);
-    const Run write = merixcfg({"plc", "write", "--verify", in});
+    // The start-up writes the SPD byte first; then input modes, output modes, filter A/B.
+    ASSERT_EQ(server.ctl({"fail-write", "4"}).first, 0);
+    const ToolRun write = merixcfg({"plc", "write", "--verify", in});
     EXPECT_EQ(write.exitCode, 1);
-    EXPECT_NE(write.out.find("AB滤波时间发送失败!"), std::string::npos) << write.out;
+    EXPECT_NE(write.out.find("AB滤波时间发送失败!\n连接错误...\n离线模式\n"), std::string::npos)
+        << write.out;
 }
 
 }  // namespace
