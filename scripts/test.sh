@@ -5,5 +5,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh" default
 cd "$root"
 ctest --preset default -j "$(nproc)"
+"$root/scripts/windows-cross.sh"
 "$root/scripts/build.sh" fuzz
 "$root/scripts/run-fuzzers.sh" "${FUZZ_SECONDS:-20}"

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     second.typeCode = 85;
     second.moduleSlots = {1, 3};
     config.links.push_back(second);
-    ServerCore core(config, [](const std::string&) {}, [](const std::string&) {});
+    ServerCore core(
+        config, [](const std::string&) {}, [](const std::string&) {});
     RequestDispatcher dispatcher(core);
     // Two connections so transfers and polls reach the PLCs without the input guessing ids.
     core.openConnection(1, 0);
@@ -33,17 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             status == merix::ipc::FrameDecoder::Status::Broken) {
             break;
         }
-        if (status != merix::ipc::FrameDecoder::Status::Ready) continue;
+        if (status != merix::ipc::FrameDecoder::Status::Ready)
+            continue;
         // The first byte of the request id picks the channel: odd ids go to the control
         // handler, the rest to the catalogue.
         if (packet.header.requestId & 1) {
             ControlOutcome outcome = handleControl(core, packet);
-            for (const Notice& n : outcome.notices) RequestDispatcher::noticePacket(n);
+            for (const Notice& n : outcome.notices)
+                RequestDispatcher::noticePacket(n);
         } else {
             Answer answer = dispatcher.handle(1, packet);
-            if (answer.produce) answer.produce();
+            if (answer.produce)
+                answer.produce();
         }
-        for (const PollUpdate& update : core.pollAll()) RequestDispatcher::updatePacket(update);
+        for (const PollUpdate& update : core.pollAll())
+            RequestDispatcher::updatePacket(update);
     }
     return 0;
 }

@@ -13,12 +13,14 @@ ControlResult sendControlCommand(const QString& endpoint, const QString& line,
     client.SetReplyTimeout(timeout);
     const QString name = controlEndpointName(endpoint);
     if (!client.ConnectLocal(name)) {
-        return {2, QString("no ferrum server answers on \"%1\": %2\n").arg(name, client.LastError())};
+        return {2,
+                QString("no ferrum server answers on \"%1\": %2\n").arg(name, client.LastError())};
     }
     ControlRequest request(line.toStdString());
     const auto result = client.SendSyncMessage(request);
     client.Disconnect();
-    if (!result) return {2, "no answer: " + client.LastError() + "\n"};
+    if (!result)
+        return {2, "no answer: " + client.LastError() + "\n"};
     return {*result == 0 ? 0 : 1, QString::fromStdString(request.reply.text)};
 }
 

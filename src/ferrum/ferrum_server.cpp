@@ -5,7 +5,9 @@
 
 namespace merix::ferrum {
 
-QString controlEndpointName(const QString& endpoint) { return endpoint + ".ctl"; }
+QString controlEndpointName(const QString& endpoint) {
+    return endpoint + ".ctl";
+}
 
 FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObject* parent)
     : QObject(parent), server_(this), control_(this) {
@@ -16,7 +18,8 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
         }
     }
     auto traceLine = [this](const std::string& line) {
-        if (!trace_.isOpen()) return;
+        if (!trace_.isOpen())
+            return;
         trace_.write(line.data(), qint64(line.size()));
         trace_.write("\n", 1);
         trace_.flush();
@@ -37,9 +40,8 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
     connect(&server_, &ipc::IPCServer::refused, this, [this](quint64 client, const QString& why) {
         log(QString("client %1: %2").arg(client).arg(why));
     });
-    connect(&control_, &ipc::IPCServer::refused, this, [this](quint64, const QString& why) {
-        log("control: " + why);
-    });
+    connect(&control_, &ipc::IPCServer::refused, this,
+            [this](quint64, const QString& why) { log("control: " + why); });
     pollTimer_.setInterval(kPollPeriodMs);
     connect(&pollTimer_, &QTimer::timeout, this, &FerrumServer::pollTick);
 }
@@ -47,7 +49,8 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
 FerrumServer::~FerrumServer() = default;
 
 bool FerrumServer::start(const QString& endpoint, QString* error) {
-    if (!server_.Listen(endpoint, error)) return false;
+    if (!server_.Listen(endpoint, error))
+        return false;
     if (!control_.Listen(controlEndpointName(endpoint), error)) {
         server_.Close();
         return false;
@@ -79,13 +82,15 @@ void FerrumServer::onRequest(ipc::IPCServer::ClientId client, const ipc::Packet&
     // Latency: the PLC answers later; other clients are served meanwhile.
     QTimer::singleShot(int(answer.delayMs), this, [this, client, produce = answer.produce] {
         const auto packet = produce();
-        if (server_.HasClient(client)) server_.SendPacket(client, packet);
+        if (server_.HasClient(client))
+            server_.SendPacket(client, packet);
     });
 }
 
 void FerrumServer::onControl(ipc::IPCServer::ClientId client, const ipc::Packet& request) {
     ControlOutcome outcome = handleControl(*core_, request);
-    if (!outcome.refusal.empty()) log("control: " + QString::fromStdString(outcome.refusal));
+    if (!outcome.refusal.empty())
+        log("control: " + QString::fromStdString(outcome.refusal));
     control_.SendPacket(client, outcome.reply);
     sendNotices(outcome.notices);
     if (outcome.shutdown) {
@@ -103,7 +108,8 @@ void FerrumServer::sendNotices(const std::vector<Notice>& notices) {
 }
 
 void FerrumServer::pollTick() {
-    if (core_->pollCount() == 0) return;
+    if (core_->pollCount() == 0)
+        return;
     for (const PollUpdate& update : core_->pollAll()) {
         if (server_.HasClient(update.client)) {
             server_.SendPacket(update.client, RequestDispatcher::updatePacket(update));

@@ -24,7 +24,7 @@ QString controlEndpointName(const QString& endpoint);
 
 class FerrumServer : public QObject {
     Q_OBJECT
-public:
+  public:
     // `tracePath` empty = no trace.
     FerrumServer(ServerConfig config, const QString& tracePath, QObject* parent = nullptr);
     ~FerrumServer() override;
@@ -32,10 +32,10 @@ public:
     // Starts both endpoints; false with a reason when either cannot be served.
     bool start(const QString& endpoint, QString* error);
 
-signals:
+  signals:
     void shutdownRequested();
 
-private:
+  private:
     void log(const QString& line);
     void onRequest(ipc::IPCServer::ClientId client, const ipc::Packet& request);
     void onControl(ipc::IPCServer::ClientId client, const ipc::Packet& request);

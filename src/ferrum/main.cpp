@@ -31,8 +31,9 @@ int runControl(const QStringList& arguments) {
                                      "MS", "5000");
     parser.addOption(linkOption);
     parser.addOption(timeoutOption);
-    parser.addPositionalArgument("command", "status, mode, cable, fail-write, latency, dump, "
-                                            "notify, shutdown or help, with its arguments.");
+    parser.addPositionalArgument("command",
+                                 "status, mode, cable, fail-write, latency, dump, "
+                                 "notify, shutdown or help, with its arguments.");
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.process(arguments);
     QStringList words = parser.positionalArguments();
@@ -40,7 +41,8 @@ int runControl(const QStringList& arguments) {
         printError("ctl needs a command; try: ferrum ctl help");
         return 2;
     }
-    if (parser.isSet(linkOption)) words.prepend("@" + parser.value(linkOption));
+    if (parser.isSet(linkOption))
+        words.prepend("@" + parser.value(linkOption));
     bool ok = false;
     const int timeout = parser.value(timeoutOption).toInt(&ok);
     if (!ok || timeout <= 0) {
@@ -59,7 +61,8 @@ int runControl(const QStringList& arguments) {
 QString builtInStateFile(const QString& endpoint) {
     QString dir = qEnvironmentVariable("FERRUM_STATE_DIR");
     if (dir.isEmpty()) {
-        if (endpoint != merix::ipc::kDefaultEndpointName) return {};
+        if (endpoint != merix::ipc::kDefaultEndpointName)
+            return {};
         dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/ferrum";
     }
     QDir().mkpath(dir);

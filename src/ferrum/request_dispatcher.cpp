@@ -36,8 +36,12 @@ bool load(Message& message, const ipc::Packet& packet, std::string& why) {
 
 TransferListData toData(const TransferList& list) {
     TransferListData data;
-    data.header = ListHeader{list.tag,  list.info1, list.info2,
-                             list.info3, list.info4, list.info5,
+    data.header = ListHeader{list.tag,
+                             list.info1,
+                             list.info2,
+                             list.info3,
+                             list.info4,
+                             list.info5,
                              uint8_t(list.flags & TransferList::kSentFlags)};
     data.items.reserve(list.Size());
     for (size_t i = 0; i < list.Size(); ++i) {
@@ -67,8 +71,7 @@ std::unique_ptr<TransferList> toList(const TransferListData& data) {
     list->info5 = data.header.info5;
     list->flags = data.header.flags;
     for (const ListItem& in : data.items) {
-        auto item = std::make_unique<MemoryItem>(in.access.area, in.access.address,
-                                                 in.access.count,
+        auto item = std::make_unique<MemoryItem>(in.access.area, in.access.address, in.access.count,
                                                  uint16_t(in.access.data.size()));
         std::copy(in.access.data.begin(), in.access.data.end(), item->Data().begin());
         item->reserved = in.reserved;
@@ -90,8 +93,10 @@ bool isServerType(uint16_t type) {
         case kTriple:
         case kBlockResp:
         case kBlockUpdate:
-        case kListResult: return true;
-        default: return false;
+        case kListResult:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -102,26 +107,35 @@ Answer neutral(const ipc::Packet& request, std::string& why) {
     const uint32_t id = request.header.requestId;
     auto loaded = [&](auto&& message) { return load(message, request, why); };
     switch (type) {
-        case kByteBlock: return loaded(IPCByteBlockMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+        case kByteBlock:
+            return loaded(IPCByteBlockMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
         case kByteBlockSend:
             return loaded(IPCByteBlockSendMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
-        case kParam: return loaded(IPCParamMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
-        case kItem: return loaded(IPCItemMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+        case kParam:
+            return loaded(IPCParamMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+        case kItem:
+            return loaded(IPCItemMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
         case kBlock: {
-            if (!loaded(IPCBlockReq())) return {};
+            if (!loaded(IPCBlockReq()))
+                return {};
             DataBlock zero;
             IPCBlockResp resp(&zero);
             return now(replyPacket(resp, id, 0));
         }
         case kBlockRegister:
             return loaded(IPCBlockRegisterReq()) ? now(emptyReply(type, id, 0)) : Answer{};
-        case kValues: return loaded(IPCValuesMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
-        case kListIndex: return loaded(IPCListIndexMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
-        case kListItem: return loaded(IPCListItemMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
-        default: break;
+        case kValues:
+            return loaded(IPCValuesMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+        case kListIndex:
+            return loaded(IPCListIndexMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+        case kListItem:
+            return loaded(IPCListItemMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+        default:
+            break;
     }
     ipc::IPCSimpleMessage simple;
-    if (!loaded(simple)) return {};
+    if (!loaded(simple))
+        return {};
     switch (type) {
         case kByteBlockRequest: {
             IPCByteBlockMsg resp(0);
@@ -143,7 +157,8 @@ Answer neutral(const ipc::Packet& request, std::string& why) {
             IPCValuesMsg resp(0);
             return now(replyPacket(resp, id, 0));
         }
-        default: return now(emptyReply(type, id, 0));
+        default:
+            return now(emptyReply(type, id, 0));
     }
 }
 
@@ -159,8 +174,8 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
         return answer;
     };
     if (type == 0 || type > kLastType || isServerType(type)) {
-        return refuse(ErrorCode::UnknownType, "type " + std::to_string(type) +
-                                                  " is not a request the server serves");
+        return refuse(ErrorCode::UnknownType,
+                      "type " + std::to_string(type) + " is not a request the server serves");
     }
     auto malformed = [&] {
         return refuse(ErrorCode::MalformedBody,
@@ -170,8 +185,10 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
     switch (type) {
         case kTransfer: {
             auto req = std::make_shared<IPCTransferReq>();
-            if (!load(*req, request, why)) return malformed();
-            if (!req->record.List()) return refuse(ErrorCode::MalformedBody, "transfer without list");
+            if (!load(*req, request, why))
+                return malformed();
+            if (!req->record.List())
+                return refuse(ErrorCode::MalformedBody, "transfer without list");
             ServerCore& core = core_;
             Answer answer;
             answer.delayMs = core.latencyOf(client, req->connectionId);
@@ -190,10 +207,12 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
         }
         case kRegisterPoll: {
             IPCRegisterPollReq req;
-            if (!load(req, request, why)) return malformed();
-            if (!req.record.List()) return refuse(ErrorCode::MalformedBody, "poll without list");
-            const uint32_t handle =
-                core_.registerPoll(client, req.connectionId, req.cookie, toData(*req.record.List()));
+            if (!load(req, request, why))
+                return malformed();
+            if (!req.record.List())
+                return refuse(ErrorCode::MalformedBody, "poll without list");
+            const uint32_t handle = core_.registerPoll(client, req.connectionId, req.cookie,
+                                                       toData(*req.record.List()));
             IPCListResultMsg resp(nullptr, handle);
             return now(replyPacket(resp, id, handle));
         }
@@ -204,7 +223,8 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
         case kDetachConnection:
         case kClientHello:
         case 24:
-        case 25: break;
+        case 25:
+            break;
         default: {
             Answer answer = neutral(request, why);
             return answer.produce ? answer : malformed();
@@ -212,9 +232,11 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
     }
 
     ipc::IPCSimpleMessage m;
-    if (!load(m, request, why)) return malformed();
+    if (!load(m, request, why))
+        return malformed();
     switch (type) {
-        case kOpenConnection: return now(emptyReply(type, id, core_.openConnection(client, m.p2)));
+        case kOpenConnection:
+            return now(emptyReply(type, id, core_.openConnection(client, m.p2)));
         case kCloseConnection:
             return now(emptyReply(type, id, core_.closeConnection(client, m.p2) ? 0 : 1));
         case kGetConnectionName: {
@@ -225,9 +247,11 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
         }
         case kAttachConnection:
         case kDetachConnection:
-            return now(emptyReply(
-                type, id, core_.attach(client, m.p1, type == kAttachConnection) ? 0 : 1));
-        case kClientHello: core_.noteClient(client); return now(emptyReply(type, id, 0));
+            return now(emptyReply(type, id,
+                                  core_.attach(client, m.p1, type == kAttachConnection) ? 0 : 1));
+        case kClientHello:
+            core_.noteClient(client);
+            return now(emptyReply(type, id, 0));
         default:  // 24, 25: unregister the poll whose handle the client holds in its result
             return now(emptyReply(type, id, core_.unregisterPoll(client, m.p1, m.p2) ? 0 : 1));
     }

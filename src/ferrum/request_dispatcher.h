@@ -24,7 +24,7 @@ struct Answer {
 };
 
 class RequestDispatcher {
-public:
+  public:
     explicit RequestDispatcher(ServerCore& core) : core_(core) {}
 
     // A checked request packet (header parsed by the transport) from `client`.
@@ -34,7 +34,7 @@ public:
     static std::vector<uint8_t> noticePacket(const Notice& notice);
     static std::vector<uint8_t> updatePacket(const PollUpdate& update);
 
-private:
+  private:
     ServerCore& core_;
 };
 
@@ -44,7 +44,7 @@ inline constexpr uint16_t kControlCommand = 1;
 
 // A control command with its answer, as `ferrum ctl` sends it.
 class ControlRequest : public ipc::IPCGetStringResp {
-public:
+  public:
     explicit ControlRequest(std::string line = {}) {
         SetType(kControlCommand);
         text = std::move(line);

@@ -106,7 +106,7 @@ uint32_t ServerCore::openConnection(ClientId client, uint32_t option) {
     while (nextConnection_ == 0 || connections_.count(nextConnection_))
         ++nextConnection_;
     const uint32_t id = nextConnection_++;
-    connections_[id] = Connection{client, link, false, 0};
+    connections_[id] = Connection{client, link, false};
     return id;
 }
 
@@ -138,11 +138,9 @@ uint32_t ServerCore::latencyOf(ClientId client, uint32_t connectionId) const {
     return c ? links_[c->link]->latencyMs : 0;
 }
 
-uint32_t ServerCore::transfer(ClientId client, uint32_t connectionId, TransferListData& list,
-                              uint32_t* confirmation) {
+uint32_t ServerCore::transfer(ClientId client, uint32_t connectionId, TransferListData& list) {
     const bool isWrite = (list.header.flags & 0x01) != 0;
     uint32_t result = kUnknownConnection;
-    uint32_t successes = 0;
     if (const Connection* c = connection(client, connectionId)) {
         std::vector<MemoryAccess> accesses;
         accesses.reserve(list.items.size());
@@ -153,14 +151,10 @@ uint32_t ServerCore::transfer(ClientId client, uint32_t connectionId, TransferLi
             list.items[i].access = std::move(accesses[i]);
         if (result == kOk && isWrite)
             saveState(c->link);
-        if (result == kOk)
-            successes = ++connections_[connectionId].successes;
     }
     list.header.info1 = result;
     for (ListItem& item : list.items)
         item.status = result;
-    if (confirmation)
-        *confirmation = successes;
     traceList(connectionId, list, isWrite ? "write" : "read", result);
     return result;
 }
@@ -182,7 +176,8 @@ uint32_t ServerCore::registerPoll(ClientId client, uint32_t connectionId, uint32
         return 0;
     }
     size_t bytes = 0;
-    for (const ListItem& item : list.items) bytes += item.access.data.size();
+    for (const ListItem& item : list.items)
+        bytes += item.access.data.size();
     if (list.items.size() > kMaxPollItems || bytes > kMaxPollBytes) {
         log_("client " + std::to_string(client) + ": poll list too large");
         return 0;

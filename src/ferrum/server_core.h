@@ -101,10 +101,8 @@ class ServerCore {
     uint32_t latencyOf(ClientId client, uint32_t connectionId) const;
 
     // Type 21: serves the list and returns the result (0 = success, TransferResult otherwise);
-    // read data lands in `list`. `confirmation` receives what a confirmed-mode reply carries: the
-    // connection's count of successful transfers including this one, or 0 on failure.
-    uint32_t transfer(ClientId client, uint32_t connectionId, TransferListData& list,
-                      uint32_t* confirmation = nullptr);
+    // read data lands in `list`. Confirmed mode answers the same value.
+    uint32_t transfer(ClientId client, uint32_t connectionId, TransferListData& list);
 
     // Type 23: a nonzero handle, or 0 when refused (unknown connection, a write list, a list
     // the PLC cannot serve, too many polls).
@@ -137,7 +135,6 @@ class ServerCore {
         ClientId client = 0;
         size_t link = 0;
         bool attached = false;
-        uint32_t successes = 0;
     };
     struct Poll {
         ClientId client = 0;

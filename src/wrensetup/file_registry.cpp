@@ -27,7 +27,7 @@ std::string storeFileFromEnvironment() {
 
 class FileRegistry::Key : public ToolKey {
   public:
-    Key(FileRegistry& registry) : registry_(registry) {}
+    explicit Key(FileRegistry& registry) : registry_(registry) {}
 
     ValueRead read(const std::string& name) override {
         const StoredValue* value = key().find(name);

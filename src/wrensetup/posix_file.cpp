@@ -110,8 +110,10 @@ bool replaceWholeFile(const std::string& path, std::string_view data, std::strin
                       ReplaceFault fault) {
     const std::string target = resolveTarget(path);
     std::string temp = target + ".XXXXXX";
-    FileDescriptor fd(fault == ReplaceFault::CreateTemp ? (errno = EACCES, -1)
-                                                        : ::mkostemp(temp.data(), O_CLOEXEC));
+    if (fault == ReplaceFault::CreateTemp) {
+        return report(error, "cannot create a file beside", target, EACCES);
+    }
+    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         return report(error, "cannot create a file beside", target, errno);
     }

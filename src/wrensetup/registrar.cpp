@@ -1,7 +1,7 @@
 #include "wrensetup/registrar.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 
 namespace merix::wrensetup {
@@ -170,7 +170,10 @@ bool install(Registry& registry, std::string_view argument) {
         }
     }
     std::optional<std::string> next = readOptional(*key, kNextInstallValue);
-    std::optional<std::string> listed = next ? readOptional(*key, kInstallListValue) : std::nullopt;
+    if (!next) {
+        return false;
+    }
+    std::optional<std::string> listed = readOptional(*key, kInstallListValue);
     if (!listed) {
         return false;
     }

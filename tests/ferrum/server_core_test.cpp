@@ -79,24 +79,6 @@ TEST_F(CoreFixture, TransfersLoadDataAndTraceEveryItem) {
     EXPECT_THAT(traces.back(), HasSubstr("area=- addr=- count=0 bytes=0 dir=read result=0"));
 }
 
-TEST_F(CoreFixture, ConfirmationCountsTheConnectionsSuccessfulTransfers) {
-    const uint32_t id = core.openConnection(1, 0);
-    uint32_t confirmation = 99;
-    for (uint32_t n = 1; n <= 7; ++n) {
-        auto read = list(false, {byteItem(15)});
-        ASSERT_EQ(core.transfer(1, id, read, &confirmation), kOk);
-        EXPECT_EQ(confirmation, n);
-    }
-    core.control("fail-write 1");
-    auto write = list(true, {wordItem(5000, {1})});
-    EXPECT_EQ(core.transfer(1, id, write, &confirmation), kInjectedFault);
-    EXPECT_EQ(confirmation, 0u);
-    const uint32_t other = core.openConnection(1, 0);
-    auto read = list(false, {byteItem(15)});
-    core.transfer(1, other, read, &confirmation);
-    EXPECT_EQ(confirmation, 1u) << "counted per connection";
-}
-
 TEST_F(CoreFixture, PollsCarryDataOnceInAndReportAPlcThatDoesNotAnswer) {
     const uint32_t id = core.openConnection(1, 0);
     EXPECT_EQ(core.registerPoll(1, id, 77, list(true, {wordItem(5000, {1})})), 0u)

@@ -31,7 +31,8 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > ms) return false;
+        if (clock.elapsed() > ms)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
@@ -40,7 +41,7 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
 
 // A client that keeps every notice it is handed.
 class RecordingClient : public ipc::IPCClient {
-public:
+  public:
     int OnIncomingMessage(const uint8_t* packet, size_t length) override {
         notices.emplace_back(packet, packet + length);
         return 0;
@@ -50,11 +51,12 @@ public:
 };
 
 class FerrumProcess : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
         ASSERT_TRUE(dir.isValid());
-        endpoint = QString("ferrum-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+        endpoint =
+            QString("ferrum-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
         qputenv(ipc::kEndpointEnvironment, endpoint.toUtf8());
     }
     void TearDown() override {
@@ -80,13 +82,13 @@ protected:
         auto* p = new QProcess;
         processes.push_back(p);
         p->setProgram(FERRUM_BINARY);
-        if (QFile::exists(path("ferrum.ini"))) args << "--config" << path("ferrum.ini");
+        if (QFile::exists(path("ferrum.ini")))
+            args << "--config" << path("ferrum.ini");
         p->setArguments(args);
         p->start();
         EXPECT_TRUE(p->waitForStarted(5000));
-        const bool up = waitFor([&] {
-            return p->state() == QProcess::NotRunning || ctl("status").exitCode == 0;
-        });
+        const bool up = waitFor(
+            [&] { return p->state() == QProcess::NotRunning || ctl("status").exitCode == 0; });
         EXPECT_TRUE(up && p->state() == QProcess::Running)
             << p->readAllStandardError().toStdString();
         return p;
@@ -134,7 +136,8 @@ std::optional<uint32_t> writeWord(ipc::IPCClient& client, uint32_t id, uint32_t 
 
 std::optional<uint16_t> readWord(ipc::IPCClient& client, uint32_t id, uint32_t address) {
     TransferList list(false, new MemoryItem(17, address, 1, 2));
-    if (transfer(client, id, list) != 0u) return std::nullopt;
+    if (transfer(client, id, list) != 0u)
+        return std::nullopt;
     return uint16_t(list.Item(0)->Data()[0] | list.Item(0)->Data()[1] << 8);
 }
 
@@ -150,8 +153,9 @@ TEST_F(FerrumProcess, ASecondInstanceOnTheSameEndpointIsRefused) {
 }
 
 TEST_F(FerrumProcess, ServesConnectionsTransfersAndConfirmedMode) {
-    writeConfig("[link Line 7 with a name of sixty characters, for the copy test]\n"
-                "type = 87\nmodules = 1 3\nstate = none\n");
+    writeConfig(
+        "[link Line 7 with a name of sixty characters, for the copy test]\n"
+        "type = 87\nmodules = 1 3\nstate = none\n");
     start();
     RecordingClient client;
     connectClient(client);
@@ -240,9 +244,12 @@ TEST_F(FerrumProcess, ControlCommandsReachClientsAndTheTrace) {
     const QStringList lines = QString::fromUtf8(trace.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     const std::string conn = " conn=" + std::to_string(id);
-    EXPECT_THAT(lines[0].toStdString(), HasSubstr(conn + " area=21 addr=266 count=1 bytes=1 dir=read result=0"));
-    EXPECT_THAT(lines[1].toStdString(), HasSubstr("area=21 addr=266 count=1 bytes=1 dir=read result=2"));
-    EXPECT_THAT(lines[2].toStdString(), HasSubstr("area=17 addr=5000 count=1 bytes=2 dir=write result=0"));
+    EXPECT_THAT(lines[0].toStdString(),
+                HasSubstr(conn + " area=21 addr=266 count=1 bytes=1 dir=read result=0"));
+    EXPECT_THAT(lines[1].toStdString(),
+                HasSubstr("area=21 addr=266 count=1 bytes=1 dir=read result=2"));
+    EXPECT_THAT(lines[2].toStdString(),
+                HasSubstr("area=17 addr=5000 count=1 bytes=2 dir=write result=0"));
 }
 
 TEST_F(FerrumProcess, PollListsAreUpdatedAndReportAPlcThatDoesNotAnswer) {
@@ -260,10 +267,10 @@ TEST_F(FerrumProcess, PollListsAreUpdatedAndReportAPlcThatDoesNotAnswer) {
 
     auto lastUpdate = [&](TransferList& into) {
         for (size_t i = client.notices.size(); i-- > 0;) {
-            if (client.typeOf(i) != kListUpdate) continue;
-            IPCListUpdateMsg update([&](uint32_t cookie) {
-                return cookie == poll.Cookie() ? &into : nullptr;
-            });
+            if (client.typeOf(i) != kListUpdate)
+                continue;
+            IPCListUpdateMsg update(
+                [&](uint32_t cookie) { return cookie == poll.Cookie() ? &into : nullptr; });
             return update.Unpack(client.notices[i]);
         }
         return false;
@@ -294,7 +301,8 @@ struct RawClient {
     ipc::FrameDecoder decoder;
     bool connectTo(const QString& endpoint) {
         const auto where = ipc::ResolveEndpoint(endpoint, nullptr);
-        if (!where) return false;
+        if (!where)
+            return false;
         socket.connectToServer(*where);
         return socket.waitForConnected(3000);
     }
@@ -310,7 +318,8 @@ struct RawClient {
         for (;;) {
             ipc::Packet packet;
             std::string reason;
-            if (decoder.Next(packet, reason) == ipc::FrameDecoder::Status::Ready) return packet;
+            if (decoder.Next(packet, reason) == ipc::FrameDecoder::Status::Ready)
+                return packet;
             if (clock.elapsed() > ms || socket.state() != QLocalSocket::ConnectedState) {
                 return std::nullopt;
             }
@@ -339,8 +348,8 @@ TEST_F(FerrumProcess, RefusesBadFramesAndKeepsServingOthers) {
         ipc::ErrorCode code;
     };
     auto header = [](uint16_t type, uint8_t kind, uint32_t requestId) {
-        return std::vector<uint8_t>{uint8_t(type), uint8_t(type >> 8), kind, 0,
-                                    uint8_t(requestId), 0, 0, 0, 0, 0, 0, 0};
+        return std::vector<uint8_t>{
+            uint8_t(type), uint8_t(type >> 8), kind, 0, uint8_t(requestId), 0, 0, 0, 0, 0, 0, 0};
     };
     std::vector<uint8_t> truncated = header(kTransfer, 1, 3);
     truncated.insert(truncated.end(), {1, 0, 0, 0, 9});  // connection id, then a cut cookie
@@ -380,8 +389,9 @@ TEST_F(FerrumProcess, RefusesBadFramesAndKeepsServingOthers) {
 }
 
 TEST_F(FerrumProcess, LatencyDelaysOneLinkWithoutBlockingAnother) {
-    writeConfig("[link Slow]\ntype = 90\nlatency = 1500\nstate = none\n"
-                "[link Fast]\ntype = 90\nstate = none\n");
+    writeConfig(
+        "[link Slow]\ntype = 90\nlatency = 1500\nstate = none\n"
+        "[link Fast]\ntype = 90\nstate = none\n");
     start();
     ipc::IPCClient fast;
     connectClient(fast);
