@@ -1,0 +1,260 @@
+// The procedures against a real ferrum server through the link: what arrives in the PLC, in
+// which order, and what the window is told, including faults injected through `ferrum ctl`.
+#include <gtest/gtest.h>
+
+#include "app/text_service.h"
+#include "ferrum_harness.h"
+#include "procedures/link_plc_access.h"
+#include "procedures/procedures.h"
+#include "recording_host.h"
+
+namespace merix::test {
+namespace {
+
+std::string linkConfig(int type, const std::string& mode, const std::string& modules,
+                       const std::string& pointers = {}) {
+    std::string text = "[link PLC1]\ntype = " + std::to_string(type) + "\nmode = " + mode +
+                       "\nmodules = " + modules + "\n";
+    if (!pointers.empty())
+        text += "pointers = " + pointers + "\n";
+    return text;
+}
+
+class FerrumTest : public ::testing::Test {
+  protected:
+    void start(const std::string& config) {
+        server = std::make_unique<Ferrum>(config);
+        ASSERT_TRUE(server->up()) << "ferrum did not come up";
+        procedures = std::make_unique<Procedures>(
+            cfg, plc, host, [](int id) { return TextService().loadMessage(id); });
+    }
+    void connect() {
+        ASSERT_TRUE(procedures->startupConnect()) << host.statusHistory.back();
+        ASSERT_TRUE(procedures->session().imageRead);
+        host.takeBoxes();
+        host.clear();
+    }
+    std::string text(int id) const { return TextService().loadMessage(id); }
+    // Offsets of the R-memory writes since `mark`, from `base`.
+    std::vector<std::pair<uint32_t, uint32_t>> writesSince(std::size_t mark, uint16_t base) const {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const TraceLine& t : server->traceSince(mark, "write")) {
+            if (t.area == 17)
+                out.emplace_back(t.address - base, t.count);
+        }
+        return out;
+    }
+
+    void TearDown() override {
+        procedures.reset();
+        plc.release();
+        EXPECT_TRUE(host.takeBoxes().empty());
+    }
+
+    std::unique_ptr<Ferrum> server;
+    ModuleConfig cfg;
+    LinkPlcAccess plc;
+    RecordingHost host;
+    std::unique_ptr<Procedures> procedures;
+};
+
+using Offsets = std::vector<std::pair<uint32_t, uint32_t>>;
+
+TEST_F(FerrumTest, NineWritesInRunEightInStop) {
+    start(linkConfig(90, "RUN", "0"));
+    connect();
+    const uint16_t base = cfg.slotBase[0];
+
+    std::size_t mark = server->trace().size();
+    ASSERT_TRUE(procedures->writeModule());
+    const auto reads = server->traceSince(mark, "read");
+    ASSERT_GE(reads.size(), 2u);
+    EXPECT_EQ(reads[0].address, 266u);
+    EXPECT_EQ(reads[1].address, 265u);
+    EXPECT_EQ(
+        writesSince(mark, base),
+        (Offsets{{4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 4}, {12, 4}, {16, 4}, {20, 4}, {112, 1}}));
+    EXPECT_EQ(host.statusHistory,
+              (std::vector<std::string>{"写入中...", "下载成功!", "--待操作--"}));
+    EXPECT_EQ(host.labels[control::kConsistency].text, "相同");
+    EXPECT_EQ(server->words(base + 112, 1), std::vector<uint16_t>{EndCode});
+
+    ASSERT_EQ(server->ctl({"mode", "STOP"}).first, 0);
+    mark = server->trace().size();
+    ASSERT_TRUE(procedures->writeModule());
+    EXPECT_EQ(writesSince(mark, base).size(), 8u);
+    EXPECT_EQ(host.labels[control::kPlcState].text, "STOP");
+}
+
+TEST_F(FerrumTest, PulseSegmentsAndPwmBlocksInOrder) {
+    start(linkConfig(90, "TERM STOP", "0"));
+    connect();
+    cfg.outputMode = {1, 0, 4, 0};
+    cfg.pulseMode[0].runMode = 2;
+    cfg.pulseMode[0].segCount = 7;
+    cfg.segSpeed[0] = {0x100, 0x200, 0x300, 0x400, 0x500, 0x600, 0x700, 0x800};
+    cfg.pwmPeriod[1] = 1000;
+    cfg.pwmWidth[1] = 250;
+    const uint16_t base = cfg.slotBase[0];
+    const std::size_t mark = server->trace().size();
+    ASSERT_TRUE(procedures->writeModule());
+    const auto writes = writesSince(mark, base);
+    ASSERT_EQ(writes.size(), 12u);
+    EXPECT_EQ(Offsets(writes.begin() + 8, writes.end()),
+              (Offsets{{24, 11}, {36, 1}, {39, 2}, {48, 32}}));
+    EXPECT_EQ(server->words(base + 39, 2), (std::vector<uint16_t>{250, 1000}));
+}
+
+TEST_F(FerrumTest, ChangedStartAddressRefusedInRunWritesNothing) {
+    start(linkConfig(90, "RUN", "0"));
+    connect();
+    cfg.slotBase[0] = 2048;
+    const std::size_t mark = server->trace().size();
+    EXPECT_FALSE(procedures->writeModule());
+    EXPECT_EQ(host.takeBoxes(), std::vector<std::string>{text(1138)});
+    EXPECT_TRUE(server->traceSince(mark, "write").empty());
+    EXPECT_EQ(cfg.slotBaseRead[0], 1664);
+    EXPECT_TRUE(host.isEnabled(control::kWrite));
+    EXPECT_TRUE(host.timerRunning);
+}
+
+TEST_F(FerrumTest, Type85WritesPointerWordFirst) {
+    start(linkConfig(85, "TERM STOP", "1"));
+    connect();
+    ASSERT_EQ(cfg.curSlot, 1);
+    server->ctl({"dump", "r", "1024", "1"});
+    cfg.slotBase[1] = 1024;  // R2000
+    const std::size_t mark = server->trace().size();
+    ASSERT_TRUE(procedures->writeModule()) << host.statusHistory.back();
+    const auto writes = server->traceSince(mark, "write");
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[0].address, 4017u);
+    EXPECT_EQ(writes[0].count, 1u);
+    EXPECT_EQ(writes[1].address, 1028u);
+    EXPECT_EQ(server->words(4017, 1), std::vector<uint16_t>{1024});
+    const auto reads = server->traceSince(mark, "read");
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.back().address, 1024u);
+    EXPECT_EQ(reads.back().count, 128u);
+    EXPECT_EQ(host.text(control::kVersion).rfind("V ", 0), 0u);
+}
+
+TEST_F(FerrumTest, FailureAtInputCLeavesSixBlocksAndLosesConnection) {
+    start(linkConfig(90, "RUN", "0"));
+    connect();
+    const uint16_t base = cfg.slotBase[0];
+    cfg.inputMode = {1, 1, 1, 0};
+    cfg.presetValue = {0x1111, 0x2222, 0x3333, 0};
+    ASSERT_EQ(server->ctl({"fail-write", "7"}).first, 0);
+    host.runModeAnswers = {RunMode::offline};
+    const std::size_t mark = server->trace().size();
+    EXPECT_FALSE(procedures->writeModule());
+
+    const auto writes = server->traceSince(mark, "write");
+    ASSERT_EQ(writes.size(), 7u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(writes[i].result, 0u) << i;
+    EXPECT_NE(writes[6].result, 0u);
+    EXPECT_EQ(writes[6].address, base + 16u);
+    EXPECT_EQ(server->words(base + 9, 1), std::vector<uint16_t>{0x1111});
+    EXPECT_EQ(server->words(base + 13, 1), std::vector<uint16_t>{0x2222});
+    EXPECT_EQ(server->words(base + 17, 1), std::vector<uint16_t>{0});
+    EXPECT_EQ(host.statusHistory[1], "InputC发送失败!");
+    EXPECT_EQ(host.position("label 1023 连接错误...") < host.position("run-mode dialog"), true);
+    EXPECT_EQ(cfg.online, 0u);
+    EXPECT_FALSE(host.isEnabled(control::kWrite));
+    EXPECT_TRUE(host.isEnabled(control::kSelectConnection));
+    EXPECT_FALSE(host.timerRunning);
+}
+
+TEST_F(FerrumTest, ReadsType124PointerWords) {
+    start(linkConfig(124, "RUN", "0", "2048 1024 4096"));
+    connect();
+    EXPECT_EQ(cfg.slotBase[0], 2048);
+    EXPECT_EQ(cfg.slotBase[1], 1024);
+    EXPECT_EQ(cfg.slotBase[2], 4096);
+    EXPECT_EQ(host.text(1103), "4000");
+    EXPECT_EQ(host.text(1105), "10000");
+    EXPECT_EQ(host.text(1106), "---");
+    EXPECT_EQ(host.text(control::kSeries), "PB系列");
+}
+
+TEST_F(FerrumTest, PointerWordZeroReadsAtStartValue) {
+    start(linkConfig(90, "RUN", "0", "0 1792 1920"));
+    ASSERT_TRUE(procedures->startupConnect());
+    EXPECT_EQ(host.takeBoxes(), (std::vector<std::string>{"Slot0起始地址输入有误！", text(1025)}));
+    EXPECT_EQ(cfg.slotBase[0], 1664);
+    const auto reads = server->traceSince(0, "read");
+    EXPECT_TRUE(std::any_of(reads.begin(), reads.end(), [](const TraceLine& t) {
+        return t.address == 1664 && t.count == 128;
+    }));
+}
+
+TEST_F(FerrumTest, ReadWithOutputsUnassignedShowsSame) {
+    start(linkConfig(90, "RUN", "0"));
+    cfg.profile[1].maxSpeed = 0x777;
+    cfg.pwmWidth[0] = 55;
+    connect();
+    EXPECT_EQ(cfg.outputMode, (std::array<uint32_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(cfg.profile[1].maxSpeed, 0x777u);
+    procedures->showConsistency();
+    EXPECT_EQ(host.labels[control::kConsistency].text, "相同");
+    EXPECT_EQ(host.labels[control::kConsistency].background, colour::kGood);
+}
+
+TEST_F(FerrumTest, CablePulledAndRestoredWhilePolling) {
+    start(linkConfig(90, "RUN", "0"));
+    connect();
+    ASSERT_TRUE(waitUntil([&] { return (plc.pollStatus().flags & 2) != 0; }));
+    procedures->pollTick();
+    EXPECT_EQ(host.labels[control::kPlcState].text, "RUN");
+    EXPECT_EQ(host.labels[control::kConnectionState].text, "连接");
+
+    ASSERT_EQ(server->ctl({"cable", "pull"}).first, 0);
+    ASSERT_TRUE(waitUntil([&] { return plc.pollStatus().info1 != 0; }));
+    procedures->pollTick();
+    EXPECT_EQ(host.labels[control::kPlcState].text, "无响应");
+    EXPECT_EQ(host.statusHistory.back(), "--通讯错误--");
+    EXPECT_EQ(host.labels[control::kConnectionState].text, "连接错误...");
+    EXPECT_EQ(host.text(control::kCommInfo), "错误...");
+    EXPECT_TRUE(host.slotEntries.empty());
+    for (int id : {1005, 1071, 1072})
+        EXPECT_FALSE(host.isEnabled(id)) << id;
+
+    ASSERT_EQ(server->ctl({"cable", "restore"}).first, 0);
+    ASSERT_TRUE(waitUntil([&] { return plc.pollStatus().info1 == 0; }));
+    procedures->pollTick();
+    for (int id : {1005, 1006, 1071, 1072})
+        EXPECT_TRUE(host.isEnabled(id)) << id;
+    EXPECT_EQ(host.labels[control::kConnectionState].text, "连接");
+    EXPECT_EQ(host.text(control::kCommInfo), "成功");
+    EXPECT_TRUE(host.slotEntries.empty());
+    EXPECT_EQ(cfg.online, 1u);
+}
+
+TEST_F(FerrumTest, ReconnectRunsTheWholeStartupOnANewLink) {
+    start(linkConfig(90, "RUN", "0"));
+    connect();
+    ASSERT_EQ(server->ctl({"fail-write", "1"}).first, 0);
+    host.runModeAnswers = {RunMode::reconnect};
+    EXPECT_FALSE(procedures->writeModule());
+    EXPECT_EQ(host.startupPosts, 1);
+    EXPECT_EQ(cfg.online, 0u);
+
+    const std::size_t mark = server->trace().size();
+    ASSERT_TRUE(procedures->startupConnect());
+    const auto reads = server->traceSince(mark, "read");
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads[0].area, 21);
+    EXPECT_EQ(reads[0].address, 15u);  // detection again
+    EXPECT_EQ(cfg.online, 1u);
+    // The old link is gone: the server serves one connection only.
+    std::string status;
+    EXPECT_TRUE(waitUntil([&] {
+        status = server->ctl({"status"}).second;
+        return status.find("connections 1\n") != std::string::npos;
+    })) << status;
+}
+
+}  // namespace
+}  // namespace merix::test
