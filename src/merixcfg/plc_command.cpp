@@ -12,10 +12,10 @@
 #include <variant>
 
 #include "config/config_file.h"
+#include "controls/edit_values.h"
 #include "merixcfg/merixcfg.h"
 #include "merixcfg/plc_console_host.h"
 #include "procedures/procedures.h"
-#include "procedures/start_address_text.h"
 
 namespace merix::cli {
 
@@ -122,7 +122,7 @@ class PlcSession {
         const int slot = config_.curSlot;
         out << "Slot" << slot << ' '
             << caption(texts_, 1195 + slot, "Slot " + std::to_string(slot) + ":   R")
-            << startAddressText(config_.slotBase[slot]) << '\n'
+            << octedit::setValue(config_.slotBase[slot]) << '\n'
             << caption(texts_, 1039, "Module Mode:") << ' ' << host_.text(control::kModuleMode)
             << '\n'
             << caption(texts_, 1043, "Version:") << ' ' << host_.text(control::kVersion) << '\n'

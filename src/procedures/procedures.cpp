@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "procedures/start_address_text.h"
+#include "controls/edit_values.h"
 
 namespace merix {
 
@@ -71,7 +71,7 @@ void Procedures::showStartAddresses() {
     for (int slot = 0; slot < 4; ++slot) {
         const bool hasPointer = fromSlot1 ? slot != 0 : slot != 3;
         host_.setText(control::startAddress(slot),
-                      hasPointer ? startAddressText(cfg_.slotBase[slot]) : "---");
+                      hasPointer ? octedit::setValue(cfg_.slotBase[slot]) : "---");
     }
 }
 

@@ -1,8 +1,8 @@
 // Writing the record into a slot's module image and reading it back.
 #include <string>
 
+#include "controls/edit_values.h"
 #include "procedures/procedures.h"
-#include "procedures/start_address_text.h"
 
 namespace merix {
 
@@ -112,14 +112,14 @@ int Procedures::readSlotPointers() {
 int Procedures::validateSlotBase(int slot) {
     if (!isSlot(slot))
         return 1;
-    const int64_t value = startAddressValue(host_.editText(control::startAddress(slot)));
+    const int32_t value = octedit::getValue(host_.editText(control::startAddress(slot)));
     if (value >= 0 && isValidStartAddress(static_cast<uint32_t>(value))) {
         cfg_.slotBase[slot] = static_cast<uint16_t>(value);
         return 1;
     }
     host_.messageBox(text(msg::kSlot0AddressInvalid + slot));
     cfg_.slotBase[slot] = kSlotBaseStart[slot];
-    host_.setText(control::startAddress(slot), startAddressText(cfg_.slotBase[slot]));
+    host_.setText(control::startAddress(slot), octedit::setValue(cfg_.slotBase[slot]));
     return 0;
 }
 
@@ -129,7 +129,7 @@ bool Procedures::readModule() {
     if (readSlotPointers() != 0) {
         cfg_.slotBase = kSlotBaseFallback;
         for (int slot = 0; slot < 4; ++slot) {
-            host_.setText(control::startAddress(slot), startAddressText(cfg_.slotBase[slot]));
+            host_.setText(control::startAddress(slot), octedit::setValue(cfg_.slotBase[slot]));
         }
         cfg_.slotBaseRead = cfg_.slotBase;
     }
