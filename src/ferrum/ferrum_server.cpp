@@ -17,13 +17,15 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
             log("cannot open trace file " + tracePath + ": " + trace_.errorString());
         }
     }
-    auto traceLine = [this](const std::string& line) {
-        if (!trace_.isOpen())
-            return;
-        trace_.write(line.data(), qint64(line.size()));
-        trace_.write("\n", 1);
-        trace_.flush();
-    };
+    // Without a trace file the core gets no sink and builds no trace lines.
+    std::function<void(const std::string&)> traceLine;
+    if (trace_.isOpen()) {
+        traceLine = [this](const std::string& line) {
+            trace_.write(line.data(), qint64(line.size()));
+            trace_.write("\n", 1);
+            trace_.flush();
+        };
+    }
     core_ = std::make_unique<ServerCore>(
         std::move(config), [this](const std::string& line) { log(QString::fromStdString(line)); },
         traceLine);

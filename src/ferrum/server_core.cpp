@@ -175,17 +175,23 @@ uint32_t ServerCore::registerPoll(ClientId client, uint32_t connectionId, uint32
         log_("client " + std::to_string(client) + ": poll list refused: " + describeResult(r));
         return 0;
     }
+    // Updates go out every period whether or not the client reads them, so what one client may
+    // have polled is bounded in lists and in bytes.
     size_t bytes = 0;
     for (const ListItem& item : list.items)
         bytes += item.access.data.size();
-    if (list.items.size() > kMaxPollItems || bytes > kMaxPollBytes) {
-        log_("client " + std::to_string(client) + ": poll list too large");
-        return 0;
+    size_t owned = 0;
+    size_t ownedBytes = 0;
+    for (const auto& [handle, poll] : polls_) {
+        if (poll.client != client)
+            continue;
+        ++owned;
+        for (const ListItem& item : poll.list.items)
+            ownedBytes += item.access.data.size();
     }
-    const auto owned = std::count_if(polls_.begin(), polls_.end(),
-                                     [&](const auto& p) { return p.second.client == client; });
-    if (size_t(owned) >= kMaxPollsPerClient) {
-        log_("client " + std::to_string(client) + ": poll limit reached");
+    if (list.items.size() > kMaxPollItems || owned >= kMaxPollsPerClient ||
+        ownedBytes + bytes > kMaxPollBytesPerClient) {
+        log_("client " + std::to_string(client) + ": poll list refused: over the poll limits");
         return 0;
     }
     while (nextPoll_ == 0 || polls_.count(nextPoll_))

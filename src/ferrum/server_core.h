@@ -22,7 +22,7 @@ using ClientId = uint64_t;
 inline constexpr size_t kMaxPollsPerClient = 64;
 inline constexpr size_t kMaxConnectionsPerClient = 64;
 inline constexpr size_t kMaxPollItems = 256;
-inline constexpr size_t kMaxPollBytes = 65536;
+inline constexpr size_t kMaxPollBytesPerClient = 65536;
 // A control reply is one text of at most 4096 bytes.
 inline constexpr uint32_t kMaxDumpElements = 512;
 

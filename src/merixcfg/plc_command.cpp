@@ -120,8 +120,7 @@ class PlcSession {
             out << ' ' << "Slot" << slot;
         out << '\n';
         const int slot = config_.curSlot;
-        out << "Slot" << slot << ' '
-            << caption(texts_, 1195 + slot, "Slot " + std::to_string(slot) + ":   R")
+        out << caption(texts_, 1195 + slot, "Slot " + std::to_string(slot) + ":   R")
             << octedit::setValue(config_.slotBase[slot]) << '\n'
             << caption(texts_, 1039, "Module Mode:") << ' ' << host_.text(control::kModuleMode)
             << '\n'

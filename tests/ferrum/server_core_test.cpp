@@ -116,6 +116,23 @@ TEST_F(CoreFixture, PollsCarryDataOnceInAndReportAPlcThatDoesNotAnswer) {
     EXPECT_TRUE(core.pollAll().empty());
 }
 
+TEST_F(CoreFixture, PollsOfOneClientAreBounded) {
+    const uint32_t id = core.openConnection(1, 0);
+    std::vector<ListItem> tooMany(kMaxPollItems + 1, byteItem(266));
+    EXPECT_EQ(core.registerPoll(1, id, 1, list(false, tooMany)), 0u);
+    // 63 lists of 1000 bytes, then one that would pass 65536 bytes in all.
+    for (int i = 0; i < 63; ++i) {
+        ASSERT_NE(core.registerPoll(1, id, 1, list(false, {byteItem(0, 1000)})), 0u) << i;
+    }
+    EXPECT_EQ(core.registerPoll(1, id, 1, list(false, {wordItem(0, std::vector<uint16_t>(1500))})),
+              0u);
+    EXPECT_NE(core.registerPoll(1, id, 1, list(false, {byteItem(0, 1)})), 0u) << "the 64th";
+    EXPECT_EQ(core.registerPoll(1, id, 1, list(false, {byteItem(0, 1)})), 0u) << "the 65th";
+    const uint32_t other = core.openConnection(2, 0);
+    EXPECT_NE(core.registerPoll(2, other, 1, list(false, {byteItem(0, 1)})), 0u)
+        << "limits are per client";
+}
+
 TEST_F(CoreFixture, DroppedClientLosesConnectionsAndPolls) {
     const uint32_t id = core.openConnection(1, 0);
     ASSERT_NE(core.registerPoll(1, id, 5, list(false, {byteItem(266)})), 0u);

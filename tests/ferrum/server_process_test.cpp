@@ -152,6 +152,36 @@ TEST_F(FerrumProcess, ASecondInstanceOnTheSameEndpointIsRefused) {
     EXPECT_EQ(ctl("status").exitCode, 0) << "the first keeps serving";
 }
 
+// `ferrum ctl` as users run it: its options, output and exit status.
+TEST_F(FerrumProcess, CtlCommandLineReportsThroughItsExitStatus) {
+    auto run = [](const QStringList& words, QString* out = nullptr) {
+        QProcess ctl;
+        ctl.start(FERRUM_BINARY, QStringList{"ctl"} + words);
+        if (!ctl.waitForFinished(10000)) {
+            ctl.kill();
+            ctl.waitForFinished(1000);
+            return -1;
+        }
+        if (out)
+            *out = ctl.readAllStandardOutput() + ctl.readAllStandardError();
+        return ctl.exitCode();
+    };
+    QString text;
+    EXPECT_EQ(run({"--timeout", "500", "status"}, &text), 2) << "no server yet";
+    EXPECT_THAT(text.toStdString(), HasSubstr("no ferrum server answers"));
+    writeConfig(
+        "[link A]\ntype = 90\nstate = none\n[link B]\ntype = 85\nmode = STOP\nstate = none\n");
+    start();
+    EXPECT_EQ(run({"--link", "2", "mode", "TERM", "RUN"}, &text), 0);
+    EXPECT_THAT(text.toStdString(), HasSubstr("mode TERM RUN"));
+    EXPECT_EQ(run({"status"}, &text), 0);
+    EXPECT_THAT(text.toStdString(), HasSubstr("link 2 \"B\" type 85 mode TERM RUN"));
+    EXPECT_THAT(text.toStdString(), HasSubstr("link 1 \"A\" type 90 mode RUN"));
+    EXPECT_EQ(run({"--link", "3", "status"}), 1);
+    EXPECT_EQ(run({"latency", "-5"}), 1);
+    EXPECT_EQ(run({}), 2) << "a command is needed";
+}
+
 TEST_F(FerrumProcess, ServesConnectionsTransfersAndConfirmedMode) {
     writeConfig(
         "[link Line 7 with a name of sixty characters, for the copy test]\n"

@@ -72,7 +72,7 @@ TEST_F(PlcCommandTest, StatusPrintsPlcSlotsAndModule) {
     const std::string text = out.str();
     for (const char* line : {"读取中……\n", "从PLC读取成功!\n", "--待操作--\n", "PLC类型: PA系列\n",
                              "连接名称: PLC-1\n", "PLC状态: RUN\n", "装入模块: Slot1 Slot2\n",
-                             "Slot1 Slot 1:   R3400\n", "Module Mode: - Run -\n", "Version: V 2\n",
+                             "Slot 1:   R3400\n", "Module Mode: - Run -\n", "Version: V 2\n",
                              "Scan Time: 150 us\n", "Max Scan: 310 us\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
     }
