@@ -157,7 +157,9 @@ void ByteBlockRecord::Cerealize(CArkive& ar) {
     ar.OnCommit([this, bytes] {
         length_ = static_cast<int32_t>(bytes->size());
         if (buffer_) {
-            std::memcpy(buffer_, bytes->data(), bytes->size());
+            if (!bytes->empty()) {
+                std::memcpy(buffer_, bytes->data(), bytes->size());
+            }
         } else {
             owned_ = std::move(*bytes);
         }

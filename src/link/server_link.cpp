@@ -47,7 +47,9 @@ void BoundedCopy(std::string_view text, char* destination, size_t length) {
     }
     const size_t end = std::min(text.find('\0'), text.size());
     const size_t copied = std::min(end, length);
-    std::memcpy(destination, text.data(), copied);
+    if (copied > 0) {
+        std::memcpy(destination, text.data(), copied);
+    }
     std::memset(destination + copied, 0, length - copied);
     destination[length - 1] = '\0';
 }
@@ -319,7 +321,9 @@ void ServerLink::Request7(uint32_t a, uint8_t* destination, size_t capacity) {
     IPCSimpleRequest request(kByteBlockRequest, a, 0, &response);
     if (SendSyncMessage(request) && destination) {
         const auto data = response.record.Data();
-        std::memcpy(destination, data.data(), std::min(capacity, data.size()));
+        if (const size_t copied = std::min(capacity, data.size()); copied > 0) {
+            std::memcpy(destination, data.data(), copied);
+        }
     }
 }
 
