@@ -12,6 +12,7 @@
 #include "ferrum/control_client.h"
 #include "ferrum/ferrum_server.h"
 #include "ferrum/link_config.h"
+#include "ferrum/termination.h"
 #include "ipc/endpoint.h"
 
 namespace {
@@ -124,5 +125,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     QObject::connect(&server, &FerrumServer::shutdownRequested, &app, &QCoreApplication::quit);
+    quitOnTerminationSignals(&app, [](int signal) {
+        printError(QString("stopping on signal %1").arg(signal));
+        QCoreApplication::quit();
+    });
     return app.exec();
 }

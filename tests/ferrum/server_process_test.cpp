@@ -475,6 +475,19 @@ TEST_F(FerrumProcess, WrittenMemorySurvivesARestart) {
     EXPECT_THAT(ctl("status").text.toStdString(), HasSubstr("module at 1024"));
 }
 
+TEST_F(FerrumProcess, TerminationSignalClosesTheEndpoints) {
+    writeConfig("[link PLC1]\ntype = 90\nstate = none\n");
+    QProcess* p = start();
+    const auto socketFile = ipc::ResolveEndpoint(endpoint, nullptr);
+    ASSERT_TRUE(socketFile);
+    ASSERT_TRUE(QFile::exists(*socketFile));
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(5000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(*socketFile)) << "no stale socket left behind";
+}
+
 TEST_F(FerrumProcess, TornStateFileIsRefusedWithALogLine) {
     writeConfig("[link PLC1]\ntype = 90\nstate = plc1.state\n");
     {

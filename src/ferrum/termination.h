@@ -1,0 +1,13 @@
+// Ends the event loop on SIGINT and SIGTERM so the server closes its endpoints and removes its
+// socket files (Unix); elsewhere the platform's default applies.
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+namespace merix::ferrum {
+
+// `onSignal` runs on the event loop's thread once a termination signal arrived.
+void quitOnTerminationSignals(QObject* context, std::function<void(int)> onSignal);
+
+}  // namespace merix::ferrum
