@@ -396,6 +396,9 @@ ControlReply ServerCore::control(const std::string& line) {
         const auto count = parseNumber(args[3]);
         if (!area || !address || !count)
             return error("dump r|system ADDRESS COUNT");
+        // More would not fit one control reply and would come back cut short.
+        if (*count > kMaxDumpElements)
+            return error("dump shows at most " + std::to_string(kMaxDumpElements) + " elements");
         std::string text = plc.dump(area, *address, *count);
         if (text.empty())
             return error("range outside the area");
