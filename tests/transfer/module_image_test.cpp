@@ -373,6 +373,38 @@ TEST(Decode, UnknownCodesLeaveTheirFieldsUnchanged) {
     decodeImage(image, read);
     EXPECT_THAT(read.inputMode, ElementsAreArray({0, 4, 0, 5}));
     EXPECT_THAT(read.outputMode, ElementsAreArray({0, 2, 0, 3}));
+
+    // 0 is a code of every position: a module with nothing assigned unassigns all eight.
+    image.words[4] = 0x0000;
+    image.words[5] = 0x0000;
+    decodeImage(image, read);
+    EXPECT_THAT(read.inputMode, ElementsAreArray({0, 0, 0, 0}));
+    EXPECT_THAT(read.outputMode, ElementsAreArray({0, 0, 0, 0}));
+}
+
+TEST(Decode, FunctionWordsRoundTripForEveryCodeEachPositionTakes) {
+    const std::vector<std::vector<uint32_t>> inputCodes{
+        {0, 1, 2, 3}, {0, 1, 3, 4}, {0, 1, 2, 3}, {0, 1, 3, 4, 5}};
+    const std::vector<std::vector<uint32_t>> outputCodes{
+        {0, 1, 2, 3, 4}, {0, 2, 3}, {0, 1, 2, 3, 4}, {0, 2, 3}};
+    for (int k = 0; k < 4; ++k) {
+        for (uint32_t code : inputCodes[k]) {
+            ModuleConfig cfg;
+            cfg.inputMode[k] = code;
+            ModuleConfig read;
+            read.inputMode = {3, 3, 3, 3};
+            decodeImage(imageOf(cfg), read);
+            EXPECT_EQ(read.inputMode, cfg.inputMode) << "input " << k << " code " << code;
+        }
+        for (uint32_t code : outputCodes[k]) {
+            ModuleConfig cfg;
+            cfg.outputMode[k] = code;
+            ModuleConfig read;
+            read.outputMode = {3, 3, 3, 3};
+            decodeImage(imageOf(cfg), read);
+            EXPECT_EQ(read.outputMode, cfg.outputMode) << "output " << k << " code " << code;
+        }
+    }
 }
 
 TEST(Decode, CounterCodeBits) {
