@@ -89,23 +89,6 @@ void ModuleImage::put(uint16_t offset, const WordBlock& block) {
     }
 }
 
-uint32_t toBcd(uint32_t value) {
-    uint32_t result = 0;
-    for (int shift = 0; value != 0 && shift < 32; shift += 4, value /= 10) {
-        result |= (value % 10) << shift;
-    }
-    return result;
-}
-
-uint32_t fromBcd(uint32_t value) {
-    uint32_t result = 0;
-    uint32_t scale = 1;
-    for (int group = 0; group < 8; ++group, value >>= 4, scale *= 10) {
-        result += (value & 0x0F) * scale;
-    }
-    return result;
-}
-
 WordBlock encodeInputModes(const PersistentConfig& cfg) {
     uint16_t word = 0;
     for (int k = 0; k < 4; ++k) {
