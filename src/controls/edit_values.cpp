@@ -63,8 +63,8 @@ uint32_t getValue(std::string_view text) {
 }
 
 // The seven digits of the value; bit 31 (a segment's direction) is not shown. Masking the
-// digit-coded word to 23 bits instead would drop its seventh digit and half of its sixth, so a
-// stored position of 1000000 would show as 0 and be written back as 0.
+// digit-coded word to 23 bits instead would drop its seventh digit and the top bit of its sixth,
+// so a stored position of 1000000 would show as 0 and one of 800000 as 0 too.
 std::string setValue(uint32_t value) {
     return value == EmptyValue ? "0" : toText(value & 0x0FFFFFFF, 16);
 }
