@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "ferrum/server_core.h"
 #include "ipc/message.h"
 
