@@ -43,29 +43,33 @@ class CookieRegistry {
 
 }  // namespace
 
+void ByteBuffer::UseCallers(uint8_t* buffer, uint16_t capacity) {
+    owned_.reset();
+    data_ = buffer;
+    capacity_ = capacity;
+}
+
+void ByteBuffer::ResetOwned(uint16_t size) {
+    owned_.reset(size > 0 ? new uint8_t[size]() : nullptr);
+    data_ = owned_.get();
+    capacity_ = size;
+}
+
+std::span<uint8_t> ByteBuffer::First(uint16_t size) const {
+    return data_ ? std::span<uint8_t>(data_, std::min(size, capacity_)) : std::span<uint8_t>();
+}
+
 MemoryItem::MemoryItem(uint16_t area, uint32_t address, uint16_t count, uint16_t byteSize,
                        uint8_t* buffer)
     : area(area), address(address), count(count), byteSize(byteSize) {
     if (buffer) {
-        buffer_ = buffer;
-        capacity_ = byteSize;
+        buffer_.UseCallers(buffer, byteSize);
     } else {
-        ResetOwnedBuffer(byteSize);
+        buffer_.ResetOwned(byteSize);
     }
 }
 
 MemoryItem::~MemoryItem() = default;
-
-void MemoryItem::ResetOwnedBuffer(uint16_t size) {
-    owned_.reset(size > 0 ? new uint8_t[size]() : nullptr);
-    buffer_ = owned_.get();
-    capacity_ = size;
-}
-
-std::span<uint8_t> MemoryItem::Data() const {
-    return buffer_ ? std::span<uint8_t>(buffer_, std::min(byteSize, capacity_))
-                   : std::span<uint8_t>();
-}
 
 void MemoryItem::SetFlag(int bit, bool on) {
     const uint16_t mask = static_cast<uint16_t>(1u << bit);
@@ -111,10 +115,9 @@ std::optional<size_t> TransferList::IndexOf(const MemoryItem* item) const {
 DataBlock::DataBlock(uint16_t kind, uint16_t length, uint8_t* buffer, NotifyReceiver* notifyWnd)
     : kind(kind), length(length), notifyWnd(notifyWnd) {
     if (buffer) {
-        buffer_ = buffer;
-        capacity_ = length;
+        buffer_.UseCallers(buffer, length);
     } else {
-        ResetOwnedBuffer(length);
+        buffer_.ResetOwned(length);
     }
     cookie_ = CookieRegistry<DataBlock>::Instance().Register(this);
 }
@@ -125,17 +128,6 @@ DataBlock::~DataBlock() {
 
 DataBlock* DataBlock::FromCookie(uint32_t cookie) {
     return CookieRegistry<DataBlock>::Instance().Find(cookie);
-}
-
-void DataBlock::ResetOwnedBuffer(uint16_t size) {
-    owned_.reset(size > 0 ? new uint8_t[size]() : nullptr);
-    buffer_ = owned_.get();
-    capacity_ = size;
-}
-
-std::span<uint8_t> DataBlock::Data() const {
-    return buffer_ ? std::span<uint8_t>(buffer_, std::min(length, capacity_))
-                   : std::span<uint8_t>();
 }
 
 }  // namespace merix::link

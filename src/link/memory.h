@@ -17,6 +17,25 @@ namespace merix::link {
 // only carries the pointer).
 class NotifyReceiver;
 
+// The bytes of an item or block: the caller's buffer (not owned), or one of the object's own.
+class ByteBuffer {
+  public:
+    // Uses the caller's buffer of `capacity` bytes.
+    void UseCallers(uint8_t* buffer, uint16_t capacity);
+    // Replaces the buffer by an owned, zeroed one of `size` bytes (none for 0).
+    void ResetOwned(uint16_t size);
+    uint8_t* Get() const { return data_; }
+    bool Owns() const { return owned_ != nullptr; }
+    uint16_t Capacity() const { return capacity_; }
+    // The first min(size, capacity) bytes; empty without a buffer.
+    std::span<uint8_t> First(uint16_t size) const;
+
+  private:
+    uint8_t* data_ = nullptr;
+    std::unique_ptr<uint8_t[]> owned_;
+    uint16_t capacity_ = 0;
+};
+
 // Memory areas the program uses.
 inline constexpr uint16_t kAreaRegisters = 17;  // R memory, 16-bit words
 inline constexpr uint16_t kAreaSystem = 21;     // the byte-addressed system area ("SPD")
@@ -32,14 +51,14 @@ class MemoryItem {
     MemoryItem(const MemoryItem&) = delete;
     MemoryItem& operator=(const MemoryItem&) = delete;
 
-    uint8_t* Buffer() const { return buffer_; }
-    bool OwnsBuffer() const { return owned_ != nullptr; }
+    uint8_t* Buffer() const { return buffer_.Get(); }
+    bool OwnsBuffer() const { return buffer_.Owns(); }
     // How many bytes the buffer holds; a reply may not bring more.
-    uint16_t Capacity() const { return capacity_; }
+    uint16_t Capacity() const { return buffer_.Capacity(); }
     // Replaces the buffer by an owned, zeroed one of `size` bytes (none for 0).
-    void ResetOwnedBuffer(uint16_t size);
+    void ResetOwnedBuffer(uint16_t size) { buffer_.ResetOwned(size); }
     // The data bytes: the first min(byteSize, capacity) bytes of the buffer.
-    std::span<uint8_t> Data() const;
+    std::span<uint8_t> Data() const { return buffer_.First(byteSize); }
 
     bool Flag(int bit) const { return (flagsValue >> bit) & 1u; }
     void SetFlag(int bit, bool on);
@@ -60,9 +79,7 @@ class MemoryItem {
     uint16_t flagsValue = 0;  // bits 0-3 flags, bits 4-15 value
 
   private:
-    uint8_t* buffer_ = nullptr;
-    std::unique_ptr<uint8_t[]> owned_;
-    uint16_t capacity_ = 0;
+    ByteBuffer buffer_;
 };
 
 // The unit of one transfer: a list of items with a header. The list owns its items.
@@ -122,11 +139,11 @@ class DataBlock {
     uint32_t Cookie() const { return cookie_; }
     static DataBlock* FromCookie(uint32_t cookie);
 
-    uint8_t* Buffer() const { return buffer_; }
-    bool OwnsBuffer() const { return owned_ != nullptr; }
-    uint16_t Capacity() const { return capacity_; }
-    void ResetOwnedBuffer(uint16_t size);
-    std::span<uint8_t> Data() const;
+    uint8_t* Buffer() const { return buffer_.Get(); }
+    bool OwnsBuffer() const { return buffer_.Owns(); }
+    uint16_t Capacity() const { return buffer_.Capacity(); }
+    void ResetOwnedBuffer(uint16_t size) { buffer_.ResetOwned(size); }
+    std::span<uint8_t> Data() const { return buffer_.First(length); }
 
     uint16_t kind;
     uint16_t length;
@@ -140,9 +157,7 @@ class DataBlock {
     uint32_t extra = 0;
 
   private:
-    uint8_t* buffer_ = nullptr;
-    std::unique_ptr<uint8_t[]> owned_;
-    uint16_t capacity_ = 0;
+    ByteBuffer buffer_;
     uint32_t cookie_;
 };
 
