@@ -396,7 +396,7 @@ ControlReply ServerCore::control(const std::string& line) {
         if (!p1 || !p2)
             return error("notify P1 P2");
         ControlReply reply{true, "", {}, false};
-        for (const auto& [client, known] : knownClients_) {
+        for (ClientId client : knownClients_) {
             reply.notices.push_back(Notice{client, *p1, *p2});
         }
         reply.text = "notice sent to " + std::to_string(reply.notices.size()) + " clients\n";

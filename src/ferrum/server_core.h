@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,8 +120,8 @@ class ServerCore {
 
     // Clients that hold a connection to the link (receivers of its notices).
     std::vector<ClientId> clientsOfLink(size_t link) const;
-    // Every client the core has seen open a connection or sent client kind to.
-    void noteClient(ClientId client) { knownClients_[client] = true; }
+    // A client that is connected to the server: `notify` reaches it even without a connection.
+    void noteClient(ClientId client) { knownClients_.insert(client); }
 
     // One line of the control protocol (docs/ferrum.md).
     ControlReply control(const std::string& line);
@@ -153,7 +154,7 @@ class ServerCore {
     std::vector<std::unique_ptr<LinkRuntime>> links_;
     std::map<uint32_t, Connection> connections_;
     std::map<uint32_t, Poll> polls_;
-    std::map<ClientId, bool> knownClients_;
+    std::set<ClientId> knownClients_;
     uint32_t nextConnection_ = 1;
     uint32_t nextPoll_ = 1;
     std::function<void(const std::string&)> log_;
