@@ -105,8 +105,12 @@ int main(int argc, char** argv) {
             printError("cannot read config " + path + ": " + file.errorString());
             return 2;
         }
-        // A configuration is a few lines; anything huge is not one.
+        // A configuration is a few lines; anything huge is not one (and is not read in part).
         const QByteArray text = file.read(1 << 20);
+        if (!file.atEnd()) {
+            printError("config " + path + " is larger than 1 MiB");
+            return 2;
+        }
         const ConfigParse parse = parseServerConfig(
             text.toStdString(), QFileInfo(path).absoluteDir().path().toStdString());
         if (!parse.config) {

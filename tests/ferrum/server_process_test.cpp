@@ -500,6 +500,21 @@ TEST_F(FerrumProcess, TerminationSignalClosesTheEndpoints) {
     EXPECT_FALSE(QFile::exists(*socketFile)) << "no stale socket left behind";
 }
 
+TEST_F(FerrumProcess, OversizedConfigurationIsRefusedWhole) {
+    // Sound links, then comment lines past 1 MiB: a cut-off read would still parse.
+    writeConfig("[link PLC1]\ntype = 90\nstate = none\n" + QString("# padding\n").repeated(120000));
+    QProcess p;
+    p.start(FERRUM_BINARY, {"--config", path("ferrum.ini")});
+    const bool finished = p.waitForFinished(10000);
+    if (!finished) {
+        p.terminate();
+        p.waitForFinished(3000);
+    }
+    ASSERT_TRUE(finished) << "the server started on part of its configuration";
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_THAT(p.readAllStandardError().toStdString(), HasSubstr("larger than 1 MiB"));
+}
+
 TEST_F(FerrumProcess, TornStateFileIsRefusedWithALogLine) {
     writeConfig("[link PLC1]\ntype = 90\nstate = plc1.state\n");
     {
