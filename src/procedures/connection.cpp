@@ -32,7 +32,7 @@ bool Procedures::startupConnect() {
         showRunModeDialog();
         return false;
     }
-    host_.setLabel(control::kConnectionState, text(msg::kConnected), colour::kGood);
+    showConnected();
     readModule();
     cfg_.online = 1;
     registerPoll();
@@ -52,7 +52,7 @@ bool Procedures::selectConnection() {
         showRunModeDialog();
         return false;
     }
-    host_.setLabel(control::kConnectionState, text(msg::kConnected), colour::kGood);
+    showConnected();
     readModule();
     cfg_.online = 1;
     setButtons({control::kWrite, control::kRead, control::kRefresh}, true);
