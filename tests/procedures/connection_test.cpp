@@ -208,7 +208,8 @@ TEST_F(ConnectionTest, SelectConnectionReplacesPlcConnectionAndReads) {
     plc.calls.clear();
     plc.log.clear();
     proc.selectConnection();
-    EXPECT_EQ(plc.calls, (std::vector<std::string>{"open", "attach 9"}));
+    // The failed start-up registered no poll list: this one does, at the slot just read.
+    EXPECT_EQ(plc.calls, (std::vector<std::string>{"open", "attach 9", "registerPoll"}));
     EXPECT_EQ(plc.log[0].address, 266u);  // the PLC mode first
     EXPECT_EQ(plc.log[2].address, 15u);
     EXPECT_EQ(host.labels[control::kPlcState].text, "STOP");
@@ -217,17 +218,56 @@ TEST_F(ConnectionTest, SelectConnectionReplacesPlcConnectionAndReads) {
     for (int id : {1005, 1006, 1071, 1072})
         EXPECT_TRUE(host.isEnabled(id)) << id;
     EXPECT_EQ(cfg.inputMode[0], 3u);
+    ASSERT_EQ(plc.pollItems().size(), 3u);
+    EXPECT_EQ(plc.pollItems()[2].address, 1792u);
+    EXPECT_TRUE(host.timerRunning);
+
+    // The ticks show the PLC, not a silent one.
+    plc.deliverPoll();
+    proc.pollTick();
+    EXPECT_EQ(host.labels[control::kConnectionState].text, T(1004));
+    EXPECT_TRUE(host.isEnabled(control::kWrite));
+}
+
+TEST_F(ConnectionTest, SelectConnectionWhileOnlineKeepsThePollList) {
+    standardPlc();
+    proc.startupConnect();
+    plc.nextConnectionId = 9;
+    plc.calls.clear();
+    ASSERT_TRUE(proc.selectConnection());
+    EXPECT_EQ(plc.calls, (std::vector<std::string>{"open", "attach 9"}));
+    EXPECT_EQ(cfg.online, 1u);
+    EXPECT_TRUE(host.timerRunning);
+}
+
+// Even a read that stops early leaves the status display running once the connection is made.
+TEST_F(ConnectionTest, SelectConnectionRestartsTheTimerAfterAShortRead) {
+    standardPlc();
+    host.runModeAnswers = {RunMode::offline};
+    plc.nextConnectionId = 0;
+    proc.startupConnect();
+    plc.nextConnectionId = 9;
+    plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.count == 128; };
+    ASSERT_TRUE(proc.selectConnection());
+    EXPECT_EQ(host.statusHistory.back(), T(1027));
+    EXPECT_EQ(cfg.online, 1u);
+    EXPECT_TRUE(host.timerRunning);
 }
 
 TEST_F(ConnectionTest, SelectConnectionModeFailureOpensRunModeDialog) {
     standardPlc();
     proc.startupConnect();
+    ASSERT_TRUE(host.timerRunning);
     host.runModeAnswers = {RunMode::offline};
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.address == 266; };
     host.statusHistory.clear();
     proc.selectConnection();
     EXPECT_EQ(host.statusHistory.front(), T(1034));
     EXPECT_EQ(host.runModeDialogs, 1);
+    // Off-line now: no tick brings the PLC commands back behind the off-line display.
+    EXPECT_EQ(cfg.online, 0u);
+    EXPECT_FALSE(host.timerRunning);
+    EXPECT_FALSE(host.isEnabled(control::kWrite));
 }
 
 TEST_F(ConnectionTest, RefreshRescansSlots) {

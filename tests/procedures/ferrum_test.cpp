@@ -232,6 +232,29 @@ TEST_F(FerrumTest, CablePulledAndRestoredWhilePolling) {
     EXPECT_EQ(cfg.online, 1u);
 }
 
+// A start-up that fails before the poll is registered, then "选择连接" once the PLC answers: the
+// status display works from then on.
+TEST_F(FerrumTest, SelectConnectionAfterFailedStartupPolls) {
+    start(linkConfig(90, "RUN", "0"));
+    ASSERT_EQ(server->ctl({"cable", "pull"}).first, 0);
+    host.runModeAnswers = {RunMode::offline};
+    EXPECT_FALSE(procedures->startupConnect());
+    EXPECT_EQ(cfg.online, 0u);
+
+    ASSERT_EQ(server->ctl({"cable", "restore"}).first, 0);
+    ASSERT_TRUE(procedures->selectConnection()) << host.statusHistory.back();
+    host.takeBoxes();
+    EXPECT_EQ(cfg.online, 1u);
+    EXPECT_TRUE(host.timerRunning);
+    ASSERT_TRUE(waitUntil([&] { return (plc.pollStatus().flags & 2) != 0; }));
+    procedures->pollTick();
+    EXPECT_EQ(host.labels[control::kPlcState].text, "RUN");
+    EXPECT_EQ(host.labels[control::kConnectionState].text, "连接");
+    EXPECT_EQ(host.text(control::kCommInfo), "成功");
+    for (int id : {1005, 1006, 1071, 1072})
+        EXPECT_TRUE(host.isEnabled(id)) << id;
+}
+
 TEST_F(FerrumTest, ReconnectRunsTheWholeStartupOnANewLink) {
     start(linkConfig(90, "RUN", "0"));
     connect();
