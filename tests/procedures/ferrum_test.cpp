@@ -119,10 +119,9 @@ TEST_F(FerrumTest, ChangedStartAddressRefusedInRunWritesNothing) {
 }
 
 TEST_F(FerrumTest, Type85WritesPointerWordFirst) {
-    start(linkConfig(85, "TERM STOP", "1"));
+    start(linkConfig(85, "TERM STOP", "1") + "module_version = 5\n");
     connect();
     ASSERT_EQ(cfg.curSlot, 1);
-    server->ctl({"dump", "r", "1024", "1"});
     cfg.slotBase[1] = 1024;  // R2000
     const std::size_t mark = server->trace().size();
     ASSERT_TRUE(procedures->writeModule()) << host.statusHistory.back();
@@ -136,7 +135,7 @@ TEST_F(FerrumTest, Type85WritesPointerWordFirst) {
     ASSERT_FALSE(reads.empty());
     EXPECT_EQ(reads.back().address, 1024u);
     EXPECT_EQ(reads.back().count, 128u);
-    EXPECT_EQ(host.text(control::kVersion).rfind("V ", 0), 0u);
+    EXPECT_EQ(host.text(control::kVersion), "V 5");  // the module reports at its new address
 }
 
 TEST_F(FerrumTest, FailureAtInputCLeavesSixBlocksAndLosesConnection) {
