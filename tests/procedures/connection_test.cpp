@@ -1,6 +1,8 @@
 // The start-up sequence, "选择连接", PLC detection, the slot scan and the run-mode choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixture.h"
 
 namespace merix::test {
@@ -122,15 +124,19 @@ TEST_F(ConnectionTest, SlotScanFollowsTheTypeCodeColumns) {
 
 TEST_F(ConnectionTest, UnknownTypeCodeFindsNoSlot) {
     plc.setPlc(0x41, false, {0, 1, 2, 3});
-    host.texts[control::kSeries] = "....";
     host.runModeAnswers = {RunMode::offline};
-    host.setEnabled(control::kRefresh, true);
-    proc.startupConnect();
+    EXPECT_FALSE(proc.startupConnect());
     EXPECT_EQ(cfg.plcTypeCode, 0);
     EXPECT_LT(host.position("label 1023 " + T(1003)), host.position("run-mode dialog"));
-    EXPECT_EQ(host.position("text 1021 " + T(1038)), -1);
+    // Neither the series nor the connection name is shown before the off-line display.
+    const auto dialog = host.events.begin() + host.position("run-mode dialog");
+    EXPECT_TRUE(std::none_of(host.events.begin(), dialog, [](const std::string& e) {
+        return e.starts_with("text 1021 ") || e.starts_with("text 1022 ");
+    }));
     EXPECT_EQ(host.runModeDialogs, 1);
-    EXPECT_FALSE(plc.calls.empty());
+    EXPECT_EQ(cfg.curSlot, -1);
+    EXPECT_EQ(plc.registerWrites().size(), 0u);
+    EXPECT_EQ(cfg.online, 0u);
 }
 
 TEST_F(ConnectionTest, DetectionFailuresShowTheirMessages) {
