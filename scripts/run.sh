@@ -7,6 +7,11 @@ bin="$root/build/default/bin"
 if [ -x "$bin/Z4-MERIX" ]; then
     exec "$bin/Z4-MERIX" "$@"
 fi
-# Until the window lands, show the start configuration and its module image.
+# Until the window lands: the start configuration, its module image, and the PLC that the bundled
+# simulator presents (merixcfg starts ferrum next to it when no server is running).
+echo "== start configuration"
 "$bin/merixcfg" show --defaults
-exec "$bin/merixcfg" image --defaults --running
+echo "== module image written to a running PLC"
+"$bin/merixcfg" image --defaults --running
+echo "== PLC on the bundled simulator"
+exec "$bin/merixcfg" plc status

@@ -1,8 +1,9 @@
 #include "config/config_binary.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <string_view>
+
+#include "config/function_codes.h"
 
 namespace merix {
 namespace {
@@ -11,36 +12,10 @@ using namespace config_binary;
 
 constexpr std::string_view kMagic = "Y-MERIX";
 
-bool oneOf(uint32_t value, std::initializer_list<uint32_t> codes) {
-    return std::find(codes.begin(), codes.end(), value) != codes.end();
-}
-
-// Codes each four-bit group of the mode bytes may hold: the first input or output of a pair sits
-// in the low bits, the second in the high bits.
-bool validLowInput(uint32_t code) {
-    return code <= 3;
-}
-bool validInputB(uint32_t code) {
-    return oneOf(code, {0, 1, 3, 4});
-}
-bool validInputD(uint32_t code) {
-    return oneOf(code, {0, 1, 3, 4, 5});
-}
-bool validLowOutput(uint32_t code) {
-    return code <= 4;
-}
-bool validHighOutput(uint32_t code) {
-    return oneOf(code, {0, 2, 3});
-}
-
-uint8_t modeByte(uint32_t low, bool lowValid, uint32_t high, bool highValid) {
-    return static_cast<uint8_t>((lowValid ? low : 0) | (highValid ? high << 4 : 0));
-}
-
-// Inputs A and C count single-phase (1) or in quadrature (2); B and D only single-phase.
-bool hasInputBlock(const PersistentConfig& c, int k) {
-    const uint32_t code = c.inputMode[k];
-    return code == 1 || (code == 2 && (k == 0 || k == 2));
+// Mode byte i holds a pair: inputs A/B, inputs C/D, OUT0/OUT1, OUT2/OUT3. The first of the pair
+// sits in the low four bits, the second in the high four bits.
+constexpr int shiftInModeByte(int k) {
+    return 4 * (k % 2);
 }
 
 class Writer {
@@ -78,9 +53,9 @@ void writeInputBlock(Writer& w, const PersistentConfig& c, int k) {
     const uint16_t countMode = c.countMode[k];
     if (countMode <= 1) {
         uint8_t flags = static_cast<uint8_t>(countMode);
-        if (c.inputMode[k] == 1 && c.activeEdge[k] <= 2) {
+        if (c.inputMode[k] == kSinglePhaseCounter && c.activeEdge[k] <= 2) {
             flags |= static_cast<uint8_t>(c.activeEdge[k] << 1);
-        } else if (c.inputMode[k] == 2 && c.countRate[k / 2] == 1) {
+        } else if (c.inputMode[k] == kQuadratureCounter && c.countRate[k / 2] == 1) {
             flags |= 0x08;
         }
         w.u8(at, flags);
@@ -126,27 +101,21 @@ void writeSegmentTable(Writer& w, const PersistentConfig& c, int ch) {
 }
 
 void readModeCodes(const Reader& r, PersistentConfig& c) {
-    auto take = [](uint32_t& field, uint32_t code, bool valid) {
-        if (valid)
-            field = code;
-    };
-    const uint8_t inAB = r.u8(kModeBytes), inCD = r.u8(kModeBytes + 1);
-    const uint8_t out01 = r.u8(kModeBytes + 2), out23 = r.u8(kModeBytes + 3);
-    take(c.inputMode[0], inAB & 0x0F, validLowInput(inAB & 0x0F));
-    take(c.inputMode[1], inAB >> 4, validInputB(inAB >> 4));
-    take(c.inputMode[2], inCD & 0x0F, validLowInput(inCD & 0x0F));
-    take(c.inputMode[3], inCD >> 4, validInputD(inCD >> 4));
-    take(c.outputMode[0], out01 & 0x0F, validLowOutput(out01 & 0x0F));
-    take(c.outputMode[1], out01 >> 4, validHighOutput(out01 >> 4));
-    take(c.outputMode[2], out23 & 0x0F, validLowOutput(out23 & 0x0F));
-    take(c.outputMode[3], out23 >> 4, validHighOutput(out23 >> 4));
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t input = (r.u8(kModeBytes + k / 2) >> shiftInModeByte(k)) & 0x0F;
+        if (inputTakesCode(k, input))
+            c.inputMode[k] = input;
+        const uint32_t output = (r.u8(kModeBytes + 2 + k / 2) >> shiftInModeByte(k)) & 0x0F;
+        if (outputTakesCode(k, output))
+            c.outputMode[k] = output;
+    }
 }
 
 void readInputBlock(const Reader& r, PersistentConfig& c, int k) {
     const std::size_t at = kInputBlock[k];
     const uint8_t flags = r.u8(at);
     c.countMode[k] = flags & 0x01;
-    if (c.inputMode[k] == 1) {
+    if (c.inputMode[k] == kSinglePhaseCounter) {
         const uint8_t edge = flags & 0x06;
         if (edge != 0x06)
             c.activeEdge[k] = edge >> 1;
@@ -211,28 +180,28 @@ ConfigBinary formatConfigBinary(const ModuleConfig& c) {
     for (std::size_t s = 0; s < 4; ++s)
         w.u16(kSlotBase + 2 * s, c.slotBase[s]);
 
-    w.u8(kModeBytes, modeByte(c.inputMode[0], validLowInput(c.inputMode[0]), c.inputMode[1],
-                              validInputB(c.inputMode[1])));
-    w.u8(kModeBytes + 1, modeByte(c.inputMode[2], validLowInput(c.inputMode[2]), c.inputMode[3],
-                                  validInputD(c.inputMode[3])));
-    w.u8(kModeBytes + 2, modeByte(c.outputMode[0], validLowOutput(c.outputMode[0]), c.outputMode[1],
-                                  validHighOutput(c.outputMode[1])));
-    w.u8(kModeBytes + 3, modeByte(c.outputMode[2], validLowOutput(c.outputMode[2]), c.outputMode[3],
-                                  validHighOutput(c.outputMode[3])));
+    for (int k = 0; k < 4; ++k) {
+        if (inputTakesCode(k, c.inputMode[k]))
+            bytes[kModeBytes + k / 2] |= static_cast<uint8_t>(c.inputMode[k] << shiftInModeByte(k));
+        if (outputTakesCode(k, c.outputMode[k])) {
+            bytes[kModeBytes + 2 + k / 2] |=
+                static_cast<uint8_t>(c.outputMode[k] << shiftInModeByte(k));
+        }
+    }
     for (std::size_t k = 0; k < 4; ++k)
         w.u8(kFilterBytes + k, static_cast<uint8_t>(c.filterTime[k]));
 
     for (int k = 0; k < 4; ++k) {
-        if (hasInputBlock(c, k))
+        if (isCounterInput(c, k))
             writeInputBlock(w, c, k);
     }
     for (int ch = 0; ch < 2; ++ch) {
-        const uint32_t code = c.outputMode[2 * ch];
-        if (code == 1) {
+        const uint32_t code = channelOutput(c, ch);
+        if (code == kPulseOutput) {
             writePulseBlock(w, c, ch);
             if (c.pulseMode[ch].runMode == 2)
                 writeSegmentTable(w, c, ch);
-        } else if (code == 4) {
+        } else if (code == kPwmOutput) {
             writePwmBlock(w, c, ch);
         }
     }
@@ -256,15 +225,15 @@ bool parseConfigBinary(ModuleConfig& config, std::span<const uint8_t> bytes) {
     for (std::size_t k = 0; k < 4; ++k)
         c.filterTime[k] = r.u8(kFilterBytes + k);
     for (int k = 0; k < 4; ++k) {
-        if (hasInputBlock(c, k))
+        if (isCounterInput(c, k))
             readInputBlock(r, c, k);
     }
     for (int ch = 0; ch < 2; ++ch) {
-        const uint32_t code = c.outputMode[2 * ch];
-        if (code == 1) {
+        const uint32_t code = channelOutput(c, ch);
+        if (code == kPulseOutput) {
             readPulseBlock(r, c, ch);
             readSegmentTable(r, c, ch);
-        } else if (code == 4) {
+        } else if (code == kPwmOutput) {
             readPwmBlock(r, c, ch);
         }
     }

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <charconv>
-#include <climits>
 #include <cstdint>
 
 #include "config/config_fields.h"
+#include "config/digit_code.h"
 
 namespace merix {
 namespace {
@@ -45,39 +45,6 @@ void appendValue(std::string& text, const ConfigField& field, uint32_t value) {
         r = std::to_chars(buffer, buffer + sizeof buffer, value);
     }
     text.append(buffer, r.ptr);
-}
-
-bool isCSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Decimal conversion as the C library does it for a 32-bit int: leading white space, an optional
-// sign, digits up to the first other character; no digits give 0, overflow saturates.
-int32_t cDecimal(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && isCSpace(s[i]))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        negative = s[i++] == '-';
-    int64_t magnitude = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + (s[i] - '0');
-        if (magnitude > int64_t{INT32_MAX} + 1)
-            magnitude = int64_t{INT32_MAX} + 1;
-    }
-    const int64_t value = negative ? -magnitude : magnitude;
-    return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value);
-}
-
-// The decimal digits of a number, one per four bits, least significant lowest; a 32-bit word
-// holds eight of them, so higher digits are dropped.
-uint32_t digitCoded(uint32_t number) {
-    uint32_t word = 0;
-    for (int shift = 0; number != 0 && shift < 32; shift += 4, number /= 10) {
-        word |= (number % 10) << shift;
-    }
-    return word;
 }
 
 }  // namespace
@@ -122,9 +89,9 @@ bool parseConfigText(ModuleConfig& config, std::string_view text) {
     const auto fields = configFields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const ConfigField& field = fields[i];
-        field.write(loaded, static_cast<uint32_t>(cDecimal(values[i])));
+        field.write(loaded, static_cast<uint32_t>(leadingDecimal(values[i])));
         if (field.form == FieldForm::digitCoded)
-            field.write(loaded, digitCoded(field.read(loaded)));
+            field.write(loaded, toBcd(field.read(loaded)));
     }
     config.persistent() = loaded;
     return true;

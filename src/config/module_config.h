@@ -60,7 +60,6 @@ struct PersistentConfig {
 
     static PersistentConfig zeroed() {
         PersistentConfig z;
-        z.profile = {};
         for (PulseProfile& p : z.profile) p = PulseProfile{0, 0, 0, 0, 0, 0, 0};
         z.pwmPeriod = {0, 0};
         return z;

@@ -1,9 +1,9 @@
 #include "controls/edit_values.h"
 
 #include <charconv>
-#include <climits>
 #include <cstdint>
 
+#include "config/digit_code.h"
 #include "config/module_config.h"
 
 namespace merix {
@@ -49,38 +49,6 @@ std::string toText(uint32_t value, int base) {
     return std::string(buffer, result.ptr);
 }
 
-// The standard text-to-integer rules: leading blanks, an optional sign, then digits up to the
-// first other character; a value beyond the integer's range saturates.
-int32_t leadingInteger(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int64_t n = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        n = n * 10 + (text[i] - '0');
-        if (n > static_cast<int64_t>(INT32_MAX) + 1)
-            break;
-    }
-    if (negative)
-        n = -n;
-    if (n > INT32_MAX)
-        return INT32_MAX;
-    if (n < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(n);
-}
-
-// Decimal digits of n as hexadecimal digits (n < 10^8).
-uint32_t digitCoded(uint32_t n) {
-    uint32_t result = 0;
-    for (int shift = 0; n != 0; shift += 4, n /= 10)
-        result |= (n % 10) << shift;
-    return result;
-}
-
 }  // namespace
 
 namespace gedit {
@@ -90,13 +58,13 @@ uint32_t getValue(std::string_view text) {
         return 0;
     if (startsWithThreeMinusSigns(text))
         return EmptyValue;
-    const uint32_t n = static_cast<uint32_t>(leadingInteger(text)) & 0x7FFFFF;
-    return digitCoded(n);
+    const uint32_t n = static_cast<uint32_t>(leadingDecimal(text)) & 0x7FFFFF;
+    return toBcd(n);
 }
 
 // The seven digits of the value; bit 31 (a segment's direction) is not shown. Masking the
-// digit-coded word to 23 bits instead would drop its seventh digit and half of its sixth, so a
-// stored position of 1000000 would show as 0 and be written back as 0.
+// digit-coded word to 23 bits instead would drop its seventh digit and the top bit of its sixth,
+// so a stored position of 1000000 would show as 0 and one of 800000 as 0 too.
 std::string setValue(uint32_t value) {
     return value == EmptyValue ? "0" : toText(value & 0x0FFFFFFF, 16);
 }

@@ -136,7 +136,15 @@ int ServerLink::LaunchServer() {
     const auto sleep =
         launch_.sleep ? launch_.sleep : [](milliseconds pause) { QThread::msleep(pause.count()); };
     const auto start = launch_.start ? launch_.start : [](const QString& program) {
-        return QProcess::startDetached(program, {});
+        // Hidden: the server keeps none of this program's terminal or pipes, so a caller that
+        // waits for this program's output does not wait for the server's end too.
+        QProcess server;
+        server.setProgram(program);
+        server.setWorkingDirectory(QFileInfo(program).absolutePath());
+        server.setStandardInputFile(QProcess::nullDevice());
+        server.setStandardOutputFile(QProcess::nullDevice());
+        server.setStandardErrorFile(QProcess::nullDevice());
+        return server.startDetached();
     };
     const QString endpoint = endpoint_;
     const auto serverUp = launch_.serverUp ? launch_.serverUp : [endpoint] {

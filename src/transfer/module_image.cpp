@@ -2,39 +2,11 @@
 
 #include <algorithm>
 
+#include "config/function_codes.h"
+
 namespace merix {
 
 namespace {
-
-// The 4-bit function codes each input and output accepts in the function words.
-bool inputCodeAllowed(int k, uint32_t code) {
-    switch (k) {
-        case 0:
-        case 2:
-            return code <= 3;
-        case 1:
-            return code == 1 || code == 3 || code == 4;
-        default:
-            return code == 1 || code == 3 || code == 4 || code == 5;
-    }
-}
-
-bool outputCodeAllowed(int k, uint32_t code) {
-    return (k % 2 == 0) ? code <= 4 : (code == 2 || code == 3);
-}
-
-// Inputs A and C count single-phase (1) or quadrature (2); B and D only single-phase.
-bool isCounterInput(const PersistentConfig& cfg, int k) {
-    const uint32_t mode = cfg.inputMode[k];
-    return mode == 1 || (k % 2 == 0 && mode == 2);
-}
-
-constexpr uint32_t kPulseOutput = 1;
-constexpr uint32_t kPwmOutput = 4;
-
-uint32_t channelOutput(const PersistentConfig& cfg, int ch) {
-    return cfg.outputMode[2 * ch];
-}
 
 void decodePulseBlock(const ModuleImage& image, int ch, PersistentConfig& cfg) {
     const int at = image_offset::pulseBlock(ch);
@@ -98,7 +70,8 @@ ModuleImage::ModuleImage(std::span<const uint8_t> bytes) {
     for (std::size_t w = 0; w < n / 2; ++w) {
         words[w] = static_cast<uint16_t>(bytes[2 * w] | (bytes[2 * w + 1] << 8));
     }
-    if (n % 2 != 0) words[n / 2] = bytes[n - 1];
+    if (n % 2 != 0)
+        words[n / 2] = bytes[n - 1];
 }
 
 std::array<uint8_t, kImageBytes> ModuleImage::toBytes() const {
@@ -116,28 +89,11 @@ void ModuleImage::put(uint16_t offset, const WordBlock& block) {
     }
 }
 
-uint32_t toBcd(uint32_t value) {
-    uint32_t result = 0;
-    for (int shift = 0; value != 0 && shift < 32; shift += 4, value /= 10) {
-        result |= (value % 10) << shift;
-    }
-    return result;
-}
-
-uint32_t fromBcd(uint32_t value) {
-    uint32_t result = 0;
-    uint32_t scale = 1;
-    for (int group = 0; group < 8; ++group, value >>= 4, scale *= 10) {
-        result += (value & 0x0F) * scale;
-    }
-    return result;
-}
-
 WordBlock encodeInputModes(const PersistentConfig& cfg) {
     uint16_t word = 0;
     for (int k = 0; k < 4; ++k) {
         const uint32_t code = cfg.inputMode[k];
-        if (inputCodeAllowed(k, code))
+        if (inputTakesCode(k, code))
             word |= static_cast<uint16_t>(code << (4 * k));
     }
     return {word};
@@ -147,7 +103,7 @@ WordBlock encodeOutputModes(const PersistentConfig& cfg) {
     uint16_t word = 0;
     for (int k = 0; k < 4; ++k) {
         const uint32_t code = cfg.outputMode[k];
-        if (outputCodeAllowed(k, code))
+        if (outputTakesCode(k, code))
             word |= static_cast<uint16_t>(code << (4 * k));
     }
     return {word};
@@ -166,7 +122,7 @@ WordBlock encodeCounterBlock(const PersistentConfig& cfg, int k) {
     const uint32_t countMode = cfg.countMode[k];
     uint16_t code = 0;
     if (countMode <= 1) {
-        if (cfg.inputMode[k] == 1) {
+        if (cfg.inputMode[k] == kSinglePhaseCounter) {
             const uint16_t edge = cfg.activeEdge[k] <= 2 ? cfg.activeEdge[k] : 0;
             code = static_cast<uint16_t>(countMode + 2 * edge);
         } else {
@@ -268,13 +224,13 @@ DecodeResult decodeImageFields(const ModuleImage& image, PersistentConfig& cfg) 
     const uint16_t inputs = image.words[off::kInputModes];
     for (int k = 0; k < 4; ++k) {
         const uint32_t code = (inputs >> (4 * k)) & 0x0F;
-        if (inputCodeAllowed(k, code))
+        if (inputTakesCode(k, code))
             cfg.inputMode[k] = code;
     }
     const uint16_t outputs = image.words[off::kOutputModes];
     for (int k = 0; k < 4; ++k) {
         const uint32_t code = (outputs >> (4 * k)) & 0x0F;
-        if (outputCodeAllowed(k, code))
+        if (outputTakesCode(k, code))
             cfg.outputMode[k] = code;
     }
 
@@ -289,7 +245,7 @@ DecodeResult decodeImageFields(const ModuleImage& image, PersistentConfig& cfg) 
         const int at = off::counterBlock(k);
         const uint8_t code = image.lowByte(at);
         cfg.countMode[k] = code & 0x01;
-        if (cfg.inputMode[k] == 1) {
+        if (cfg.inputMode[k] == kSinglePhaseCounter) {
             const int edge = (code >> 1) & 0x03;
             if (edge <= 2)
                 cfg.activeEdge[k] = static_cast<uint16_t>(edge);

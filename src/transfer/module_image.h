@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "config/digit_code.h"  // toBcd and fromBcd, the codings of the time fields
 #include "config/module_config.h"
 
 namespace merix {
@@ -104,13 +105,6 @@ struct ModuleImage {
 
     bool operator==(const ModuleImage&) const = default;
 };
-
-// Decimal digits of `value`, four bits each, least significant digit lowest (1234 -> 0x1234).
-// Digits above the eighth do not fit and are dropped.
-uint32_t toBcd(uint32_t value);
-// The inverse over eight 4-bit groups, each group taken as one digit of its own value, so a group
-// above 9 is not rejected (0x1A -> 1 * 10 + 10 = 20).
-uint32_t fromBcd(uint32_t value);
 
 // Encoders: each builds its words from copies of the record's values; none changes the record.
 WordBlock encodeInputModes(const PersistentConfig& cfg);

@@ -46,31 +46,6 @@ ModuleImage imageOf(const PersistentConfig& cfg) {
     return image;
 }
 
-TEST(DigitCoding, ToAndFromBcd) {
-    struct Case {
-        uint32_t plain, coded;
-    };
-    for (const Case& c : std::vector<Case>{{0, 0},
-                                           {25, 0x25},
-                                           {1234, 0x1234},
-                                           {9999, 0x9999},
-                                           {65535, 0x65535},
-                                           {50000, 0x50000},
-                                           {8388607, 0x8388607},
-                                           {99999999, 0x99999999}}) {
-        EXPECT_EQ(toBcd(c.plain), c.coded) << c.plain;
-        EXPECT_EQ(fromBcd(c.coded), c.plain) << std::hex << c.coded;
-    }
-    // Digits beyond the eighth are dropped rather than shifted out of range.
-    EXPECT_EQ(toBcd(4294967295u), 0x94967295u);
-}
-
-TEST(DigitCoding, FromBcdTakesGroupsAboveNineAtTheirValue) {
-    EXPECT_EQ(fromBcd(0x1A), 20u);
-    EXPECT_EQ(fromBcd(0xFF), 165u);
-    EXPECT_EQ(fromBcd(0xFFFFFFFF), 166666665u);
-}
-
 TEST(ModuleImageBytes, LowByteFirstAndShortBuffersZeroFilled) {
     std::vector<uint8_t> bytes(kImageBytes);
     for (int i = 0; i < kImageBytes; ++i)
@@ -373,6 +348,38 @@ TEST(Decode, UnknownCodesLeaveTheirFieldsUnchanged) {
     decodeImage(image, read);
     EXPECT_THAT(read.inputMode, ElementsAreArray({0, 4, 0, 5}));
     EXPECT_THAT(read.outputMode, ElementsAreArray({0, 2, 0, 3}));
+
+    // 0 is a code of every position: a module with nothing assigned unassigns all eight.
+    image.words[4] = 0x0000;
+    image.words[5] = 0x0000;
+    decodeImage(image, read);
+    EXPECT_THAT(read.inputMode, ElementsAreArray({0, 0, 0, 0}));
+    EXPECT_THAT(read.outputMode, ElementsAreArray({0, 0, 0, 0}));
+}
+
+TEST(Decode, FunctionWordsRoundTripForEveryCodeEachPositionTakes) {
+    const std::vector<std::vector<uint32_t>> inputCodes{
+        {0, 1, 2, 3}, {0, 1, 3, 4}, {0, 1, 2, 3}, {0, 1, 3, 4, 5}};
+    const std::vector<std::vector<uint32_t>> outputCodes{
+        {0, 1, 2, 3, 4}, {0, 2, 3}, {0, 1, 2, 3, 4}, {0, 2, 3}};
+    for (int k = 0; k < 4; ++k) {
+        for (uint32_t code : inputCodes[k]) {
+            ModuleConfig cfg;
+            cfg.inputMode[k] = code;
+            ModuleConfig read;
+            read.inputMode = {3, 3, 3, 3};
+            decodeImage(imageOf(cfg), read);
+            EXPECT_EQ(read.inputMode, cfg.inputMode) << "input " << k << " code " << code;
+        }
+        for (uint32_t code : outputCodes[k]) {
+            ModuleConfig cfg;
+            cfg.outputMode[k] = code;
+            ModuleConfig read;
+            read.outputMode = {3, 3, 3, 3};
+            decodeImage(imageOf(cfg), read);
+            EXPECT_EQ(read.outputMode, cfg.outputMode) << "output " << k << " code " << code;
+        }
+    }
 }
 
 TEST(Decode, CounterCodeBits) {
