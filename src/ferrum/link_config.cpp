@@ -38,25 +38,6 @@ std::vector<std::string> words(const std::string& s) {
     return out;
 }
 
-// Decimal, 0x-hex or 0o-octal (R addresses are octal to their users).
-std::optional<uint32_t> number(const std::string& text, uint32_t max) {
-    std::string s = text;
-    int base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s = s.substr(2);
-    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'o' || s[1] == 'O')) {
-        base = 8;
-        s = s.substr(2);
-    }
-    uint32_t value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, base);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty() || value > max) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::string resolve(const std::string& path, const std::string& baseDir) {
     if (path.empty())
         return path;
@@ -82,6 +63,24 @@ std::string validate(const LinkConfig& link) {
 }
 
 }  // namespace
+
+std::optional<uint32_t> parseNumber(const std::string& text, uint32_t max) {
+    std::string s = text;
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s = s.substr(2);
+    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'o' || s[1] == 'O')) {
+        base = 8;
+        s = s.substr(2);
+    }
+    uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty() || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 std::string toString(PlcMode mode) {
     switch (mode) {
@@ -168,7 +167,7 @@ ConfigParse parseServerConfig(const std::string& text, const std::string& baseDi
             return fail("key \"" + key + "\" given twice");
 
         if (key == "type") {
-            const auto v = number(value, 255);
+            const auto v = parseNumber(value, 255);
             if (!v)
                 return fail("type is a byte (0 to 255)");
             current->typeCode = uint8_t(*v);
@@ -182,7 +181,7 @@ ConfigParse parseServerConfig(const std::string& text, const std::string& baseDi
             if (upper(value) == "NONE")
                 continue;
             for (const std::string& w : words(value)) {
-                const auto v = number(w, 3);
+                const auto v = parseNumber(w, 3);
                 if (!v)
                     return fail("module slots are 0 to 3");
                 if (std::find(current->moduleSlots.begin(), current->moduleSlots.end(), int(*v)) !=
@@ -194,7 +193,7 @@ ConfigParse parseServerConfig(const std::string& text, const std::string& baseDi
         } else if (key == "pointers") {
             current->pointers.clear();
             for (const std::string& w : words(value)) {
-                const auto v = number(w, 0xFFFF);
+                const auto v = parseNumber(w, 0xFFFF);
                 if (!v)
                     return fail("pointer words are 0 to 65535");
                 current->pointers.push_back(uint16_t(*v));
@@ -202,14 +201,14 @@ ConfigParse parseServerConfig(const std::string& text, const std::string& baseDi
             if (current->pointers.size() != 3)
                 return fail("pointers take three words");
         } else if (key == "latency") {
-            const auto v = number(value, 60000);
+            const auto v = parseNumber(value, 60000);
             if (!v)
                 return fail("latency is 0 to 60000 ms");
             current->latencyMs = *v;
         } else if (key == "state") {
             current->stateFile = upper(value) == "NONE" ? std::string() : resolve(value, baseDir);
         } else if (key == "module_version") {
-            const auto v = number(value, 127);
+            const auto v = parseNumber(value, 127);
             if (!v)
                 return fail("module_version is 0 to 127");
             current->moduleVersion = uint8_t(*v);
@@ -219,7 +218,7 @@ ConfigParse parseServerConfig(const std::string& text, const std::string& baseDi
                 return fail("slot_table takes ten bytes");
             std::array<uint8_t, 10> table{};
             for (size_t i = 0; i < bytes.size(); ++i) {
-                const auto v = number("0x" + bytes[i], 255);
+                const auto v = parseNumber("0x" + bytes[i], 255);
                 if (!v)
                     return fail("slot_table bytes are two hex digits");
                 table[i] = uint8_t(*v);

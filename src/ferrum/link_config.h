@@ -11,6 +11,9 @@ namespace merix::ferrum {
 
 enum class PlcMode { Run, TermRun, TermStop, Stop };
 
+// Decimal, 0x-hex or 0o-octal (R addresses are octal to their users), at most `max`.
+std::optional<uint32_t> parseNumber(const std::string& text, uint32_t max = UINT32_MAX);
+
 std::string toString(PlcMode mode);
 // "RUN", "TERM RUN", "TERM STOP", "STOP" (case and '-' / '_' for the space do not matter).
 std::optional<PlcMode> parsePlcMode(const std::string& text);

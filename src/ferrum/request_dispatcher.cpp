@@ -84,22 +84,6 @@ std::unique_ptr<TransferList> toList(const TransferListData& data) {
     return list;
 }
 
-// Types only the server sends, or that answer a request: a client never sends them.
-bool isServerType(uint16_t type) {
-    switch (type) {
-        case kNotice:
-        case kTransferResp:
-        case kListUpdate:
-        case kTriple:
-        case kBlockResp:
-        case kBlockUpdate:
-        case kListResult:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Loads a request of a type the server gives no meaning and answers it neutrally: result 0
 // and the zero body of the reply's shape.
 Answer neutral(const ipc::Packet& request, std::string& why) {
@@ -173,7 +157,7 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
         answer.refusal = reason;
         return answer;
     };
-    if (type == 0 || type > kLastType || isServerType(type)) {
+    if (!IsRequestType(type)) {
         return refuse(ErrorCode::UnknownType,
                       "type " + std::to_string(type) + " is not a request the server serves");
     }

@@ -1,7 +1,6 @@
 #include "ferrum/server_core.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -31,24 +30,11 @@ std::string timestamp() {
     return text;
 }
 
-// Decimal, 0x-hex, 0o-octal, or an R address in octal ("R3200").
-std::optional<uint32_t> parseNumber(std::string s) {
-    int base = 10;
-    if (s.size() > 1 && (s[0] == 'R' || s[0] == 'r')) {
-        base = 8;
-        s = s.substr(1);
-    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s = s.substr(2);
-    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'o' || s[1] == 'O')) {
-        base = 8;
-        s = s.substr(2);
-    }
-    uint32_t v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
-        return std::nullopt;
-    return v;
+// A number as parseNumber reads it, or an R address in octal ("R3200").
+std::optional<uint32_t> parseControlNumber(const std::string& text) {
+    if (text.size() > 1 && (text[0] == 'R' || text[0] == 'r'))
+        return parseNumber("0o" + text.substr(1));
+    return parseNumber(text);
 }
 
 const char* kControlHelp =
@@ -327,7 +313,7 @@ ControlReply ServerCore::control(const std::string& line) {
     auto error = [](const std::string& why) { return ControlReply{false, why + "\n", {}, false}; };
     size_t link = 0;
     if (!args.empty() && args[0].size() > 1 && args[0][0] == '@') {
-        const auto n = parseNumber(args[0].substr(1));
+        const auto n = parseControlNumber(args[0].substr(1));
         if (!n || *n == 0 || *n > links_.size())
             return error("no link " + args[0].substr(1));
         link = *n - 1;
@@ -372,7 +358,7 @@ ControlReply ServerCore::control(const std::string& line) {
         return reply;
     }
     if (command == "fail-write" && args.size() == 2) {
-        const auto n = parseNumber(args[1]);
+        const auto n = parseControlNumber(args[1]);
         if (!n)
             return error("fail-write takes a count");
         plc.failWrite(*n);
@@ -381,7 +367,7 @@ ControlReply ServerCore::control(const std::string& line) {
         return ControlReply{true, "fail-write " + std::to_string(*n) + "\n", {}, false};
     }
     if (command == "latency" && args.size() == 2) {
-        const auto ms = parseNumber(args[1]);
+        const auto ms = parseControlNumber(args[1]);
         if (!ms || *ms > 60000)
             return error("latency is 0 to 60000 ms");
         links_[link]->latencyMs = *ms;
@@ -392,18 +378,21 @@ ControlReply ServerCore::control(const std::string& line) {
         const uint16_t area = args[1] == "r" || args[1] == "R" || args[1] == "17" ? kAreaR
                               : args[1] == "system" || args[1] == "21"            ? kAreaSystem
                                                                                   : 0;
-        const auto address = parseNumber(args[2]);
-        const auto count = parseNumber(args[3]);
+        const auto address = parseControlNumber(args[2]);
+        const auto count = parseControlNumber(args[3]);
         if (!area || !address || !count)
             return error("dump r|system ADDRESS COUNT");
+        // More would not fit one control reply and would come back cut short.
+        if (*count > kMaxDumpElements)
+            return error("dump shows at most " + std::to_string(kMaxDumpElements) + " elements");
         std::string text = plc.dump(area, *address, *count);
         if (text.empty())
             return error("range outside the area");
         return ControlReply{true, text, {}, false};
     }
     if (command == "notify" && args.size() == 3) {
-        const auto p1 = parseNumber(args[1]);
-        const auto p2 = parseNumber(args[2]);
+        const auto p1 = parseControlNumber(args[1]);
+        const auto p2 = parseControlNumber(args[2]);
         if (!p1 || !p2)
             return error("notify P1 P2");
         ControlReply reply{true, "", {}, false};

@@ -23,10 +23,10 @@ inline constexpr size_t kMaxPollsPerClient = 64;
 inline constexpr size_t kMaxConnectionsPerClient = 64;
 inline constexpr size_t kMaxPollItems = 256;
 inline constexpr size_t kMaxPollBytesPerClient = 65536;
-// A control reply is one text of at most 4096 bytes.
+// Elements one `dump` shows: their lines fit the 4096 bytes of one control reply.
 inline constexpr uint32_t kMaxDumpElements = 512;
 
-// The list header as it travels (Part of every transfer and poll list).
+// The list header as it travels with every transfer and poll list.
 struct ListHeader {
     uint32_t tag = 0;
     uint32_t info1 = 0;

@@ -35,8 +35,6 @@ std::string describeResult(uint32_t result) {
             return "system area byte is read-only";
         case kInjectedFault:
             return "injected write fault";
-        case kBadRequest:
-            return "request not served";
         default:
             return "result " + std::to_string(result);
     }

@@ -40,7 +40,6 @@ enum TransferResult : uint32_t {
     kBadCount = 5,        // count 0, or count and byte size do not agree
     kWriteProtected = 6,  // a system area byte a client may not write
     kInjectedFault = 7,   // the write that `failWrite` picked
-    kBadRequest = 8,      // a poll list that writes, or a request the server cannot serve
 };
 
 std::string describeResult(uint32_t result);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ferrum/server_core.h"
+#include "ipc/message.h"
 
 namespace merix::ferrum {
 namespace {
@@ -176,6 +177,8 @@ TEST_F(CoreFixture, ControlCommandsAnswerOrExplain) {
         {"dump r R7470 3", true, " 3896 R07470  0680 0700 0780"},
         {"dump system 15 1", true, "0x00F  5A"},
         {"dump r 16383 2", false, "outside"},
+        {"dump r 0 512", true, "  504 R00770  0000"},
+        {"dump system 0 513", false, "at most 512"},
         {"mode PAUSE", false, "mode is"},
         {"@2 status", false, "no link 2"},
         {"fail-write x", false, "fail-write takes a count"},
@@ -187,6 +190,7 @@ TEST_F(CoreFixture, ControlCommandsAnswerOrExplain) {
         const ControlReply reply = core.control(c.line);
         EXPECT_EQ(reply.ok, c.ok) << c.line;
         EXPECT_THAT(reply.text, HasSubstr(c.text)) << c.line;
+        EXPECT_LE(reply.text.size(), ipc::IPCGetStringResp::kMaxLength) << c.line;
     }
     EXPECT_EQ(core.latencyOf(1, core.openConnection(1, 0)), 250u);
     EXPECT_TRUE(core.control("shutdown").shutdown);

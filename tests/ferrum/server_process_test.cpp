@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <functional>
 
 #include "ferrum/control_client.h"
+#include "ferrum/ferrum_server.h"
 #include "ipc/client.h"
 #include "ipc/endpoint.h"
 #include "ipc/frame.h"
@@ -58,14 +60,24 @@ class FerrumProcess : public ::testing::Test {
         endpoint =
             QString("ferrum-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
         qputenv(ipc::kEndpointEnvironment, endpoint.toUtf8());
+        qunsetenv("FERRUM_STATE_DIR");  // the built-in link keeps no state on a test endpoint
     }
+    // Stops every server in order (so it removes its socket files), kills one that does not
+    // stop, and removes what a killed server left behind.
     void TearDown() override {
         for (QProcess* p : processes) {
             if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(3000);
+                p->terminate();
+                if (!p->waitForFinished(3000)) {
+                    p->kill();
+                    p->waitForFinished(3000);
+                }
             }
             delete p;
+        }
+        for (const QString& name : {endpoint, controlEndpointName(endpoint)}) {
+            if (const auto socketFile = ipc::ResolveEndpoint(name, nullptr))
+                QLocalServer::removeServer(*socketFile);
         }
     }
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -59,6 +60,15 @@ QProcessEnvironment EnvironmentFor(const QString& endpoint) {
     return env;
 }
 
+// Removes the socket files a server that could not stop in order left for `endpoint`.
+void RemoveSocketFiles(const QString& endpoint) {
+    for (const QString& name : {endpoint, endpoint + ".ctl"}) {
+        if (const auto path = ipc::ResolveEndpoint(name, nullptr)) {
+            QLocalServer::removeServer(*path);
+        }
+    }
+}
+
 // Runs `ferrum ctl WORDS` against the endpoint; the exit code.
 int Control(const QString& endpoint, const QStringList& words) {
     QProcess ctl;
@@ -89,11 +99,13 @@ class FerrumProcess {
             QTest::qWait(20);
         }
     }
+    // An orderly stop removes the socket files; after a kill they are removed here.
     ~FerrumProcess() {
         process_.terminate();
         if (!process_.waitForFinished(3000)) {
             process_.kill();
             process_.waitForFinished(3000);
+            RemoveSocketFiles(endpoint_);
         }
     }
     bool up() const { return up_; }
@@ -237,23 +249,37 @@ TEST_F(FerrumTest, RequestsFailAtOnceWhenTheServerStops) {
     plc_.link = nullptr;
 }
 
-// Restores FERRUM_ENDPOINT when a test that launches a server ends.
+// Points FERRUM_ENDPOINT (and so a server the link launches) at a private endpoint while a test
+// runs, without a state folder; afterwards stops a server that is still serving there and
+// restores the environment.
 class EndpointEnvironment {
   public:
     explicit EndpointEnvironment(const QString& endpoint)
-        : saved_(qgetenv(ipc::kEndpointEnvironment)) {
+        : endpoint_(endpoint),
+          savedEndpoint_(qgetenv(ipc::kEndpointEnvironment)),
+          savedStateDir_(qgetenv("FERRUM_STATE_DIR")) {
         qputenv(ipc::kEndpointEnvironment, endpoint.toLatin1());
+        qunsetenv("FERRUM_STATE_DIR");
     }
     ~EndpointEnvironment() {
-        if (saved_.isEmpty()) {
-            qunsetenv(ipc::kEndpointEnvironment);
-        } else {
-            qputenv(ipc::kEndpointEnvironment, saved_);
+        if (EndpointAnswers(endpoint_)) {
+            Control(endpoint_, {"shutdown"});
         }
+        Restore(ipc::kEndpointEnvironment, savedEndpoint_);
+        Restore("FERRUM_STATE_DIR", savedStateDir_);
     }
 
   private:
-    QByteArray saved_;
+    static void Restore(const char* name, const QByteArray& value) {
+        if (value.isEmpty()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    }
+    QString endpoint_;
+    QByteArray savedEndpoint_;
+    QByteArray savedStateDir_;
 };
 
 TEST(FerrumLaunch, ConnectStartsTheServerAndFindsItWithinTheWindow) {
