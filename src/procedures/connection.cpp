@@ -32,7 +32,7 @@ bool Procedures::startupConnect() {
         showRunModeDialog();
         return false;
     }
-    host_.setLabel(control::kConnectionState, text(msg::kConnected), colour::kGood);
+    showConnected();
     readModule();
     cfg_.online = 1;
     registerPoll();
@@ -44,18 +44,26 @@ bool Procedures::selectConnection() {
     const uint32_t id = plc_.openConnection();
     if (id == 0)
         return false;
+    // From here on the PLC is asked: no tick may show the old connection meanwhile.
+    host_.stopStatusTimer();
     host_.setEnabled(control::kRefresh, true);
     session_.connectionId = id;
     plc_.attach(id);
     if (readPlcMode() != 0 || detectPlcType() != 0 || scanSlots() != 0) {
+        cfg_.online = 0;  // the off-line display follows; no tick may bring the buttons back
         showConnectionError();
         showRunModeDialog();
         return false;
     }
-    host_.setLabel(control::kConnectionState, text(msg::kConnected), colour::kGood);
+    showConnected();
     readModule();
     cfg_.online = 1;
     setButtons({control::kWrite, control::kRead, control::kRefresh}, true);
+    // The poll list of an earlier start-up stays; a start-up that failed before it left none,
+    // and without one every tick would report a silent PLC.
+    if (!session_.pollRegistered)
+        registerPoll();
+    host_.startStatusTimer(kStatusPeriodMs);
     return true;
 }
 

@@ -66,7 +66,8 @@ class Host {
   public:
     virtual ~Host() = default;
 
-    // Text of a value field, a start address edit or the status line.
+    // Text of a value field, a start address edit, the status line or the module mode label
+    // (whose colours stay as they are).
     virtual void setText(int controlId, const std::string& text) = 0;
     // Text and background of a label; the text colour only when given.
     virtual void setLabel(int controlId, const std::string& text, Colour background,

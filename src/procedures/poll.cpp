@@ -1,7 +1,5 @@
 // The status poll: the list the server keeps up to date, the one-second tick that shows it, and
 // the direct read of the PLC mode.
-#include <string>
-
 #include "procedures/procedures.h"
 
 namespace merix {
@@ -25,15 +23,11 @@ void Procedures::pollTick() {
     const PollStatus poll = plc_.pollStatus();
     if (poll.flags & 0x02) {
         showPlcMode(session_.pollMode[0], session_.pollSubMode[0]);
-        const ModuleImage words(session_.pollStatusWords);
-        const StatusWords status = readStatusWords(words);
-        host_.setText(control::kModuleMode, status.running ? "- Run -" : "- Stop -");
-        host_.setText(control::kScanTime, std::to_string(status.scanTime) + " us");
-        host_.setText(control::kMaxScanTime, std::to_string(status.maxScanTime) + " us");
+        showModuleStatus(readStatusWords(ModuleImage(session_.pollStatusWords)));
     }
     if (poll.info1 == 0) {
         enableConnectionButtons();
-        host_.setLabel(control::kConnectionState, text(msg::kConnected), colour::kGood);
+        showConnected();
         showCommInfo(text(msg::kCommInfoGood));
         host_.startStatusTimer(kStatusPeriodMs);
         return;

@@ -40,6 +40,10 @@ void Procedures::endEarly() {
         host_.startStatusTimer(kStatusPeriodMs);
 }
 
+void Procedures::showConnected() {
+    host_.setLabel(control::kConnectionState, text(msg::kConnected), colour::kGood);
+}
+
 void Procedures::showConnectionError() {
     host_.setLabel(control::kConnectionState, text(msg::kConnectionError), colour::kStopped);
 }
@@ -64,6 +68,12 @@ void Procedures::showPlcMode(uint8_t mode, uint8_t subMode) {
     }
     host_.setLabel(control::kPlcState, label, running ? colour::kGood : colour::kStopped);
     cfg_.plcRunning = running ? 1 : 0;
+}
+
+void Procedures::showModuleStatus(const StatusWords& status) {
+    host_.setText(control::kModuleMode, status.running ? "- Run -" : "- Stop -");
+    host_.setText(control::kScanTime, std::to_string(status.scanTime) + " us");
+    host_.setText(control::kMaxScanTime, std::to_string(status.maxScanTime) + " us");
 }
 
 void Procedures::showStartAddresses() {

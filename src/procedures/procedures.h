@@ -55,7 +55,6 @@ inline constexpr int kStartAddressInRun = 1138;
 
 inline constexpr int kStatusPeriodMs = 1000;
 inline constexpr int kResultPauseMs = 2000;
-inline constexpr uint32_t kClientKind = 10;
 inline constexpr uint8_t kMerixSlotMark = 0x4A;
 
 // Start addresses used when the slot pointer words cannot be read (R3400, R3500, R3600, R4000).
@@ -154,8 +153,11 @@ class Procedures {
     void endEarly();
     // A write transfer failed: the connection counts as lost.
     void loseConnection(int messageId);
+    void showConnected();
     void showConnectionError();
     void showSame();
+    // Module mode label and the two scan times from image words 0 to 3.
+    void showModuleStatus(const StatusWords& status);
     void showPlcMode(uint8_t mode, uint8_t subMode);
     void showStartAddresses();
     void enableCurrentSlotEdit();

@@ -12,9 +12,6 @@ bool isSlot(int32_t slot) {
     return slot >= 0 && slot <= 3;
 }
 
-std::string microseconds(uint16_t value) {
-    return std::to_string(value) + " us";
-}
 std::string versionText(uint8_t version) {
     return "V " + std::to_string(version);
 }
@@ -152,9 +149,7 @@ bool Procedures::readModule() {
 
     const ModuleImage image(session_.readBuffer);
     const StatusWords status = readStatusWords(image);
-    host_.setText(control::kModuleMode, status.running ? "- Run -" : "- Stop -");
-    host_.setText(control::kScanTime, microseconds(status.scanTime));
-    host_.setText(control::kMaxScanTime, microseconds(status.maxScanTime));
+    showModuleStatus(status);
     host_.setText(control::kVersion, versionText(status.version));
 
     const DecodeResult decoded = decodeImageFields(image, cfg_);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/temp_folder.h"
 #include "config/config_binary.h"
 #include "config/config_text.h"
 #include "config_samples.h"
@@ -17,18 +18,9 @@ namespace fs = std::filesystem;
 
 class ConfigFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("merix-config-file-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string& name) const { return dir_ / name; }
+    fs::path path(const std::string& name) const { return folder_.path() / name; }
     void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
+        folder_.write(name, bytes);
     }
     std::string read(const std::string& name) const {
         std::ifstream in(path(name), std::ios::binary);
@@ -36,14 +28,14 @@ class ConfigFileTest : public testing::Test {
     }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
+        for (const auto& e : fs::directory_iterator(folder_.path()))
             names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
     static ModuleConfig startRecord() { return samples::startRecord(); }
 
-    fs::path dir_;
+    test::TempFolder folder_;
 };
 
 TEST_F(ConfigFileTest, FormatComesFromTheExactExtension) {

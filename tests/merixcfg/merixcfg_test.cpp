@@ -1,7 +1,6 @@
 #include "merixcfg/merixcfg.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "app/temp_folder.h"
 #include "config/config_binary.h"
 #include "config/config_fields.h"
 #include "config/config_file.h"
@@ -28,18 +28,9 @@ struct Outcome {
 
 class MerixcfgTest : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("merixcfg-test-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return (folder_.path() / name).string(); }
     void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
+        folder_.write(name, bytes);
     }
     std::string read(const std::string& name) const {
         std::ifstream in(path(name), std::ios::binary);
@@ -54,7 +45,7 @@ class MerixcfgTest : public testing::Test {
         return {status, out.str(), err.str()};
     }
 
-    fs::path dir_;
+    test::TempFolder folder_;
 };
 
 std::string showLines(const PersistentConfig& c) {
@@ -240,7 +231,7 @@ TEST_F(MerixcfgTest, FailedConvertLeavesNoOutputFile) {
         EXPECT_NE(r.err.find(mentions), std::string::npos) << r.err;
     }
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_))
+    for (const auto& e : fs::directory_iterator(folder_.path()))
         names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"existing.cfg", "good.txt", "short.cfg"}));

@@ -1,6 +1,8 @@
 // The start-up sequence, "选择连接", PLC detection, the slot scan and the run-mode choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixture.h"
 
 namespace merix::test {
@@ -122,15 +124,19 @@ TEST_F(ConnectionTest, SlotScanFollowsTheTypeCodeColumns) {
 
 TEST_F(ConnectionTest, UnknownTypeCodeFindsNoSlot) {
     plc.setPlc(0x41, false, {0, 1, 2, 3});
-    host.texts[control::kSeries] = "....";
     host.runModeAnswers = {RunMode::offline};
-    host.setEnabled(control::kRefresh, true);
-    proc.startupConnect();
+    EXPECT_FALSE(proc.startupConnect());
     EXPECT_EQ(cfg.plcTypeCode, 0);
-    EXPECT_LT(host.position("label 1023 " + T(1003)), host.position("run-mode dialog"));
-    EXPECT_EQ(host.position("text 1021 " + T(1038)), -1);
+    ASSERT_TRUE(host.inOrder({"label 1023 " + T(1003), "run-mode dialog"}));
+    // Neither the series nor the connection name is shown before the off-line display.
+    const auto dialog = host.events.begin() + host.position("run-mode dialog");
+    EXPECT_TRUE(std::none_of(host.events.begin(), dialog, [](const std::string& e) {
+        return e.starts_with("text 1021 ") || e.starts_with("text 1022 ");
+    }));
     EXPECT_EQ(host.runModeDialogs, 1);
-    EXPECT_FALSE(plc.calls.empty());
+    EXPECT_EQ(cfg.curSlot, -1);
+    EXPECT_EQ(plc.registerWrites().size(), 0u);
+    EXPECT_EQ(cfg.online, 0u);
 }
 
 TEST_F(ConnectionTest, DetectionFailuresShowTheirMessages) {
@@ -208,7 +214,8 @@ TEST_F(ConnectionTest, SelectConnectionReplacesPlcConnectionAndReads) {
     plc.calls.clear();
     plc.log.clear();
     proc.selectConnection();
-    EXPECT_EQ(plc.calls, (std::vector<std::string>{"open", "attach 9"}));
+    // The failed start-up registered no poll list: this one does, at the slot just read.
+    EXPECT_EQ(plc.calls, (std::vector<std::string>{"open", "attach 9", "registerPoll"}));
     EXPECT_EQ(plc.log[0].address, 266u);  // the PLC mode first
     EXPECT_EQ(plc.log[2].address, 15u);
     EXPECT_EQ(host.labels[control::kPlcState].text, "STOP");
@@ -217,17 +224,56 @@ TEST_F(ConnectionTest, SelectConnectionReplacesPlcConnectionAndReads) {
     for (int id : {1005, 1006, 1071, 1072})
         EXPECT_TRUE(host.isEnabled(id)) << id;
     EXPECT_EQ(cfg.inputMode[0], 3u);
+    ASSERT_EQ(plc.pollItems().size(), 3u);
+    EXPECT_EQ(plc.pollItems()[2].address, 1792u);
+    EXPECT_TRUE(host.timerRunning);
+
+    // The ticks show the PLC, not a silent one.
+    plc.deliverPoll();
+    proc.pollTick();
+    EXPECT_EQ(host.labels[control::kConnectionState].text, T(1004));
+    EXPECT_TRUE(host.isEnabled(control::kWrite));
+}
+
+TEST_F(ConnectionTest, SelectConnectionWhileOnlineKeepsThePollList) {
+    standardPlc();
+    proc.startupConnect();
+    plc.nextConnectionId = 9;
+    plc.calls.clear();
+    ASSERT_TRUE(proc.selectConnection());
+    EXPECT_EQ(plc.calls, (std::vector<std::string>{"open", "attach 9"}));
+    EXPECT_EQ(cfg.online, 1u);
+    EXPECT_TRUE(host.timerRunning);
+}
+
+// Even a read that stops early leaves the status display running once the connection is made.
+TEST_F(ConnectionTest, SelectConnectionRestartsTheTimerAfterAShortRead) {
+    standardPlc();
+    host.runModeAnswers = {RunMode::offline};
+    plc.nextConnectionId = 0;
+    proc.startupConnect();
+    plc.nextConnectionId = 9;
+    plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.count == 128; };
+    ASSERT_TRUE(proc.selectConnection());
+    EXPECT_EQ(host.statusHistory.back(), T(1027));
+    EXPECT_EQ(cfg.online, 1u);
+    EXPECT_TRUE(host.timerRunning);
 }
 
 TEST_F(ConnectionTest, SelectConnectionModeFailureOpensRunModeDialog) {
     standardPlc();
     proc.startupConnect();
+    ASSERT_TRUE(host.timerRunning);
     host.runModeAnswers = {RunMode::offline};
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.address == 266; };
     host.statusHistory.clear();
     proc.selectConnection();
     EXPECT_EQ(host.statusHistory.front(), T(1034));
     EXPECT_EQ(host.runModeDialogs, 1);
+    // Off-line now: no tick brings the PLC commands back behind the off-line display.
+    EXPECT_EQ(cfg.online, 0u);
+    EXPECT_FALSE(host.timerRunning);
+    EXPECT_FALSE(host.isEnabled(control::kWrite));
 }
 
 TEST_F(ConnectionTest, RefreshRescansSlots) {

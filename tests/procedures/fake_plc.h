@@ -135,14 +135,17 @@ class FakePlc : public PlcAccess {
         calls.push_back("registerPoll");
         pollItems_.assign(items.begin(), items.end());
         poll_ = {};
+        registered_ = true;
         return true;
     }
-    PollStatus pollStatus() override { return poll_; }
+    // Like the link: without a registered list nothing answers.
+    PollStatus pollStatus() override { return registered_ ? poll_ : PollStatus{0, 1}; }
     void release() override {
         calls.push_back("release");
         livePlcConnections = 0;
         liveLinks = 0;
         pollItems_.clear();
+        registered_ = false;
     }
     bool hasLink() const override { return liveLinks > 0; }
     bool hasPlcConnection() const override { return livePlcConnections > 0; }
@@ -161,6 +164,7 @@ class FakePlc : public PlcAccess {
     }
 
     std::vector<MemoryBlock> pollItems_;
+    bool registered_ = false;
     PollStatus poll_;
 };
 

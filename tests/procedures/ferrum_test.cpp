@@ -119,10 +119,9 @@ TEST_F(FerrumTest, ChangedStartAddressRefusedInRunWritesNothing) {
 }
 
 TEST_F(FerrumTest, Type85WritesPointerWordFirst) {
-    start(linkConfig(85, "TERM STOP", "1"));
+    start(linkConfig(85, "TERM STOP", "1") + "module_version = 5\n");
     connect();
     ASSERT_EQ(cfg.curSlot, 1);
-    server->ctl({"dump", "r", "1024", "1"});
     cfg.slotBase[1] = 1024;  // R2000
     const std::size_t mark = server->trace().size();
     ASSERT_TRUE(procedures->writeModule()) << host.statusHistory.back();
@@ -136,7 +135,7 @@ TEST_F(FerrumTest, Type85WritesPointerWordFirst) {
     ASSERT_FALSE(reads.empty());
     EXPECT_EQ(reads.back().address, 1024u);
     EXPECT_EQ(reads.back().count, 128u);
-    EXPECT_EQ(host.text(control::kVersion).rfind("V ", 0), 0u);
+    EXPECT_EQ(host.text(control::kVersion), "V 5");  // the module reports at its new address
 }
 
 TEST_F(FerrumTest, FailureAtInputCLeavesSixBlocksAndLosesConnection) {
@@ -160,7 +159,7 @@ TEST_F(FerrumTest, FailureAtInputCLeavesSixBlocksAndLosesConnection) {
     EXPECT_EQ(server->words(base + 13, 1), std::vector<uint16_t>{0x2222});
     EXPECT_EQ(server->words(base + 17, 1), std::vector<uint16_t>{0});
     EXPECT_EQ(host.statusHistory[1], "InputC发送失败!");
-    EXPECT_EQ(host.position("label 1023 连接错误...") < host.position("run-mode dialog"), true);
+    EXPECT_TRUE(host.inOrder({"label 1023 连接错误...", "run-mode dialog"}));
     EXPECT_EQ(cfg.online, 0u);
     EXPECT_FALSE(host.isEnabled(control::kWrite));
     EXPECT_TRUE(host.isEnabled(control::kSelectConnection));
@@ -230,6 +229,29 @@ TEST_F(FerrumTest, CablePulledAndRestoredWhilePolling) {
     EXPECT_EQ(host.text(control::kCommInfo), "成功");
     EXPECT_TRUE(host.slotEntries.empty());
     EXPECT_EQ(cfg.online, 1u);
+}
+
+// A start-up that fails before the poll is registered, then "选择连接" once the PLC answers: the
+// status display works from then on.
+TEST_F(FerrumTest, SelectConnectionAfterFailedStartupPolls) {
+    start(linkConfig(90, "RUN", "0"));
+    ASSERT_EQ(server->ctl({"cable", "pull"}).first, 0);
+    host.runModeAnswers = {RunMode::offline};
+    EXPECT_FALSE(procedures->startupConnect());
+    EXPECT_EQ(cfg.online, 0u);
+
+    ASSERT_EQ(server->ctl({"cable", "restore"}).first, 0);
+    ASSERT_TRUE(procedures->selectConnection()) << host.statusHistory.back();
+    host.takeBoxes();
+    EXPECT_EQ(cfg.online, 1u);
+    EXPECT_TRUE(host.timerRunning);
+    ASSERT_TRUE(waitUntil([&] { return (plc.pollStatus().flags & 2) != 0; }));
+    procedures->pollTick();
+    EXPECT_EQ(host.labels[control::kPlcState].text, "RUN");
+    EXPECT_EQ(host.labels[control::kConnectionState].text, "连接");
+    EXPECT_EQ(host.text(control::kCommInfo), "成功");
+    for (int id : {1005, 1006, 1071, 1072})
+        EXPECT_TRUE(host.isEnabled(id)) << id;
 }
 
 TEST_F(FerrumTest, ReconnectRunsTheWholeStartupOnANewLink) {
