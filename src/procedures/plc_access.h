@@ -63,7 +63,8 @@ class PlcAccess {
     // Registers the status poll list. The buffers of `items` must stay valid until the next
     // registration or release(): the server's updates land in them.
     virtual bool registerPoll(std::span<const MemoryBlock> items) = 0;
-    // The poll list's header after the updates delivered so far.
+    // The poll list's header after the updates delivered so far; a PLC that does not answer
+    // (info1 nonzero) when no list is registered or the link is gone.
     virtual PollStatus pollStatus() = 0;
 
     // Deletes the PLC connection, the poll list and the server link, in that order.

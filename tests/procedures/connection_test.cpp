@@ -127,7 +127,7 @@ TEST_F(ConnectionTest, UnknownTypeCodeFindsNoSlot) {
     host.runModeAnswers = {RunMode::offline};
     EXPECT_FALSE(proc.startupConnect());
     EXPECT_EQ(cfg.plcTypeCode, 0);
-    EXPECT_LT(host.position("label 1023 " + T(1003)), host.position("run-mode dialog"));
+    ASSERT_TRUE(host.inOrder({"label 1023 " + T(1003), "run-mode dialog"}));
     // Neither the series nor the connection name is shown before the off-line display.
     const auto dialog = host.events.begin() + host.position("run-mode dialog");
     EXPECT_TRUE(std::none_of(host.events.begin(), dialog, [](const std::string& e) {

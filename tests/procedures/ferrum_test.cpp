@@ -159,7 +159,7 @@ TEST_F(FerrumTest, FailureAtInputCLeavesSixBlocksAndLosesConnection) {
     EXPECT_EQ(server->words(base + 13, 1), std::vector<uint16_t>{0x2222});
     EXPECT_EQ(server->words(base + 17, 1), std::vector<uint16_t>{0});
     EXPECT_EQ(host.statusHistory[1], "InputC发送失败!");
-    EXPECT_EQ(host.position("label 1023 连接错误...") < host.position("run-mode dialog"), true);
+    EXPECT_TRUE(host.inOrder({"label 1023 连接错误...", "run-mode dialog"}));
     EXPECT_EQ(cfg.online, 0u);
     EXPECT_FALSE(host.isEnabled(control::kWrite));
     EXPECT_TRUE(host.isEnabled(control::kSelectConnection));

@@ -127,7 +127,7 @@ TEST_F(ReadTest, StatusWordsAndDecodedImageShown) {
     EXPECT_EQ(host.text(1097), T(1051));
     EXPECT_EQ(cfg.transferredCopy, cfg.persistent());
     EXPECT_EQ(host.statusHistory, (std::vector<std::string>{T(1026), T(1028), T(1002)}));
-    EXPECT_LT(host.position("pause 2000"), host.position("text 1114 " + T(1002)));
+    EXPECT_TRUE(host.inOrder({"text 1114 " + T(1028), "pause 2000", "text 1114 " + T(1002)}));
     EXPECT_EQ(host.labels[control::kConsistency].text, T(1006));
     EXPECT_EQ(host.events.back(), "timer start");
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -94,6 +95,17 @@ class RecordingHost : public RememberingHost {
                 return static_cast<int>(i);
         }
         return -1;
+    }
+    // Whether every one of `expected` was recorded, each after the one before it.
+    ::testing::AssertionResult inOrder(std::initializer_list<std::string> expected) const {
+        auto at = events.begin();
+        for (const std::string& event : expected) {
+            at = std::find(at, events.end(), event);
+            if (at == events.end())
+                return ::testing::AssertionFailure() << "\"" << event << "\" missing or too early";
+            ++at;
+        }
+        return ::testing::AssertionSuccess();
     }
     void clear() {
         events.clear();

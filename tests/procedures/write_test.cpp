@@ -37,8 +37,8 @@ TEST_F(WriteTest, RunningPlcGetsNineBlocksEndCodeLast) {
     EXPECT_EQ(plc.log.size(), 11u);
 
     EXPECT_EQ(host.statusHistory, (std::vector<std::string>{T(1007), T(1024), T(1002)}));
-    EXPECT_LT(host.position("text 1114 " + T(1024)), host.position("pause 2000"));
-    EXPECT_LT(host.position("pause 2000"), host.position("text 1114 " + T(1002)));
+    EXPECT_TRUE(host.inOrder({"label 1115 " + T(1006), "text 1114 " + T(1024), "pause 2000",
+                              "text 1114 " + T(1002), "timer start"}));
     EXPECT_EQ(host.labels[control::kConsistency].text, T(1006));
     EXPECT_EQ(host.labels[control::kConsistency].background, colour::kGood);
     EXPECT_EQ(host.labels[control::kConsistency].textColour, colour::kBlack);
@@ -205,8 +205,8 @@ TEST_F(WriteTest, InputCFailureKeepsFirstSixBlocksAndShowsLostConnection) {
     EXPECT_EQ(plc.word(kBase + 17), 0);           // input C never arrived
     EXPECT_EQ(host.statusHistory.back(), "...");  // the off-line display follows
     EXPECT_EQ(host.statusHistory[1], T(1017));
-    EXPECT_LT(host.position("label 1023 " + T(1003)), host.position("run-mode dialog"));
-    EXPECT_LT(host.position("label 1115 ..."), host.position("run-mode dialog"));
+    EXPECT_TRUE(host.inOrder({"text 1114 " + T(1017), "label 1023 " + T(1003), "disable 1005",
+                              "label 1115 ...", "run-mode dialog"}));
     // After "离线模式": 1003 and 1006 usable, the PLC commands not.
     EXPECT_TRUE(host.isEnabled(control::kSelectConnection));
     EXPECT_TRUE(host.isEnabled(control::kConfigureIo));
