@@ -95,13 +95,19 @@ int ServerLink::Connect(NotifyReceiver* notifyWnd, uint16_t clientKind) {
 }
 
 QString ServerLink::LocateServer() {
+    return LocateServerIn(
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString(),
+        QString::fromLocal8Bit(qgetenv("PATH")));
+}
+
+QString ServerLink::LocateServerIn(const QString& programFolder, const QString& pathVariable) {
 #ifdef Q_OS_WIN
     const QString name = "ferrum.exe";
 #else
     const QString name = "ferrum";
 #endif
-    if (QCoreApplication::instance()) {
-        const QFileInfo sibling(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+    if (QDir::isAbsolutePath(programFolder)) {
+        const QFileInfo sibling(QDir(programFolder).filePath(name));
         if (sibling.isFile() && sibling.isExecutable()) {
             return sibling.absoluteFilePath();
         }
@@ -109,8 +115,7 @@ QString ServerLink::LocateServer() {
     // Only absolute PATH entries count: an empty or relative entry would mean the current
     // folder, where anyone may have put a program of that name.
     QStringList folders;
-    for (const QString& entry :
-         QString::fromLocal8Bit(qgetenv("PATH")).split(QDir::listSeparator())) {
+    for (const QString& entry : pathVariable.split(QDir::listSeparator())) {
         if (!entry.isEmpty() && QDir::isAbsolutePath(entry)) {
             folders << entry;
         }

@@ -79,6 +79,8 @@ class ServerLink : public ipc::IPCClient {
     QString EndpointName() const { return endpoint_; }
     // The server program next to the running program, else on the PATH; empty when none.
     static QString LocateServer();
+    // The same search: `programFolder` first, then the absolute folders of `pathVariable`.
+    static QString LocateServerIn(const QString& programFolder, const QString& pathVariable);
 
     // Shows or ends the busy indication (the window installs the wait cursor and mouse capture).
     void SetBusyIndicator(std::function<void(bool on)> indicator) { busy_ = std::move(indicator); }

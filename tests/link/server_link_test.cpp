@@ -563,7 +563,9 @@ TEST(LaunchServer, NeverStartsAProgramByBareNameOrFromTheCurrentFolder) {
     // A "ferrum" in the current folder and nowhere else is not found.
     QTemporaryDir cwd;
     QTemporaryDir pathDir;
-    for (const QString& dir : {cwd.path(), pathDir.path()}) {
+    QTemporaryDir programDir;
+    QTemporaryDir emptyDir;
+    for (const QString& dir : {cwd.path(), pathDir.path(), programDir.path()}) {
         QFile exe(dir + "/ferrum");
         ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
         exe.write("#!/bin/sh\n");
@@ -571,16 +573,21 @@ TEST(LaunchServer, NeverStartsAProgramByBareNameOrFromTheCurrentFolder) {
         exe.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     const QString previous = QDir::currentPath();
-    const QByteArray savedPath = qgetenv("PATH");
     QDir::setCurrent(cwd.path());
-    qputenv("PATH", ":.:/nonexistent");
-    const QString sibling = QCoreApplication::applicationDirPath() + "/ferrum";
-    const bool hasSibling = QFile::exists(sibling);
-    EXPECT_EQ(ServerLink::LocateServer(), hasSibling ? sibling : QString());
-    qputenv("PATH", QFile::encodeName(pathDir.path()) + ":/usr/bin");
-    EXPECT_EQ(ServerLink::LocateServer(), hasSibling ? sibling : pathDir.path() + "/ferrum");
-    qputenv("PATH", savedPath);
+    EXPECT_EQ(ServerLink::LocateServerIn(emptyDir.path(), ":.:/nonexistent"), QString());
+    EXPECT_EQ(ServerLink::LocateServerIn(".", ""), QString()) << "the program folder is absolute";
+    EXPECT_EQ(ServerLink::LocateServerIn(emptyDir.path(), ".:" + pathDir.path() + ":/usr/bin"),
+              pathDir.path() + "/ferrum");
+    EXPECT_EQ(ServerLink::LocateServerIn(programDir.path(), pathDir.path()),
+              programDir.path() + "/ferrum")
+        << "beside the program comes first";
     QDir::setCurrent(previous);
+
+    // The running program's own search: beside this test when ferrum is built there.
+    const QString sibling = QCoreApplication::applicationDirPath() + "/ferrum";
+    if (QFile::exists(sibling)) {
+        EXPECT_EQ(ServerLink::LocateServer(), sibling);
+    }
 }
 
 TEST(BoundedCopy, CopiesPadsAndTerminates) {
