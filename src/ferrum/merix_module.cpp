@@ -250,7 +250,7 @@ uint16_t MerixModule::nominalScanTime(std::span<uint16_t> rMemory) const {
     const auto b = block(rMemory);
     int micros = 140;
     for (int k = 0; k < 4; ++k) {
-        const uint8_t in = nibble(b[4], k);
+        const uint8_t in = nibble(b[image_offset::kInputModes], k);
         if (in == 1)
             micros += 18;
         if (in == 2)
@@ -259,7 +259,7 @@ uint16_t MerixModule::nominalScanTime(std::span<uint16_t> rMemory) const {
             micros += 6;
     }
     for (int ch = 0; ch < 2; ++ch) {
-        const uint8_t out = nibble(b[5], 2 * ch);
+        const uint8_t out = nibble(b[image_offset::kOutputModes], 2 * ch);
         if (out == 1)
             micros += 55;
         if (out == 4)
