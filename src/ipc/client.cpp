@@ -63,6 +63,7 @@ bool IPCClient::TryConnect(const QString& path, bool* absent) {
     socket_ = socket;
     decoder_ = FrameDecoder();
     replies_.clear();
+    unreadableReplies_.clear();
     notices_.clear();
     connected_ = true;
     lastError_.clear();
@@ -84,6 +85,7 @@ void IPCClient::Disconnect() {
         socket_ = nullptr;
     }
     replies_.clear();
+    unreadableReplies_.clear();
     notices_.clear();
     if (was) {
         emit disconnected();
@@ -113,7 +115,8 @@ void IPCClient::ReadAvailable() {
         for (;;) {
             Packet packet;
             std::string reason;
-            const auto status = decoder_.Next(packet, reason);
+            uint32_t refusedId = 0;
+            const auto status = decoder_.Next(packet, reason, &refusedId);
             if (status == FrameDecoder::Status::NeedMore) {
                 break;
             }
@@ -128,6 +131,10 @@ void IPCClient::ReadAvailable() {
             }
             if (status == FrameDecoder::Status::Refused) {
                 qWarning("IPC: refused a frame: %s", reason.c_str());
+                // A call waiting for that frame fails now instead of running out its wait.
+                if (awaited_.contains(refusedId)) {
+                    unreadableReplies_[refusedId] = reason;
+                }
                 continue;
             }
             const FrameHeader& header = packet.header;
@@ -213,7 +220,9 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
                    deadline - std::chrono::steady_clock::now())
             .count();
     };
-    auto done = [&] { return replies_.contains(id) || !connected_; };
+    auto done = [&] {
+        return replies_.contains(id) || unreadableReplies_.contains(id) || !connected_;
+    };
 
     if (wait == Wait::Blocking) {
         while (!done() && remainingMs() > 0) {
@@ -254,6 +263,10 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
         const Packet reply = std::move(it->second);
         replies_.erase(it);
         outcome = Finish(message, reply);
+    } else if (auto bad = unreadableReplies_.find(id); bad != unreadableReplies_.end()) {
+        Fail(QString("unreadable reply to type %1: %2")
+                 .arg(message.Type())
+                 .arg(QString::fromStdString(bad->second)));
     } else if (connected_) {
         Fail(QString("no reply to type %1 within %2 ms")
                  .arg(message.Type())
@@ -261,6 +274,7 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
     } else {
         Fail("the server went away");
     }
+    unreadableReplies_.erase(id);
     if (callDepth_ == 0 && !notices_.empty()) {
         ScheduleDelivery();
     }

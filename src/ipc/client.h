@@ -77,6 +77,8 @@ class IPCClient : public QObject {
     uint32_t nextRequestId_ = 0;
     std::set<uint32_t> awaited_;
     std::map<uint32_t, Packet> replies_;
+    // Awaited replies whose frames were refused, with the reason.
+    std::map<uint32_t, std::string> unreadableReplies_;
     std::deque<Packet> notices_;
     int callDepth_ = 0;
     bool delivering_ = false;

@@ -198,6 +198,13 @@ TEST(Transport, RepliesThatDoNotFitTheResponseFailTheCall) {
              return EncodeErrorPacket(3, id, ErrorCode::UnknownType, "no such thing");
          },
          "no such thing"},
+        {"header refused (reserved byte set): fails at once, not after the wait",
+         [](uint32_t id) {
+             auto packet = EncodePacket({0, FrameKind::Reply, id, 0}, std::vector<uint8_t>{0, 0});
+             packet[3] = 1;
+             return packet;
+         },
+         "unreadable reply"},
     };
     for (const Case& c : cases) {
         const QString name = UniqueEndpoint();
@@ -207,6 +214,7 @@ TEST(Transport, RepliesThatDoNotFitTheResponseFailTheCall) {
             });
         RecordingClient client;
         ASSERT_NE(client.ConnectLocal(name), 0);
+        client.SetReplyTimeout(std::chrono::milliseconds(5000));
         IPCGetStringResp response;
         response.text = "before";
         IPCSimpleRequest request(3, 0, 0, &response);
