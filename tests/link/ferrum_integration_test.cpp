@@ -122,9 +122,7 @@ class FerrumProcess {
 class FerrumTest : public ::testing::Test {
   protected:
     void Start(const QStringList& arguments = {}) {
-        if (!QFile::exists(FerrumPath())) {
-            GTEST_SKIP() << "ferrum is not built";
-        }
+        ASSERT_TRUE(QFile::exists(FerrumPath())) << "ferrum is built next to this test";
         server_ = std::make_unique<FerrumProcess>(arguments);
         ASSERT_TRUE(server_->up());
         LaunchSettings noLaunch;
@@ -283,9 +281,7 @@ class EndpointEnvironment {
 };
 
 TEST(FerrumLaunch, ConnectStartsTheServerAndFindsItWithinTheWindow) {
-    if (!QFile::exists(FerrumPath())) {
-        GTEST_SKIP() << "ferrum is not built";
-    }
+    ASSERT_TRUE(QFile::exists(FerrumPath())) << "ferrum is built next to this test";
     const QString endpoint = UniqueEndpoint();
     EndpointEnvironment environment(endpoint);
     ServerLink link;
