@@ -38,6 +38,16 @@ std::optional<std::string> TextService::controlText(int dialogId, int controlId)
                   "IDD" + std::to_string(dialogId) + "_" + std::to_string(controlId));
 }
 
+TextService::DialogTexts TextService::dialogTexts(int dialogId,
+                                                 const std::vector<int>& controlIds) const {
+    DialogTexts texts;
+    texts.title = dialogTitle(dialogId);
+    for (int id : controlIds)
+        if (auto text = controlText(dialogId, id))
+            texts.controls.emplace(id, *std::move(text));
+    return texts;
+}
+
 void setLanguagePath(std::string languagePath) {
     processService() = TextService(std::move(languagePath));
 }

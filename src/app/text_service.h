@@ -7,10 +7,12 @@
 // IDD<dialog>_<control>=text, where controls without an id share IDD<dialog>_-1.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/message_table.h"
 
@@ -30,6 +32,15 @@ class TextService {
     // [String] IDD<dialogId>_<controlId> (controlId -1 for controls without an id); none keeps
     // the control's own text.
     std::optional<std::string> controlText(int dialogId, int controlId) const;
+
+    // Everything a dialog's localisation needs, from one read of the language file: the caption
+    // (none keeps the template's) and the text of each control id in `controlIds` that the file
+    // names (-1 for controls without an id).
+    struct DialogTexts {
+        std::optional<std::string> title;
+        std::map<int, std::string> controls;
+    };
+    DialogTexts dialogTexts(int dialogId, const std::vector<int>& controlIds) const;
 
   private:
     std::optional<std::string> lookup(std::string_view section, const std::string& key) const;

@@ -1,0 +1,60 @@
+// What the window shows while the PLC procedures run: texts, labels with colours, enabled states,
+// the slot list and the start-address edits, by control id of the main window. The main window
+// renders it; merixcfg prints it; tests record it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/config_fields.h"
+#include "resources/ids.h"
+
+namespace merix {
+
+struct Colour {
+    enum class Kind : uint8_t { rgb, buttonFace, windowText };
+    Kind kind = Kind::rgb;
+    uint8_t r = 0, g = 0, b = 0;
+
+    static constexpr Colour rgb(uint8_t r, uint8_t g, uint8_t b) { return {Kind::rgb, r, g, b}; }
+    bool operator==(const Colour&) const = default;
+};
+
+namespace colour {
+inline constexpr Colour kGood = Colour::rgb(0, 255, 0);
+inline constexpr Colour kStopped = Colour::rgb(160, 160, 160);
+inline constexpr Colour kDiffers = Colour::rgb(255, 55, 55);
+inline constexpr Colour kBlack = Colour::rgb(0, 0, 0);
+inline constexpr Colour kWhite = Colour::rgb(255, 255, 255);
+inline constexpr Colour kButtonFace{Colour::Kind::buttonFace};
+inline constexpr Colour kWindowText{Colour::Kind::windowText};
+}  // namespace colour
+
+class Display {
+  public:
+    virtual ~Display() = default;
+
+    // Text of a value field, a start address edit, the status line or the module mode label
+    // (whose colours stay as they are).
+    virtual void setText(int controlId, const std::string& text) = 0;
+    // Text and background of a label; the text colour only when given.
+    virtual void setLabel(int controlId, const std::string& text, Colour background,
+                          std::optional<Colour> textColour = std::nullopt) = 0;
+    virtual void setEnabled(int controlId, bool enabled) = 0;
+    // The current text of a start address edit, as the user left it.
+    virtual std::string editText(int controlId) = 0;
+
+    // Replaces the slot list; `selected` is the index of the selected entry, -1 for none.
+    // Selecting here must not run the slot list's selection handler.
+    virtual void setSlotList(const std::vector<std::string>& entries, int selected) = 0;
+
+    // The persistent fields in which the record differs from the transferred copy, after every
+    // comparison (empty when they are equal).
+    virtual void showConfigDifferences(const std::vector<FieldDifference>& differences) {
+        (void)differences;
+    }
+};
+
+}  // namespace merix
