@@ -198,7 +198,7 @@ uint32_t ServerCore::unregisterPoll(ClientId client, uint32_t connectionId, uint
     return 1;
 }
 
-std::vector<PollUpdate> ServerCore::pollAll() {
+std::vector<PollUpdate> ServerCore::pollAll(const std::function<bool(ClientId)>& ready) {
     std::vector<PollUpdate> updates;
     updates.reserve(polls_.size());
     for (auto& [handle, poll] : polls_) {
@@ -221,7 +221,20 @@ std::vector<PollUpdate> ServerCore::pollAll() {
         for (ListItem& item : poll.list.items)
             item.status = result;
         traceList(poll.connectionId, poll.list, "poll", result);
-        updates.push_back(PollUpdate{poll.client, poll.cookie, poll.list});
+        poll.unsent = ready && !ready(poll.client);
+        if (!poll.unsent)
+            updates.push_back(PollUpdate{poll.client, poll.cookie, poll.list});
+    }
+    return updates;
+}
+
+std::vector<PollUpdate> ServerCore::takeUpdates(ClientId client) {
+    std::vector<PollUpdate> updates;
+    for (auto& [handle, poll] : polls_) {
+        if (poll.client == client && poll.unsent) {
+            poll.unsent = false;
+            updates.push_back(PollUpdate{poll.client, poll.cookie, poll.list});
+        }
     }
     return updates;
 }
