@@ -61,6 +61,7 @@ bool IPCClient::TryConnect(const QString& path, bool* absent) {
         return false;
     }
     socket_ = socket;
+    shutdownDeadline_.reset();
     decoder_ = FrameDecoder();
     replies_.clear();
     unreadableReplies_.clear();
@@ -176,6 +177,14 @@ void IPCClient::DeliverNotices() {
     delivering_ = false;
 }
 
+void IPCClient::BeginShutdown(std::chrono::milliseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    if (!shutdownDeadline_ || deadline < *shutdownDeadline_) {
+        shutdownDeadline_ = deadline;
+        emit waitShortened();
+    }
+}
+
 int IPCClient::OnIncomingMessage(const uint8_t*, size_t) {
     return 0;
 }
@@ -215,9 +224,11 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
     awaited_.insert(id);
     ++callDepth_;
     const auto deadline = std::chrono::steady_clock::now() + replyTimeout_;
+    // A shutdown begun meanwhile (from a handler run by a painting wait) shortens the wait.
     auto remainingMs = [&] {
+        const auto end = shutdownDeadline_ ? std::min(deadline, *shutdownDeadline_) : deadline;
         return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   deadline - std::chrono::steady_clock::now())
+                   end - std::chrono::steady_clock::now())
             .count();
     };
     auto done = [&] {
@@ -253,6 +264,8 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
         recheck.start(kRecheckMs);
         connect(socket_, &QLocalSocket::readyRead, &loop, check);
         connect(this, &IPCClient::disconnected, &loop, &QEventLoop::quit);
+        connect(this, &IPCClient::waitShortened, &loop,
+                [&] { timeout.start(int(std::max<qint64>(remainingMs(), 0))); });
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
@@ -267,6 +280,11 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
         Fail(QString("unreadable reply to type %1: %2")
                  .arg(message.Type())
                  .arg(QString::fromStdString(bad->second)));
+    } else if (connected_ && shutdownDeadline_) {
+        // Closing, and the server does not answer: nothing more is worth waiting for.
+        const QString why = QString("no reply to type %1 while closing").arg(message.Type());
+        Disconnect();
+        Fail(why);
     } else if (connected_) {
         Fail(QString("no reply to type %1 within %2 ms")
                  .arg(message.Type())
