@@ -2,9 +2,11 @@
 
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <algorithm>
 #include <optional>
 
 #include "ipc/endpoint.h"
+#include "ipc/frame_writer.h"
 
 namespace merix::ipc {
 
@@ -150,11 +152,13 @@ void IPCServer::OnReadyRead(ClientId id) {
                 return;
             }
         }
-        more = client->socket->bytesAvailable() > 0;
+        const qint64 available = std::min(client->socket->bytesAvailable(), kReadChunk);
+        more = available > 0;
         if (more) {
-            const QByteArray chunk = client->socket->read(kReadChunk);
-            client->decoder.Feed(std::span(reinterpret_cast<const uint8_t*>(chunk.constData()),
-                                           static_cast<size_t>(chunk.size())));
+            const auto room = client->decoder.Prepare(size_t(available));
+            const qint64 got =
+                client->socket->read(reinterpret_cast<char*>(room.data()), available);
+            client->decoder.Commit(got > 0 ? size_t(got) : 0);
         }
     }
 }
@@ -259,13 +263,9 @@ bool IPCServer::SendPacket(ClientId id, std::span<const uint8_t> packet) {
     if (it == clients_.end() || packet.size() > kMaxPacketSize) {
         return false;
     }
-    const auto frame = EncodeFrame(packet);
-    QLocalSocket* socket = it.value()->socket;
-    const qint64 written =
-        socket->write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size()));
-    socket->flush();
+    const bool written = WriteFrame(*it.value()->socket, packet);
     CheckOutput(id);
-    return written == qint64(frame.size());
+    return written;
 }
 
 bool IPCServer::SendReply(ClientId client, uint32_t requestId, IPCMessage& response,
