@@ -3,10 +3,12 @@
 #include <QDateTime>
 #include <cstdio>
 
+#include "ipc/endpoint.h"
+
 namespace merix::ferrum {
 
 QString controlEndpointName(const QString& endpoint) {
-    return endpoint + ".ctl";
+    return ipc::ControlEndpointName(endpoint);
 }
 
 FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObject* parent)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -57,6 +58,13 @@ ServerCore::ServerCore(ServerConfig config, std::function<void(const std::string
         auto runtime = std::make_unique<LinkRuntime>(c);
         runtime->latencyMs = c.latencyMs;
         if (!c.stateFile.empty()) {
+            // A save cut short by a hard kill leaves its temporary file; it holds nothing the
+            // state file does not (the rename never happened), so it goes.
+            const std::string leftover = c.stateFile + ".tmp";
+            std::error_code ec;
+            if (std::filesystem::remove(leftover, ec))
+                log_("link \"" + c.name + "\": removed " + leftover +
+                     " left by an unfinished save");
             const StateLoad load = loadStateFile(c.stateFile, c.typeCode, kRWords);
             if (load.words) {
                 runtime->plc.restoreRMemory(*load.words);

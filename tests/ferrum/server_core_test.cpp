@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <unistd.h>
 
@@ -251,6 +252,14 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_THAT(logs[0], HasSubstr("refused"));
     EXPECT_TRUE(std::filesystem::exists(state + ".refused"));
+
+    // A hard kill in the middle of a save leaves FILE.tmp: the next start removes it.
+    std::ofstream(state + ".tmp") << "half a state";
+    logs.clear();
+    { ServerCore core(builtInConfig(state), log); }
+    EXPECT_FALSE(std::filesystem::exists(state + ".tmp"));
+    ASSERT_FALSE(logs.empty());
+    EXPECT_THAT(logs[0], HasSubstr("removed " + state + ".tmp"));
     std::filesystem::remove_all(dir);
 }
 
