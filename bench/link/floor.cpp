@@ -13,6 +13,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace merix::bench {
@@ -69,24 +70,38 @@ int ConnectUnix(const std::string& path) {
     return fd;
 }
 
-PingPongServer::PingPongServer(std::vector<RoundTrip> trips) : trips_(std::move(trips)) {
+PingPongServer::PingPongServer(std::vector<RoundTrip> trips, Where where)
+    : trips_(std::move(trips)) {
+    size_t largest = 0;
+    for (const RoundTrip& trip : trips_)
+        largest = std::max({largest, trip.request, trip.reply});
+    buffer_.assign(largest, 'r');
     int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+    if (trips_.empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         return;
     serverFd_ = fds[0];
     clientFd_ = fds[1];
-    thread_ = std::thread([this] {
-        size_t largest = 0;
-        for (const RoundTrip& trip : trips_)
-            largest = std::max({largest, trip.request, trip.reply});
-        std::vector<uint8_t> buffer(largest, 'r');
-        for (size_t i = 0;; i = (i + 1) % trips_.size()) {
-            if (!ReadExactly(serverFd_, buffer.data(), trips_[i].request) ||
-                !WriteAll(serverFd_, buffer.data(), trips_[i].reply)) {
-                return;
-            }
+    if (where == Where::Thread) {
+        thread_ = std::thread([this] { Serve(); });
+        return;
+    }
+    // The child only reads and writes what was set up before the fork, then ends.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(clientFd_);
+        Serve();
+        ::_exit(0);
+    }
+    child_ = child;
+}
+
+void PingPongServer::Serve() {
+    for (size_t i = 0;; i = (i + 1) % trips_.size()) {
+        if (!ReadExactly(serverFd_, buffer_.data(), trips_[i].request) ||
+            !WriteAll(serverFd_, buffer_.data(), trips_[i].reply)) {
+            return;
         }
-    });
+    }
 }
 
 PingPongServer::~PingPongServer() {
@@ -94,6 +109,8 @@ PingPongServer::~PingPongServer() {
         ::shutdown(clientFd_, SHUT_RDWR);
     if (thread_.joinable())
         thread_.join();
+    if (child_ > 0)
+        ::waitpid(pid_t(child_), nullptr, 0);
     if (clientFd_ >= 0)
         ::close(clientFd_);
     if (serverFd_ >= 0)

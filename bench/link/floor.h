@@ -27,22 +27,29 @@ bool ReadFrame(int fd, std::vector<uint8_t>& frame);
 int ConnectUnix(const std::string& path);
 
 // Blocking server on one end of a socket pair: for each round trip in turn (cycling), reads
-// its request bytes and writes its reply bytes. The other end is the client's.
+// its request bytes and writes its reply bytes. The other end is the client's. The server runs
+// in a process of its own, as ferrum does (a switch between processes costs more than one
+// between threads), or on a thread of this one.
 class PingPongServer {
   public:
-    explicit PingPongServer(std::vector<RoundTrip> trips);
+    enum class Where { OwnProcess, Thread };
+    explicit PingPongServer(std::vector<RoundTrip> trips, Where where = Where::OwnProcess);
     ~PingPongServer();
     int clientFd() const { return clientFd_; }
 
   private:
+    void Serve();
     std::vector<RoundTrip> trips_;
+    std::vector<uint8_t> buffer_;
     int serverFd_ = -1;
     int clientFd_ = -1;
+    long child_ = -1;
     std::thread thread_;
 };
 
-// Single-threaded epoll server on a named socket: answers every length-prefixed frame with
-// `reply`, as a server that does no work would. Counts the CPU time of its thread.
+// Single-threaded epoll server on a named socket, in a thread of this process: answers every
+// length-prefixed frame with `reply`, as a server that does no work would. Counts the CPU time
+// of its thread.
 class EpollServer {
   public:
     EpollServer(std::string path, std::vector<uint8_t> reply);

@@ -201,10 +201,13 @@ void BM_TransferThroughFerrum(benchmark::State& state) {
 }
 BENCHMARK(BM_TransferThroughFerrum)->Unit(benchmark::kMicrosecond);
 
-// The floor: blocking write and read of the same frame sizes on an AF_UNIX socket pair in C.
+// The floor: blocking write and read of the same frame sizes on an AF_UNIX socket pair in C,
+// the server in a process of its own like ferrum (argument 0), or on a thread (1).
 void BM_BareCPingPong(benchmark::State& state) {
     const auto [requestSize, replySize] = TransferFrameSizes();
-    bench::PingPongServer server({{requestSize, replySize}});
+    bench::PingPongServer server({{requestSize, replySize}},
+                                 state.range(0) == 0 ? bench::PingPongServer::Where::OwnProcess
+                                                     : bench::PingPongServer::Where::Thread);
     std::vector<uint8_t> request(requestSize, 'q');
     std::vector<uint8_t> reply(replySize);
     for (auto _ : state) {
@@ -216,7 +219,7 @@ void BM_BareCPingPong(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareCPingPong)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCPingPong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same bare C client talking to ferrum: what the server side alone costs above the floor.
 void BM_CClientThroughFerrum(benchmark::State& state) {
