@@ -12,6 +12,9 @@ namespace {
 constexpr auto kTemplates = std::to_array<const DialogTemplate*>({
     &templates::kAbout,
     &templates::kMain,
+    &templates::kIoAssign,
+    &templates::kPulse,
+    &templates::kPwm,
     &templates::kFileOperations,
     &templates::kRunMode,
 });

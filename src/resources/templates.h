@@ -29,5 +29,8 @@ extern const DialogTemplate kAbout;
 extern const DialogTemplate kMain;
 extern const DialogTemplate kFileOperations;
 extern const DialogTemplate kRunMode;
+extern const DialogTemplate kIoAssign;
+extern const DialogTemplate kPulse;
+extern const DialogTemplate kPwm;
 
 }  // namespace merix::ui::templates

@@ -83,7 +83,9 @@ constexpr auto kPulseControls = std::to_array<ControlTemplate>({
     // Left column: the modes.
     control(kNoId, K::groupBox, {35, 42, 146, 180}),
     control(pulse::kRunModeCaption, K::text, {42, 48, 40, 8}, "运行模式"),
-    control(pulse::kRunMode, K::listBox, {43, 62, 130, 77}, {}, s::kNotify),
+    // 72 units high, not 77: the list box shows whole items only, and 77 would reach into the
+    // data mode list below it.
+    control(pulse::kRunMode, K::listBox, {43, 62, 130, 72}, {}, s::kNotify),
     control(pulse::kDataModeCaption, K::text, {45, 140, 44, 8}, "数据模式"),
     control(pulse::kDataMode, K::dropDownList, {93, 135, 82, 54}),
     control(pulse::kLocModeCaption, K::text, {45, 161, 44, 8}, "定位模式"),
@@ -93,7 +95,8 @@ constexpr auto kPulseControls = std::to_array<ControlTemplate>({
     control(pulse::kDirectionCaption, K::text, {45, 203, 44, 8}, "方向控制"),
     control(pulse::kDirection, K::dropDownList, {93, 198, 82, 98}),
 
-    control(pulse::kPicture, K::picture, {182, 44, 300, 178}, {}, s::kNoTabStop),
+    // Ends where the lower frame begins (178 high would cover the frame's top edge).
+    control(pulse::kPicture, K::picture, {182, 44, 300, 177}, {}, s::kNoTabStop),
 
     // Lower frame: the profile area or the segment area, one at a time.
     control(kNoId, K::groupBox, {35, 221, 447, 66}),
@@ -120,8 +123,7 @@ constexpr auto kPulseControls = std::to_array<ControlTemplate>({
     control(pulse::kLocPosition, K::signedDigitEdit, {88, 266, 65, 14}, {}, s::kNone, kProfile),
 
     control(pulse::kSpeedRowCaption, K::text, {45, 250, 40, 8}, "速度设定", s::kNone, kSegments),
-    control(pulse::kPositionRowCaption, K::text, {45, 272, 40, 8}, "位置设定", s::kNone,
-            kSegments),
+    control(pulse::kPositionRowCaption, K::text, {45, 272, 40, 8}, "位置设定", s::kNone, kSegments),
     segmentCaption(0, "段1"),
     segmentCaption(1, "段2"),
     segmentCaption(2, "段3"),

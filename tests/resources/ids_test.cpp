@@ -178,8 +178,8 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
 }
 
 TEST(ResourceIds, DialogIdsResolveToTheirTemplates) {
-    for (int id :
-         {dialog_id::kAbout, dialog_id::kMain, dialog_id::kFileOperations, dialog_id::kRunMode}) {
+    for (int id : {dialog_id::kAbout, dialog_id::kMain, dialog_id::kIoAssign, dialog_id::kPulse,
+                   dialog_id::kPwm, dialog_id::kFileOperations, dialog_id::kRunMode}) {
         const ui::DialogTemplate* d = ui::findDialogTemplate(id);
         ASSERT_NE(d, nullptr) << id;
         EXPECT_EQ(d->id, id);
@@ -246,6 +246,53 @@ TEST(ResourceIds, ControlIdsResolveInTheirDialogs) {
         {dialog_id::kRunMode,
          {c::run_mode::kBanner, c::run_mode::kModeList, c::run_mode::kDescription,
           c::run_mode::kOk}},
+        {dialog_id::kIoAssign,
+         all(c::io::kInputCaptions) + all(c::io::kInputLists) + all(c::io::kOutputCaptions) +
+             all(c::io::kOutputLists) +
+             std::vector<int>{c::io::kInputsGroup, c::io::kOutputsGroup, c::io::kOk, c::io::kCancel,
+                              c::io::kSlotCaption}},
+        {dialog_id::kPulse, all(c::pulse::kSegmentCaptions) + all(c::pulse::kSegmentSpeeds) +
+                                all(c::pulse::kSegmentPositions) +
+                                std::vector<int>{c::pulse::kRunModeCaption,
+                                                 c::pulse::kRunMode,
+                                                 c::pulse::kDataModeCaption,
+                                                 c::pulse::kDataMode,
+                                                 c::pulse::kLocModeCaption,
+                                                 c::pulse::kLocMode,
+                                                 c::pulse::kSegCountCaption,
+                                                 c::pulse::kSegCount,
+                                                 c::pulse::kDirectionCaption,
+                                                 c::pulse::kDirection,
+                                                 c::pulse::kPicture,
+                                                 c::pulse::kChannelLabel,
+                                                 c::pulse::kOk,
+                                                 c::pulse::kCancel,
+                                                 c::pulse::kStartSpeedCaption,
+                                                 c::pulse::kStartSpeed,
+                                                 c::pulse::kStartSpeedUnit,
+                                                 c::pulse::kLocSpeedCaption,
+                                                 c::pulse::kLocSpeed,
+                                                 c::pulse::kLocSpeedUnit,
+                                                 c::pulse::kAccTimeCaption,
+                                                 c::pulse::kAccTime,
+                                                 c::pulse::kAccTimeUnit,
+                                                 c::pulse::kDecTimeCaption,
+                                                 c::pulse::kDecTime,
+                                                 c::pulse::kDecTimeUnit,
+                                                 c::pulse::kMinSpeedCaption,
+                                                 c::pulse::kMinSpeed,
+                                                 c::pulse::kMinSpeedUnit,
+                                                 c::pulse::kMaxSpeedCaption,
+                                                 c::pulse::kMaxSpeed,
+                                                 c::pulse::kMaxSpeedUnit,
+                                                 c::pulse::kLocPositionCaption,
+                                                 c::pulse::kLocPosition,
+                                                 c::pulse::kSpeedRowCaption,
+                                                 c::pulse::kPositionRowCaption,
+                                                 c::pulse::kGridRowLine}},
+        {dialog_id::kPwm,
+         {c::pwm::kTimeBaseCaption, c::pwm::kTimeBase, c::pwm::kWidthCaption, c::pwm::kWidth,
+          c::pwm::kPeriodCaption, c::pwm::kPeriod, c::pwm::kOk, c::pwm::kCancel}},
     };
     for (const DialogControls& d : named) {
         const ui::DialogTemplate* t = ui::findDialogTemplate(d.dialogId);
@@ -262,6 +309,14 @@ TEST(ResourceIds, ControlIdsResolveInTheirDialogs) {
         EXPECT_NE(ui::findControl(main, c::kInputCaption0 + k), nullptr);
         EXPECT_NE(ui::findControl(main, c::kOutputCaption0 + k), nullptr);
     }
+    const ui::DialogTemplate& pulse = *ui::findDialogTemplate(dialog_id::kPulse);
+    for (int j = 0; j < 9; ++j)
+        EXPECT_NE(ui::findControl(pulse, c::pulse::kGridColumnLine0 + j), nullptr) << j;
+    // The input panels are made at run time: none of their ids may name a template control.
+    const ui::DialogTemplate& io = *ui::findDialogTemplate(dialog_id::kIoAssign);
+    for (int id : all(c::io::kPanelRow1) + all(c::io::kPanelRow2) + all(c::io::kPanelRow3) +
+                      all(c::io::kPanelRow4) + std::vector<int>{c::io::kPanelCaption})
+        EXPECT_EQ(ui::findControl(io, id), nullptr) << id;
 }
 
 }  // namespace

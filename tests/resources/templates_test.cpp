@@ -80,7 +80,7 @@ TEST(DialogTemplates, EveryDialogIsThereOnceInIdOrder) {
         EXPECT_FALSE(d->caption.empty()) << d->id;
         EXPECT_FALSE(d->controls.empty()) << d->id;
     }
-    EXPECT_EQ(ids, (std::vector<int>{100, 102, 163, 165}));
+    EXPECT_EQ(ids, (std::vector<int>{100, 102, 129, 138, 160, 163, 165}));
     EXPECT_EQ(findDialogTemplate(101), nullptr);
 }
 
@@ -184,6 +184,16 @@ const std::vector<FrameMembers>& frameMembers() {
           1100, 1006}},
         {102, {327, 65, 107, 89}, {1039, 1044, 1040, 1163, 1041, 1164, 1043, 1165}},
         {102, {327, 157, 107, 159}, {1199, 1115, 1200, 1114, 1190, 1071, 1072, 1020}},
+        {129, {35, 52, 159, 311}, {1055, 1056, 1057, 1058, 1049, 1047, 1046, 1048}},
+        {129, {320, 52, 159, 311}, {1060, 1061, 1062, 1064, 1053, 1051, 1050, 1052}},
+        {138, {35, 42, 146, 180}, {1201, 1074, 1202, 1078, 1203, 1079, 1204, 1077, 1205, 1179}},
+        {138,
+         {35, 221, 447, 66},
+         {1153, 1081, 1173, 1156, 1091, 1174, 1154, 1083, 1177, 1157, 1082, 1178, 1155, 1087,
+          1175, 1158, 1086, 1176, 1159, 1084, 1064, 1141, 1140, 1139, 1138, 1137, 1136, 1135,
+          1134, 1127, 1117, 1118, 1119, 1120, 1121, 1122, 1123, 1124, 1125, 1130, 1128, 1129,
+          1126, 1131, 1132, 1133, 1143, 1144, 1145, 1146, 1147, 1148, 1149, 1150, 1151, 1152}},
+        {160, {27, 47, 189, 65}, {1206, 1077, 1207, 1112, 1208, 1113}},
         {163, {15, 58, 247, 28}, {1170, 1171}},
         {165, {10, 32, 210, 88}, {1185, 1054}},
     };
@@ -203,6 +213,37 @@ TEST(DialogTemplates, ControlsSitInTheFramesTheyBelongTo) {
             const ControlTemplate* c = findControl(*d, id);
             ASSERT_NE(c, nullptr) << "dialog " << m.dialogId << " control " << id;
             EXPECT_TRUE(contains(m.frame, occupiedRect(*c))) << describe(*d, *c);
+        }
+    }
+}
+
+// The I/O dialog builds each input's panel at run time in pixels of its client area (captions
+// from x 310, value controls to x 460, four rows from the panel's top y0 to y0 + 95); each panel
+// must land inside its frame at the template font's base units.
+TEST(DialogTemplates, InputPanelsLandInsideTheirFrames) {
+    const DialogTemplate& d = *findDialogTemplate(dialog_id::kIoAssign);
+    std::vector<DialogRect> frames;
+    for (const ControlTemplate& c : d.controls) {
+        if (c.kind == ControlKind::groupBox && c.id == kNoId)
+            frames.push_back(c.rect);
+    }
+    ASSERT_EQ(frames.size(), 4u);
+    const PixelsPerUnit unit = pixelsPerUnit(d.font);
+    const int panelTop[4] = {100, 215, 330, 440};
+    for (int k = 0; k < 4; ++k) {
+        const DialogRect& f = frames[k];
+        EXPECT_LE(f.x * unit.x, 310) << k;
+        EXPECT_GE((f.x + f.width) * unit.x, 460) << k;
+        EXPECT_LE(f.y * unit.y, panelTop[k]) << k;
+        EXPECT_GE((f.y + f.height) * unit.y, panelTop[k] + 95) << k;
+        // And no fixed control of the dialog sits where the panel goes.
+        const DialogRect panel{
+            static_cast<int>(310 / unit.x), static_cast<int>(panelTop[k] / unit.y),
+            static_cast<int>(150 / unit.x) + 1, static_cast<int>(95 / unit.y) + 1};
+        for (const ControlTemplate& c : d.controls) {
+            if (c.kind != ControlKind::groupBox) {
+                EXPECT_FALSE(intersects(panel, occupiedRect(c))) << describe(d, c);
+            }
         }
     }
 }
