@@ -4,6 +4,7 @@
 
 #include "app/profile.h"
 #include "resources/dialog_template.h"
+#include "resources/message_ids.h"
 
 namespace merix {
 
@@ -66,6 +67,8 @@ std::optional<std::string> TextService::lookup(std::string_view section,
 }
 
 std::string TextService::loadMessage(int id) const {
+    if (id == msg::kAboutMenuEntry)
+        return std::string(builtInMessage(id));
     if (auto text = lookup(kMessageSection, "MSG" + std::to_string(id)))
         return *std::move(text);
     return std::string(builtInMessage(id));

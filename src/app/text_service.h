@@ -34,7 +34,8 @@ class TextService {
 
     const std::string& languagePath() const { return languagePath_; }
 
-    // [Msg] MSG<id>, else the built-in text of id, else empty.
+    // [Msg] MSG<id>, else the built-in text of id, else empty. The About entry of the window
+    // menu (101) always has its built-in text.
     std::string loadMessage(int id) const;
     // [String] IDD<dialogId>_Title; none keeps the template's caption (also for a dialog
     // without a template).
