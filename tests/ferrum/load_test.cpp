@@ -82,7 +82,7 @@ class SilentClient {
         message.SetKind(ipc::FrameKind::Request);
         message.SetRequestId(++requestId_);
         const auto frame = ipc::EncodeFrame(message.Pack());
-        ASSERT_EQ(::write(fd_, frame.data(), frame.size()), ssize_t(frame.size()));
+        ASSERT_EQ(::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
     }
     // The next packet (blocking, at most `wait`); nothing when the server closed the socket.
     std::optional<ipc::Packet> next(std::chrono::milliseconds wait = 5000ms) {
@@ -100,7 +100,7 @@ class SilentClient {
             decoder_.Feed(std::span(buffer, size_t(got)));
         }
     }
-    // Sends as much of `message` as the socket takes without waiting; false when it took none.
+    // Sends as much of `message` as the socket takes within 200 ms; false when not all of it.
     bool offer(ipc::IPCMessage& message) {
         message.SetKind(ipc::FrameKind::Request);
         message.SetRequestId(++requestId_);
@@ -109,13 +109,14 @@ class SilentClient {
         QElapsedTimer clock;
         clock.start();
         while (sent < frame.size() && clock.elapsed() < 200) {
-            const ssize_t n = ::send(fd_, frame.data() + sent, frame.size() - sent, MSG_DONTWAIT);
+            const ssize_t n =
+                ::send(fd_, frame.data() + sent, frame.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n > 0)
                 sent += size_t(n);
             else
                 QThread::msleep(1);
         }
-        return sent > 0;
+        return sent == frame.size();
     }
     // The reply's result to a request just sent.
     uint32_t call(ipc::IPCMessage& message) {
@@ -269,9 +270,9 @@ TEST_F(FerrumLoad, AClientThatHoldsBackMoreThanItsBoundIsDroppedWithALogLine) {
     const qint64 pid = server.processId();
     const long before = residentKiB(pid);
     int offered = 0;
-    for (int i = 0; i < 64; ++i) {
+    for (bool taken = true; taken && offered < 64; ++offered) {
         IPCTransferReq request(connection, &big, 0, nullptr);
-        offered += silent.offer(request) ? 1 : 0;
+        taken = silent.offer(request);
     }
     long highest = 0;
     int tick = 0;
