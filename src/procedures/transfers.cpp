@@ -109,14 +109,15 @@ int Procedures::readSlotPointers() {
 int Procedures::validateSlotBase(int slot) {
     if (!isSlot(slot))
         return 1;
-    const int32_t value = octedit::getValue(host_.editText(control::startAddress(slot)));
-    if (value >= 0 && isValidStartAddress(static_cast<uint32_t>(value))) {
-        cfg_.slotBase[slot] = static_cast<uint16_t>(value);
+    const std::optional<int32_t> value =
+        octal_edit::getValue(host_.editText(control::startAddress(slot)));
+    if (value && *value >= 0 && isValidStartAddress(static_cast<uint32_t>(*value))) {
+        cfg_.slotBase[slot] = static_cast<uint16_t>(*value);
         return 1;
     }
     host_.messageBox(text(msg::kSlot0AddressInvalid + slot));
     cfg_.slotBase[slot] = kSlotBaseStart[slot];
-    host_.setText(control::startAddress(slot), octedit::setValue(cfg_.slotBase[slot]));
+    host_.setText(control::startAddress(slot), octal_edit::setValue(cfg_.slotBase[slot]));
     return 0;
 }
 
@@ -126,7 +127,7 @@ bool Procedures::readModule() {
     if (readSlotPointers() != 0) {
         cfg_.slotBase = kSlotBaseFallback;
         for (int slot = 0; slot < 4; ++slot) {
-            host_.setText(control::startAddress(slot), octedit::setValue(cfg_.slotBase[slot]));
+            host_.setText(control::startAddress(slot), octal_edit::setValue(cfg_.slotBase[slot]));
         }
         cfg_.slotBaseRead = cfg_.slotBase;
     }
