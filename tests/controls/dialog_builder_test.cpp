@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <set>
 
 #include "app/text_service.h"
 #include "controls/blink_label.h"
@@ -22,6 +23,7 @@
 #include "controls/list_box.h"
 #include "controls/static_ext.h"
 #include "recording_prompts.h"
+#include "resources/ids.h"
 
 namespace merix::ui {
 namespace {
@@ -110,21 +112,22 @@ TEST_F(BuiltDialog, DialogUnitsBecomePixelsWithTheTemplateFontsBaseUnits) {
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_EQ(at(1103)->geometry(), QRect(264, 117, 60, 18));
     EXPECT_EQ(at(1030)->geometry(), QRect(48, 98, 138, 229));
-    EXPECT_EQ(at(kNoId)->geometry(), QRect(0, 63, 704, 2));  // a line is at least 2 px high
+    EXPECT_EQ(at(kNoId)->geometry(), QRect(0, 63, 704, 2));    // a line is at least 2 px high
+    EXPECT_EQ(at(1185)->geometry(), QRect(495, 210, 90, 18));  // a closed drop-down list
 
     QDialog shell;
     buildDialog(shell, kShellDialog);
     EXPECT_EQ(findControl(shell, 1)->geometry(), QRect(15, 13, 60, 26));  // 1.5 x 1.625
     EXPECT_EQ(shell.size(), QSize(270, 98));
 
-    const DialogUnitScale dense = dialogUnitScale({"宋体", 9}, 144);
+    const PixelsPerUnit dense = dialogUnitScale({"宋体", 9}, 144);
     EXPECT_DOUBLE_EQ(dense.x, 2.25);
     EXPECT_DOUBLE_EQ(dense.y, 2.25);
-    const DialogUnitScale shellScale = dialogUnitScale({"MS Shell Dlg", 8}, 96);
+    const PixelsPerUnit shellScale = dialogUnitScale({"MS Shell Dlg", 8}, 96);
     EXPECT_DOUBLE_EQ(shellScale.x, 1.5);
     EXPECT_DOUBLE_EQ(shellScale.y, 1.625);
     // Edges are converted one by one: neighbours in units stay neighbours in pixels.
-    const DialogUnitScale scale{1.5, 1.625};
+    const PixelsPerUnit scale{1.5, 1.625};
     EXPECT_EQ(toPixels({1, 1, 1, 1}, scale).right() + 1, toPixels({2, 1, 1, 1}, scale).left());
 }
 
@@ -241,6 +244,109 @@ TEST_F(LocalizedDialog, WithoutALanguageFileEverythingKeepsTheTemplateTexts) {
     for (std::size_t i = 0; i < std::size(kControls); ++i)
         EXPECT_EQ(controlText(*dialogControls(dialog)[i]), QString::fromUtf8(kControls[i].text))
             << kControls[i].id;
+}
+
+// The program's own templates.
+TEST(DialogTemplates, EveryTemplateBuildsWithEachControlInsideItsDialog) {
+    ASSERT_FALSE(dialogTemplates().empty());
+    for (const DialogTemplate* dialogTemplate : dialogTemplates()) {
+        SCOPED_TRACE(dialogTemplate->id);
+        QDialog dialog;
+        buildDialog(dialog, *dialogTemplate);
+        const std::vector<QWidget*> controls = dialogControls(dialog);
+        ASSERT_EQ(controls.size(), dialogTemplate->controls.size());
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const ControlTemplate& c = dialogTemplate->controls[i];
+            SCOPED_TRACE(c.id);
+            EXPECT_EQ(controlId(*controls[i]), c.id);
+            if (c.id != kNoId) {
+                EXPECT_EQ(findControl(dialog, c.id), controls[i]);
+            }
+            EXPECT_TRUE(dialog.rect().contains(controls[i]->geometry()))
+                << controls[i]->geometry().x() << "," << controls[i]->geometry().y() << " "
+                << controls[i]->geometry().width() << "x" << controls[i]->geometry().height();
+        }
+    }
+}
+
+class MainWindowTemplate : public ::testing::Test {
+  protected:
+    MainWindowTemplate() { buildDialog(dialog, *findDialogTemplate(dialog_id::kMain)); }
+    QString description(int id) const {
+        return QAccessible::queryAccessibleInterface(findControl(dialog, id))
+            ->text(QAccessible::Description);
+    }
+    QDialog dialog;
+};
+
+TEST_F(MainWindowTemplate, EveryFieldAndLabelIsDescribedByTheCaptionBesideOrAboveIt) {
+    const std::pair<int, int> fieldAndCaption[] = {
+        {1021, 1024}, {1022, 1025}, {1169, 1192}, {1023, 1026}, {1102, 1193},
+        {1103, 1195}, {1104, 1196}, {1105, 1197}, {1106, 1198}, {1093, 1031},
+        {1096, 1034}, {1097, 1035}, {1100, 1038}, {1044, 1039}, {1163, 1040},
+        {1164, 1041}, {1165, 1043}, {1115, 1199}, {1114, 1200}, {1107, 1027}};
+    for (const auto& [field, caption] : fieldAndCaption) {
+        SCOPED_TRACE(field);
+        const QString captionText = controlText(*findControl(dialog, caption));
+        ASSERT_FALSE(captionText.isEmpty());
+        if (field == 1107)  // the slot list's frame title is no static beside it
+            EXPECT_EQ(description(field), "");
+        else
+            EXPECT_EQ(description(field), captionText);
+        EXPECT_EQ(description(caption), "");  // a caption describes, it is not described
+    }
+    EXPECT_EQ(description(1021), "PLC类型:");
+}
+
+TEST_F(MainWindowTemplate, TheBannerIsItsPictureAtItsOwnSizeAboveTheLine) {
+    auto* banner = qobject_cast<CImageStatic*>(dialogControls(dialog).front());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->naturalSize());
+    EXPECT_EQ(banner->resourceId(), bitmap_id::kMainBanner);
+    EXPECT_EQ(banner->geometry(), QRect(0, 0, 704, 63));
+    EXPECT_LE(banner->bitmap().deviceIndependentSize().height(), 63);
+    const QImage shown = banner->grab().toImage();
+    const QImage picture = banner->bitmap().toImage();
+    EXPECT_EQ(shown.pixelColor(40, 30), picture.pixelColor(40, 30));  // unscaled
+}
+
+TEST(PulseTemplate, AreasTakeTurnsAndLinesAreLines) {
+    const DialogTemplate& pulse = *findDialogTemplate(dialog_id::kPulse);
+    QDialog dialog;
+    buildDialog(dialog, pulse);
+    std::set<int> areas;
+    for (const ControlTemplate& c : pulse.controls)
+        if (c.area != kAlwaysShown)
+            areas.insert(c.area);
+    ASSERT_EQ(areas.size(), 2u);
+    const int first = *areas.begin(), second = *areas.rbegin();
+    const auto shownIn = [&](int area) {
+        bool all = true;
+        for (std::size_t i = 0; i < pulse.controls.size(); ++i)
+            if (pulse.controls[i].area == area)
+                all = all && !dialogControls(dialog)[i]->isHidden();
+        return all;
+    };
+    const auto hiddenIn = [&](int area) {
+        bool all = true;
+        for (std::size_t i = 0; i < pulse.controls.size(); ++i)
+            if (pulse.controls[i].area == area)
+                all = all && dialogControls(dialog)[i]->isHidden();
+        return all;
+    };
+    EXPECT_TRUE(hiddenIn(first) && hiddenIn(second));
+    showArea(dialog, first);
+    EXPECT_TRUE(shownIn(first) && hiddenIn(second));
+    showArea(dialog, second);
+    EXPECT_TRUE(hiddenIn(first) && shownIn(second));
+
+    for (std::size_t i = 0; i < pulse.controls.size(); ++i) {
+        if (pulse.controls[i].kind != ControlKind::verticalLine)
+            continue;
+        auto* line = qobject_cast<QFrame*>(dialogControls(dialog)[i]);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->frameShape(), QFrame::VLine);
+    }
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ TEST(FilteredEdits, EveryWayOfPuttingTextInGoesThroughTheFilter) {
         {[] { return std::make_unique<CNGTEdit>(); }, "", "12345678", "1234567"},
         {[] { return std::make_unique<COctEdit>(); }, "", "1289.7-", "12.7"},
         {[] { return std::make_unique<COctEdit>(); }, "1234567012", "345", "12345670123"},
+        {[] { return std::make_unique<DigitsOnlyEdit>(); }, "12", "3a4-5.6", "123456"},
     };
     for (const Insertion& way : kInsertions) {
         for (const Case& c : cases) {
