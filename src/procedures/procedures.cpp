@@ -34,9 +34,11 @@ bool Procedures::exclusive(const std::function<bool()>& steps) {
         const Running running(running_);
         tickOwed_ = false;
         startupOwed_ = false;
+        timerSet_ = false;
         done = steps();
     }
-    if (tickOwed_)
+    // A procedure that set the timer has decided about it; one that did not keeps it running.
+    if (tickOwed_ && !timerSet_)
         startTimer();
     if (startupOwed_) {
         startupOwed_ = false;
@@ -46,13 +48,13 @@ bool Procedures::exclusive(const std::function<bool()>& steps) {
 }
 
 void Procedures::startTimer() {
-    tickOwed_ = false;  // the running procedure has decided about the timer
+    timerSet_ = true;
     timerOn_ = true;
     scheduler_.startStatusTimer(kStatusPeriodMs);
 }
 
 void Procedures::stopTimer() {
-    tickOwed_ = false;
+    timerSet_ = true;
     timerOn_ = false;
     scheduler_.stopStatusTimer();
 }
