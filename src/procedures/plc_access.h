@@ -7,13 +7,9 @@
 #include <span>
 #include <string>
 
-namespace merix {
+#include "transfer/plc_map.h"  // the memory areas
 
-// PLC memory areas the procedures address.
-namespace area {
-inline constexpr uint16_t kRegister = 17;  // R memory, addressed by 16-bit word
-inline constexpr uint16_t kSystem = 21;    // the byte-addressed system area ("SPD")
-}  // namespace area
+namespace merix {
 
 // Transfer flags: bit 0 shows the busy indication for the duration of the exchange.
 namespace transfer_flag {

@@ -221,7 +221,7 @@ TEST_F(WriteTest, FailingBlockLosesConnectionWithItsMessage) {
         proc.writeModule();
 
         EXPECT_EQ(plc.registerWrites().size(), failing + 1);
-        EXPECT_EQ(window.statusHistory[1], T(plan[failing].failureMessage));
+        EXPECT_EQ(window.statusHistory[1], T(writeFailureMessage(plan[failing])));
         EXPECT_EQ(proc.session().online, false);
         prompts.verify();
         EXPECT_EQ(cfg.transferredCopy, PersistentConfig::zeroed());
@@ -319,6 +319,28 @@ TEST_F(WriteTest, FailedWriteLeavesTimesPlainSoSecondWriteSendsSameWords) {
         EXPECT_EQ(second[i].data, first[i].data);
     EXPECT_EQ(plc.word(kBase + 6), 0x0510);
     EXPECT_EQ(plc.word(kBase + 11), 0x250);
+}
+
+// The procedures choose the text of a failed block by what the block carries.
+TEST(WriteFailureMessages, OneForEachBlockInPlanOrder) {
+    const struct {
+        std::array<uint32_t, 4> outputs;
+        std::vector<int> messages;
+    } cases[] = {
+        {{1, 0, 4, 0},
+         {1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1020, 1022, 1023}},
+        {{4, 0, 1, 0},
+         {1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1020, 1020, 1021, 1022, 1023}},
+    };
+    for (const auto& c : cases) {
+        PersistentConfig cfg;
+        cfg.outputMode = c.outputs;
+        cfg.pulseMode[0].runMode = cfg.pulseMode[1].runMode = 2;
+        std::vector<int> messages;
+        for (const WriteBlock& block : planWriteBlocks(cfg, true))
+            messages.push_back(writeFailureMessage(block));
+        EXPECT_EQ(messages, c.messages);
+    }
 }
 
 }  // namespace
