@@ -388,10 +388,6 @@ TEST_F(FerrumTest, UnsupportedTypeAfterASupportedOneFindsNoSlot) {
     const auto reads = other->traceSince(0, "read");
     EXPECT_TRUE(
         std::none_of(reads.begin(), reads.end(), [](const TraceLine& t) { return t.area == 17; }));
-    procedures.reset();
-    plc.release();
-    other.reset();
-    qputenv("FERRUM_ENDPOINT", server->endpoint().toUtf8());  // back to the first server
 }
 
 // "选择连接" closes the handle it replaces and registers the poll on the new one, so closing the
