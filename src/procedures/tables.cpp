@@ -36,18 +36,35 @@ std::optional<int> seriesMessage(uint16_t plcTypeCode) {
 }
 
 std::vector<std::pair<int, int>> scannedSlots(uint16_t plcTypeCode) {
-    switch (plcTypeCode) {
-        case 90:
-        case 122:
-            return {{0, 0}, {1, 1}, {2, 2}};
-        case 124:
-            return {{1, 0}, {2, 1}, {3, 2}};
-        case 85:
-        case 87:
-            return {{1, 1}, {2, 2}, {3, 3}};
-        default:
-            return {};
+    std::vector<std::pair<int, int>> columns;
+    if (const std::optional<PlcFamily> family = plcFamily(plcTypeCode)) {
+        for (int slot = family->firstSlot; slot < family->firstSlot + PlcFamily::kSlots; ++slot)
+            columns.emplace_back(family->tableByteOf(slot), slot);
     }
+    return columns;
+}
+
+int writeFailureMessage(const WriteBlock& block) {
+    switch (block.content) {
+        case BlockContent::inputModes:
+            return 1011;  // "输入模式发送失败！"
+        case BlockContent::outputModes:
+            return 1012;
+        case BlockContent::filterWord:
+            return 1013 + block.index;  // A/B, C/D
+        case BlockContent::counterBlock:
+            return 1015 + block.index;  // "InputA发送失败!" .. "InputD发送失败!"
+        case BlockContent::pulseBlock:
+            return block.index == 0 ? 1019 : 1021;
+        case BlockContent::pwmTimeBase:
+        case BlockContent::pwmTiming:
+            return 1020;  // "PWM设置有误！", either channel
+        case BlockContent::segmentTable:
+            return 1022;
+        case BlockContent::endCode:
+            return 1023;  // "结束码错误！"
+    }
+    return 1011;
 }
 
 std::array<std::optional<int>, 8> functionLabelMessages(const PersistentConfig& cfg) {
