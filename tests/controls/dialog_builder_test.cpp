@@ -22,8 +22,8 @@
 #include "controls/image_static.h"
 #include "controls/list_box.h"
 #include "controls/static_ext.h"
-#include "recording_prompts.h"
 #include "resources/ids.h"
+#include "support/scripted_prompts.h"
 
 namespace merix::ui {
 namespace {
@@ -67,7 +67,7 @@ class BuiltDialog : public ::testing::Test {
         return face ? face->text(text) : QStringLiteral("<none>");
     }
 
-    test::RecordingPrompts prompts;
+    test::ScriptedPrompts prompts;
     QDialog dialog;
 };
 
