@@ -349,5 +349,32 @@ TEST(PulseTemplate, AreasTakeTurnsAndLinesAreLines) {
     }
 }
 
+// Every dialog re-labelled by the shipped English file: each text the file names, the rest as
+// built.
+TEST(ShippedLanguageFile, EveryDialogTakesItsTextsAndItsFieldsTheirNewCaptions) {
+    const TextService english(MERIX_LANGUAGE_FOLDER "/Z4MERIX_L.en");
+    for (const DialogTemplate* dialogTemplate : dialogTemplates()) {
+        SCOPED_TRACE(dialogTemplate->id);
+        QDialog dialog;
+        buildDialog(dialog, *dialogTemplate);
+        localizeDialog(dialog, dialogTemplate->id, english);
+        const auto title = english.dialogTitle(dialogTemplate->id);
+        ASSERT_TRUE(title.has_value());
+        EXPECT_EQ(dialog.windowTitle(), QString::fromStdString(*title));
+        const std::vector<QWidget*> controls = dialogControls(dialog);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const ControlTemplate& c = dialogTemplate->controls[i];
+            const std::string expected =
+                english.controlText(dialogTemplate->id, c.id).value_or(std::string(c.text));
+            EXPECT_EQ(controlText(*controls[i]).toStdString(), expected) << c.id;
+        }
+    }
+    QDialog main;
+    buildDialog(main, *findDialogTemplate(dialog_id::kMain));
+    localizeDialog(main, dialog_id::kMain, english);
+    EXPECT_EQ(findControl(main, 1021)->accessibleDescription(), "PLC type:");
+    EXPECT_EQ(findControl(main, 1103)->accessibleDescription(), "Slot 0:   R");
+}
+
 }  // namespace
 }  // namespace merix::ui
