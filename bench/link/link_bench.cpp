@@ -32,7 +32,7 @@
 #include "link/server_link.h"
 #include "procedures/link_plc_access.h"
 #include "procedures/procedures.h"
-#include "procedures/remembering_host.h"
+#include "procedures/remembering_display.h"
 
 namespace {
 
@@ -470,14 +470,18 @@ BENCHMARK(BM_CClientsThroughEpollServer)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-// Shows nothing and never waits; the run-mode choice is off-line.
-class SilentHost : public RememberingHost {
+// Shows nothing, never waits and has no clock; the run-mode choice is off-line.
+class SilentWindow : public RememberingDisplay, public Prompts, public Scheduler {
   public:
     void messageBox(const std::string&) override {}
     bool askYesNo(const std::string&) override { return false; }
     RunMode chooseRunMode() override { return RunMode::offline; }
-    void postStartupConnect() override {}
+    std::optional<std::string> openFile(const FileDialogRequest&) override { return {}; }
+    std::optional<std::string> saveFile(const FileDialogRequest&) override { return {}; }
     void pause(int) override {}
+    void startStatusTimer(int) override {}
+    void stopStatusTimer() override {}
+    void postStartupConnect() override {}
 };
 
 // Both channels multi-segment pulse outputs, every counter in use: every image block.
@@ -497,7 +501,7 @@ ModuleConfig LargestConfiguration() {
 struct Writer {
     ModuleConfig config;
     LinkPlcAccess plc;
-    SilentHost host;
+    SilentWindow window;
     std::unique_ptr<Procedures> procedures;
     explicit Writer(const QString& endpoint) {
         plc.setLinkSetup([endpoint](ServerLink& link) {
@@ -506,7 +510,7 @@ struct Writer {
             link.SetLaunchSettings(noLaunch);
             link.SetEndpointName(endpoint);
         });
-        procedures = std::make_unique<Procedures>(config, plc, host,
+        procedures = std::make_unique<Procedures>(config, plc, window, window, window,
                                                   [](int id) { return std::to_string(id); });
     }
     bool connected() { return procedures->startupConnect(); }

@@ -77,12 +77,8 @@ struct ModuleConfig : PersistentConfig {
     int32_t curSlot = -1;
     std::array<uint32_t, 2> pwmChanEnabled{};
     PersistentConfig transferredCopy = PersistentConfig::zeroed();
-
-    // Main-window flags kept with the record.
-    uint32_t online = 0;
-    uint32_t plcRunning = 0;
-    uint32_t reconnectRequested = 0;
-    uint32_t configDiffers = 0;
+    // The main window's connection state (online, plcRunning, configDiffers) lives in the
+    // procedures' Session, beside the connection it describes.
 
     PersistentConfig& persistent() { return *this; }
     const PersistentConfig& persistent() const { return *this; }

@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "ferrum/server_core.h"
 #include "ipc/message.h"
+#include "temp_folder.h"
 
 namespace merix::ferrum {
 namespace {
@@ -224,10 +223,8 @@ TEST_F(CoreFixture, ControlCommandsAnswerOrExplain) {
 }
 
 TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLine) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("ferrum-core-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string state = (dir / "plc1.state").string();
+    const test::TempFolder dir;
+    const std::string state = dir.file("plc1.state");
     std::vector<std::string> logs;
     auto log = [&](const std::string& l) { logs.push_back(l); };
     {
@@ -260,7 +257,6 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
     EXPECT_FALSE(std::filesystem::exists(state + ".tmp"));
     ASSERT_FALSE(logs.empty());
     EXPECT_THAT(logs[0], HasSubstr("removed " + state + ".tmp"));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
