@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ferrum/state_file.h"
+#include "files/replace_file.h"
 
 namespace merix::ferrum {
 
@@ -58,13 +59,17 @@ ServerCore::ServerCore(ServerConfig config, std::function<void(const std::string
         auto runtime = std::make_unique<LinkRuntime>(c);
         runtime->latencyMs = c.latencyMs;
         if (!c.stateFile.empty()) {
-            // A save cut short by a hard kill leaves its temporary file; it holds nothing the
-            // state file does not (the rename never happened), so it goes.
-            const std::string leftover = c.stateFile + ".tmp";
-            std::error_code ec;
-            if (std::filesystem::remove(leftover, ec))
-                log_("link \"" + c.name + "\": removed " + leftover +
-                     " left by an unfinished save");
+            // A save cut short by a hard kill leaves its temporary file (FILE.tmp from earlier
+            // versions); it holds nothing the state file lacks (the rename never happened), and
+            // the link is the state file's only writer, so it goes.
+            std::vector<std::filesystem::path> leftovers = files::leftoverTemporaries(c.stateFile);
+            leftovers.emplace_back(c.stateFile + ".tmp");
+            for (const std::filesystem::path& leftover : leftovers) {
+                std::error_code ec;
+                if (std::filesystem::remove(leftover, ec))
+                    log_("link \"" + c.name + "\": removed " + leftover.string() +
+                         " left by an unfinished save");
+            }
             const StateLoad load = loadStateFile(c.stateFile, c.typeCode, kRWords);
             if (load.words) {
                 runtime->plc.restoreRMemory(*load.words);

@@ -250,13 +250,19 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
     EXPECT_THAT(logs[0], HasSubstr("refused"));
     EXPECT_TRUE(std::filesystem::exists(state + ".refused"));
 
-    // A hard kill in the middle of a save leaves FILE.tmp: the next start removes it.
+    // A hard kill in the middle of a save leaves its temporary file (FILE.tmp from earlier
+    // versions): the next start removes them, and nothing else.
     std::ofstream(state + ".tmp") << "half a state";
+    std::ofstream(state + ".tmp-4711") << "half a state";
+    std::ofstream(state + ".tmp-other") << "not ours";
     logs.clear();
     { ServerCore core(builtInConfig(state), log); }
     EXPECT_FALSE(std::filesystem::exists(state + ".tmp"));
-    ASSERT_FALSE(logs.empty());
-    EXPECT_THAT(logs[0], HasSubstr("removed " + state + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(state + ".tmp-4711"));
+    EXPECT_TRUE(std::filesystem::exists(state + ".tmp-other"));
+    ASSERT_GE(logs.size(), 2u);
+    EXPECT_THAT(logs[0], HasSubstr("removed " + state + ".tmp-4711"));
+    EXPECT_THAT(logs[1], HasSubstr("removed " + state + ".tmp left by an unfinished save"));
 }
 
 }  // namespace
