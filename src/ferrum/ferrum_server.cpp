@@ -138,7 +138,8 @@ void FerrumServer::askUser(ipc::IPCServer::ClientId client, const LinkChoice& ch
     // The chooser reads the links from its input, one description a line.
     QByteArray links;
     for (size_t i = 0; i < core_->linkCount(); ++i)
-        links += QByteArray::fromStdString(link::FormatLinkDescription(core_->describeLink(i))) + '\n';
+        links +=
+            QByteArray::fromStdString(link::FormatLinkDescription(core_->describeLink(i))) + '\n';
     chooser->write(links);
     chooser->closeWriteChannel();
 }
@@ -155,8 +156,8 @@ void FerrumServer::choiceMade(ipc::IPCServer::ClientId client) {
     // leaves the choice to the server, as without a display: the default link.
     bool ok = false;
     uint32_t choice = chooser->readAllStandardOutput().trimmed().toUInt(&ok);
-    if (chooser->error() == QProcess::FailedToStart || chooser->exitStatus() != QProcess::NormalExit ||
-        chooser->exitCode() != 0 || !ok) {
+    if (chooser->error() == QProcess::FailedToStart ||
+        chooser->exitStatus() != QProcess::NormalExit || chooser->exitCode() != 0 || !ok) {
         log(QString("client %1: the link chooser did not answer (%2); the default link opens")
                 .arg(client)
                 .arg(chooser->error() == QProcess::FailedToStart

@@ -226,10 +226,10 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
             if (plan.kind == OpenPlan::Kind::Ask) {
                 ServerCore& core = core_;
                 Answer answer;
-                answer.choice = LinkChoice{m.p1, plan.link, [&core, client, type, id](uint32_t c) {
-                                               return emptyReply(type, id,
-                                                                 core.openChosen(client, c));
-                                           }};
+                answer.choice =
+                    LinkChoice{m.p1, plan.link, [&core, client, type, id](uint32_t c) {
+                                   return emptyReply(type, id, core.openChosen(client, c));
+                               }};
                 return answer;
             }
             const uint32_t opened =

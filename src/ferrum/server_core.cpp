@@ -86,7 +86,8 @@ bool chooserAvailable(const ChooserEnvironment& environment) {
     if (environment.disabled || !environment.helperFound)
         return false;
     // Platform names may carry options after a colon ("offscreen:fontengine=...").
-    const std::string platform = environment.qpaPlatform.substr(0, environment.qpaPlatform.find(':'));
+    const std::string platform =
+        environment.qpaPlatform.substr(0, environment.qpaPlatform.find(':'));
     if (platform == "offscreen" || platform == "minimal" || platform == "minimalegl")
         return false;
     return !environment.display.empty() || !environment.waylandDisplay.empty();

@@ -15,8 +15,7 @@ QString qt(const std::string& text) {
 }
 }  // namespace
 
-LinkChooser::LinkChooser(const std::vector<ChooserRow>& rows, uint32_t preselected,
-                         QWidget* parent)
+LinkChooser::LinkChooser(const std::vector<ChooserRow>& rows, uint32_t preselected, QWidget* parent)
     : QDialog(parent), list_(new QTreeWidget(this)) {
     setWindowTitle(kChooserTitle);
     auto* prompt = new QLabel("请选择要打开的PLC连接:", this);
@@ -29,8 +28,8 @@ LinkChooser::LinkChooser(const std::vector<ChooserRow>& rows, uint32_t preselect
     list_->setAccessibleName("PLC连接");
     prompt->setBuddy(list_);
     for (const ChooserRow& row : rows) {
-        list_->addTopLevelItem(new QTreeWidgetItem(
-            QStringList{qt(row.number), qt(row.name), qt(row.series), qt(row.mode), qt(row.cable)}));
+        list_->addTopLevelItem(new QTreeWidgetItem(QStringList{
+            qt(row.number), qt(row.name), qt(row.series), qt(row.mode), qt(row.cable)}));
     }
     for (int column = 0; column < list_->columnCount(); ++column)
         list_->resizeColumnToContents(column);

@@ -234,7 +234,7 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait, ReplyWai
     auto remainingMs = [&]() -> qint64 {
         if (!bounded && !shutdownDeadline_)
             return kUnboundedSliceMs;
-        const auto end = !bounded          ? *shutdownDeadline_
+        const auto end = !bounded            ? *shutdownDeadline_
                          : shutdownDeadline_ ? std::min(deadline, *shutdownDeadline_)
                                              : deadline;
         return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -85,17 +85,18 @@ TEST(ChooserAvailable, NeedsADisplayAChooserAndNoOptOut) {
         {{":0", "", "", false, true}, true},
         {{"", "wayland-0", "", false, true}, true},
         {{":0", "", "xcb", false, true}, true},
-        {{"", "", "", false, true}, false},                     // no display at all
-        {{":0", "", "offscreen", false, true}, false},          // tests run offscreen
+        {{"", "", "", false, true}, false},             // no display at all
+        {{":0", "", "offscreen", false, true}, false},  // tests run offscreen
         {{":0", "", "offscreen:fontengine=x", false, true}, false},
         {{":0", "", "minimal", false, true}, false},
-        {{":0", "", "", true, true}, false},                    // ferrum --no-chooser
-        {{":0", "", "", false, false}, false},                  // no chooser installed
+        {{":0", "", "", true, true}, false},    // ferrum --no-chooser
+        {{":0", "", "", false, false}, false},  // no chooser installed
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chooserAvailable(c.environment), c.available)
-            << "DISPLAY=" << c.environment.display << " WAYLAND_DISPLAY="
-            << c.environment.waylandDisplay << " QT_QPA_PLATFORM=" << c.environment.qpaPlatform;
+            << "DISPLAY=" << c.environment.display
+            << " WAYLAND_DISPLAY=" << c.environment.waylandDisplay
+            << " QT_QPA_PLATFORM=" << c.environment.qpaPlatform;
     }
 }
 
@@ -159,16 +160,17 @@ TEST(LinkDescription, RoundTripsAndRefusesWhatIsNotOne) {
     EXPECT_EQ(back->mode, "TERM STOP");
     EXPECT_TRUE(back->cablePulled);
     EXPECT_EQ(back->name, line.name) << "the name may hold a tab";
-    for (const char* bad : {"", "90\tRUN\tin", "90\tRUN\tin\t", "x\tRUN\tin\tA",
-                            "256\tRUN\tin\tA", "90\tRUN\tcut\tA", "90\t\tin\tA", "90\tRUN\tin\tA\nB",
-                            "-1\tRUN\tin\tA", " 9\tRUN\tin\tA"}) {
+    for (const char* bad :
+         {"", "90\tRUN\tin", "90\tRUN\tin\t", "x\tRUN\tin\tA", "256\tRUN\tin\tA", "90\tRUN\tcut\tA",
+          "90\t\tin\tA", "90\tRUN\tin\tA\nB", "-1\tRUN\tin\tA", " 9\tRUN\tin\tA"}) {
         EXPECT_FALSE(link::ParseLinkDescription(bad)) << bad;
     }
 }
 
 TEST(ChooserRows, ShowNumberNameSeriesModeAndCable) {
-    const auto links = chooser::parseLinks("90\tRUN\tin\tLine A\n87\tSTOP\tpulled\tLine B\n"
-                                           "65\tTERM RUN\tin\tLine C\n");
+    const auto links = chooser::parseLinks(
+        "90\tRUN\tin\tLine A\n87\tSTOP\tpulled\tLine B\n"
+        "65\tTERM RUN\tin\tLine C\n");
     ASSERT_TRUE(links);
     const auto rows = chooser::chooserRows(*links);
     ASSERT_EQ(rows.size(), 3u);
