@@ -20,8 +20,9 @@ constexpr std::array kCommands{
             runImage},
     Command{"decode", "IMAGE [--base FILE]",
             "decode a 256-byte module image into FILE's record (or the start values)", runDecode},
-    Command{"plc", "status | read OUT | write [--verify] IN [--slot N]",
-            "through ferrum: show the PLC and a slot, read the slot into OUT, write IN to it",
+    Command{"plc", "status | read OUT | write [--verify] IN [--slot N] [--link N] | links",
+            "through ferrum: show the PLC and a slot, read the slot into OUT, write IN to it; "
+            "--link N opens the server's n-th link, links lists them",
             nullptr},
 };
 
