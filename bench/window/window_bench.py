@@ -11,7 +11,6 @@ window they write the milliseconds since the process started (the kernel's start
 
 import argparse
 import os
-import re
 import statistics
 import subprocess
 import sys
@@ -20,6 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
 from atspi_driver import close_window  # noqa: E402
+from ferrum_server import Ferrum  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -46,27 +46,6 @@ def peak_rss_mib(pid):
             if line.startswith("VmHWM:"):
                 return int(line.split()[1]) / 1024
     raise RuntimeError("no VmHWM")
-
-
-class Ferrum:
-    """The bundled simulator on a private endpoint, for the whole run."""
-
-    def __init__(self, binary):
-        self.binary = binary
-        self.process = subprocess.Popen([binary], stderr=subprocess.DEVNULL)
-        wait_for(lambda: self.ctl("status")[0] == 0, "ferrum", 10)
-
-    def ctl(self, *args):
-        done = subprocess.run([self.binary, "ctl", *args], capture_output=True, text=True)
-        return done.returncode, done.stdout
-
-    def connections(self):
-        match = re.search(r"connections (\d+)", self.ctl("status")[1])
-        return int(match.group(1)) if match else 0
-
-    def stop(self):
-        self.ctl("shutdown")
-        self.process.wait(10)
 
 
 class Subject:
@@ -125,13 +104,6 @@ def main():
     parser.add_argument("--settle", type=float, default=2, help="wait before measuring, s")
     args = parser.parse_args()
 
-    env = dict(os.environ, FERRUM_ENDPOINT=f"merix-window-bench-{os.getpid()}")
-    env.pop("FERRUM_STATE_DIR", None)
-    for name in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY"):
-        env.pop(name, None)
-    os.environ["FERRUM_ENDPOINT"] = env["FERRUM_ENDPOINT"]
-    os.environ.pop("FERRUM_STATE_DIR", None)
-
     subjects = [
         Subject("Z4-MERIX", os.path.join(args.bin, "Z4-MERIX"), "MERIX Config", online=True),
         Subject("empty dialog", os.path.join(args.bin, "empty_dialog_bench"), "Empty Dialog",
@@ -144,7 +116,10 @@ def main():
     if not subjects:
         return 1
 
-    ferrum = Ferrum(os.path.join(args.bin, "ferrum"))
+    ferrum = Ferrum(os.path.join(args.bin, "ferrum"), trace=False)
+    env = dict(ferrum.env)
+    for name in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY"):
+        env.pop(name, None)
     try:
         # Alternate the programs, so that a disturbance of the machine hits both alike.
         for run in range(args.runs):

@@ -196,6 +196,16 @@ def click(acc):
     raise AssertionError(f"{acc.name!r} offers no press action, only {names}")
 
 
+def pick(acc):
+    """Clicks the middle of the control with the mouse (a user's pick of a list entry, which a
+    program may tell from a change made in code)."""
+    x, y, width, height = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if width <= 0 or height <= 0:
+        raise AssertionError(f"{acc.name!r} is not on the screen")
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
+                    "click", "1"], check=True, timeout=10)
+
+
 def focus(acc):
     if not acc.queryComponent().grabFocus():
         raise AssertionError(f"{acc.name or acc.description!r} did not take the focus")
