@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,7 +44,11 @@ class WindowDouble : public RecordingHost, public Display, public Prompts, publi
     void postStartupConnect() override { RecordingHost::postStartupConnect(); }
     void startStatusTimer(int ms) override { RecordingHost::startStatusTimer(ms); }
     void stopStatusTimer() override { RecordingHost::stopStatusTimer(); }
-    void pause(int ms) override { RecordingHost::pause(ms); }
+    void pause(int ms) override {
+        RecordingHost::pause(ms);
+        if (onPause)
+            onPause(ms);
+    }
 
     std::optional<std::string> openFile(const FileDialogRequest& request) override {
         return fileDialog("open", request);
@@ -55,6 +60,8 @@ class WindowDouble : public RecordingHost, public Display, public Prompts, publi
     // The next file dialog's answer: a path, or none for Cancel.
     std::deque<std::optional<std::string>> fileAnswers;
     std::vector<FileDialogRequest> fileRequests;
+    // Runs inside each pause, to see what the window shows meanwhile.
+    std::function<void(int ms)> onPause;
 
   private:
     std::optional<std::string> fileDialog(const std::string& kind,
