@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -169,6 +172,193 @@ TEST_F(MainWindowTest, WriteShowsItsResultPausesAndGoesBackToIdle) {
     tick();
     EXPECT_EQ(text(control::kStatusLine), message(1002));
     EXPECT_EQ(text(control::kCommInfo), message(1057));
+}
+
+TEST_F(MainWindowTest, ReadRefreshAndSelectConnectionRunTheirProcedures) {
+    plcWithModules({0, 1});
+    open();
+    plc.calls.clear();
+    plc.log.clear();
+    QString shownDuringPause;
+    prompts.onPause = [&](int) { shownDuringPause = text(control::kStatusLine); };
+    click(control::kRead);
+    EXPECT_EQ(shownDuringPause, message(1028));
+
+    qobject_cast<QListWidget*>(window->control(control::kSlotList))->clear();
+    click(control::kRefresh);
+    EXPECT_EQ(qobject_cast<QListWidget*>(window->control(control::kSlotList))->count(), 2);
+    EXPECT_TRUE(window->statusTimer().isActive());
+
+    click(control::kSelectConnection);
+    EXPECT_NE(std::find(plc.calls.begin(), plc.calls.end(), "open"), plc.calls.end());
+    EXPECT_EQ(text(control::kConnectionState), message(1004));
+}
+
+TEST_F(MainWindowTest, RestoreDefaultsAsksAndOnlineShowsTheTrueComparison) {
+    plcWithModules();
+    open();
+    prompts.yesNoAnswers = {false};
+    cfg.inputMode[0] = 1;
+    click(control::kRestoreDefaults);
+    EXPECT_EQ(cfg.inputMode[0], 1u);
+
+    cfg.snapshot();  // the PLC holds the changed configuration
+    prompts.yesNoAnswers = {true};
+    click(control::kRestoreDefaults);
+    EXPECT_EQ(cfg.inputMode[0], 0u);
+    EXPECT_EQ(text(control::kConsistency), message(1005));
+    EXPECT_EQ(labelBackground(*window->control(control::kConsistency)), QColor(255, 55, 55));
+    EXPECT_EQ(labelTextColour(*window->control(control::kConsistency)), QColor(255, 255, 255));
+}
+
+TEST_F(MainWindowTest, ConfigureIoShowsWhichFieldsDifferAndTheirValues) {
+    plcWithModules();
+    open();
+    io.change = [](ModuleConfig& c) { c.inputMode[0] = 2; };
+    click(control::kConfigureIo);
+    EXPECT_EQ(io.openings, 1);
+    EXPECT_EQ(text(control::kInputFunction0), message(1047));
+    EXPECT_EQ(text(control::kInputFunction0 + 1), message(1001));
+    EXPECT_EQ(text(control::kConsistency), message(1005));
+    ASSERT_FALSE(window->configDifferences().empty());
+    const FieldDifference& first = window->configDifferences().front();
+    const QString tip = window->control(control::kConsistency)->toolTip();
+    EXPECT_TRUE(tip.contains(QString::fromStdString(first.name))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QString::fromStdString(first.valueA)));
+    EXPECT_TRUE(tip.contains(QString::fromStdString(first.valueB)));
+    EXPECT_TRUE(window->statusTimer().isActive());
+
+    // A click on the label lists them.
+    int rows = -1;
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->objectName(), QString(kDifferencesDialogName));
+        if (auto* table = list->findChild<QTableWidget*>()) {
+            rows = table->rowCount();
+            EXPECT_EQ(table->item(0, 0)->text(), QString::fromStdString(first.name));
+        }
+        list->reject();
+    });
+    QTest::mouseClick(window->control(control::kConsistency), Qt::LeftButton);
+    EXPECT_EQ(rows, int(window->configDifferences().size()));
+}
+
+TEST_F(MainWindowTest, ARefusedStartAddressShowsItsMessageAndSwallowsTheClick) {
+    plcWithModules();
+    open();
+    plc.log.clear();
+    auto* edit = qobject_cast<QLineEdit*>(window->control(control::startAddress(0)));
+    edit->setFocus();
+    edit->setText("7400");
+    QApplication::setActiveWindow(window.get());
+    click(control::kWrite);
+    EXPECT_EQ(prompts.takeBoxes(), std::vector<std::string>{loadMessage(1029)});
+    EXPECT_EQ(edit->text(), q("3200"));
+    EXPECT_TRUE(plc.writes().empty()) << "the click that left the field must not write";
+
+    click(control::kWrite);
+    EXPECT_FALSE(plc.writes().empty());
+}
+
+TEST_F(MainWindowTest, LeavingAStartAddressUnchangedStillChecksIt) {
+    plcWithModules();
+    open();
+    auto* edit = qobject_cast<QLineEdit*>(window->control(control::startAddress(0)));
+    edit->setText("1000");  // as a paste or an earlier edit may have left it
+    edit->setFocus();
+    QApplication::setActiveWindow(window.get());
+    qobject_cast<QWidget*>(window->control(control::kRead))->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(prompts.takeBoxes(), std::vector<std::string>{loadMessage(1029)});
+}
+
+TEST_F(MainWindowTest, APickInTheSlotListSwitchesOnlyWhenTheUserPicks) {
+    plcWithModules({0, 1});
+    open();
+    plc.log.clear();
+    auto* slotList = qobject_cast<QListWidget*>(window->control(control::kSlotList));
+    cfg.inputMode[0] = 1;
+    cfg.configDiffers = 1;
+    prompts.yesNoAnswers = {false};
+    const QRect second = slotList->visualItemRect(slotList->item(1));
+    QTest::mouseClick(slotList->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(prompts.position("ask " + loadMessage(1043)) >= 0, true);
+    EXPECT_EQ(cfg.curSlot, 1);
+    EXPECT_TRUE(enabled(control::startAddress(1)));
+
+    // The refresh rebuilds and selects the list without running the handler.
+    plc.log.clear();
+    click(control::kRefresh);
+    EXPECT_EQ(cfg.curSlot, 0);
+    for (const auto& t : plc.log)
+        EXPECT_NE(t.count, kImageWords) << "no image read by a selection made in code";
+}
+
+TEST_F(MainWindowTest, TheConnectionLabelClosesTheConnection) {
+    plcWithModules();
+    open();
+    plc.calls.clear();
+    QTest::mouseClick(window->control(control::kConnectionState), Qt::LeftButton);
+    EXPECT_EQ(plc.calls, std::vector<std::string>{"close 7"});
+}
+
+TEST_F(MainWindowTest, APollWithoutAnswerShowsNoResponseAndDisablesThePlcButtons) {
+    plcWithModules();
+    open();
+    plc.reportNoResponse();
+    tick();
+    EXPECT_EQ(text(control::kPlcState), message(1054));
+    EXPECT_EQ(text(control::kStatusLine), message(1055));
+    EXPECT_EQ(text(control::kConnectionState), message(1003));
+    for (int id : {control::kRefresh, control::kWrite, control::kRead})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(window->statusTimer().isActive());
+    plc.deliverPoll();
+    tick();
+    EXPECT_TRUE(enabled(control::kWrite));
+    EXPECT_EQ(text(control::kConnectionState), message(1004));
+}
+
+TEST_F(MainWindowTest, F1OpensTheAboutBox) {
+    plc.serverReachable = false;
+    open();
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_EQ(aboutOpenings, 1);
+}
+
+TEST_F(MainWindowTest, ClosingReleasesALinkWithoutAConnection) {
+    plc.nextConnectionId = 0;
+    prompts.runModeAnswers = {RunMode::offline};
+    open();
+    plc.calls.clear();
+    window->close();
+    EXPECT_NE(std::find(plc.calls.begin(), plc.calls.end(), "release"), plc.calls.end());
+}
+
+TEST_F(MainWindowTest, TheCloseBoxWaitsForTheCommandThatRuns) {
+    plcWithModules();
+    open();
+    bool closedInside = true;
+    prompts.onPause = [&](int) { closedInside = window->close(); };
+    click(control::kWrite);
+    EXPECT_FALSE(closedInside);
+    EXPECT_FALSE(window->isVisible()) << "closed once the write had ended";
+}
+
+TEST_F(MainWindowTest, FirstPaintWritesTheTimeSinceTheProcessStarted) {
+    const QString file = QDir::temp().filePath("z4merix-first-paint-test");
+    QFile::remove(file);
+    qputenv("Z4MERIX_FIRST_PAINT_FILE", file.toLocal8Bit());
+    plc.serverReachable = false;
+    open();
+    window->repaint();
+    qunsetenv("Z4MERIX_FIRST_PAINT_FILE");
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    bool number = false;
+    EXPECT_GT(written.readAll().trimmed().toLongLong(&number), 0);
+    EXPECT_TRUE(number);
+    QFile::remove(file);
 }
 
 }  // namespace
