@@ -1,0 +1,445 @@
+#include "mainwindow/main_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/message_table.h"
+#include "app/text_service.h"
+#include "mainwindow/dialog_builder.h"
+#include "mainwindow/file_operations_dialog.h"
+#include "mainwindow/io_dialog_opener.h"
+#include "mainwindow/label_colours.h"
+#include "mainwindow/pictures.h"
+#include "mainwindow/process_clock.h"
+#include "resources/ids.h"
+
+namespace merix {
+
+namespace {
+
+constexpr int kAboutEntry = 101;
+constexpr const char* kNotYet = "....";
+constexpr const char* kHelpEntry = "帮助(&H)...";
+constexpr const char* kDifferencesEntry = "查看不同的参数(&D)...";
+constexpr const char* kDifferencesCaption = "与PLC中的配置不同的参数";
+constexpr const char* kFieldHeader = "参数";
+constexpr const char* kScreenHeader = "当前配置";
+constexpr const char* kPlcHeader = "PLC中的配置";
+constexpr int kTipLines = 12;
+
+QString qs(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+std::string message(int id) {
+    return loadMessage(id);
+}
+
+bool isEnterOrEscape(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+}  // namespace
+
+// The Host of the procedures, split into the window's Display and Scheduler and the Prompts.
+class CModuleConfigDlg::HostBridge : public Host {
+  public:
+    HostBridge(Display& display, Prompts& prompts, Scheduler& scheduler)
+        : display_(display), prompts_(prompts), scheduler_(scheduler) {}
+
+    void setText(int id, const std::string& text) override { display_.setText(id, text); }
+    void setLabel(int id, const std::string& text, Colour background,
+                  std::optional<Colour> textColour) override {
+        display_.setLabel(id, text, background, textColour);
+    }
+    void setEnabled(int id, bool enabled) override { display_.setEnabled(id, enabled); }
+    std::string editText(int id) override { return display_.editText(id); }
+    void setSlotList(const std::vector<std::string>& entries, int selected) override {
+        display_.setSlotList(entries, selected);
+    }
+    void messageBox(const std::string& text) override { prompts_.messageBox(text); }
+    bool askYesNo(const std::string& text) override { return prompts_.askYesNo(text); }
+    RunMode chooseRunMode() override { return prompts_.chooseRunMode(); }
+    void postStartupConnect() override { scheduler_.postStartupConnect(); }
+    void startStatusTimer(int ms) override { scheduler_.startStatusTimer(ms); }
+    void stopStatusTimer() override { scheduler_.stopStatusTimer(); }
+    void pause(int ms) override { prompts_.pause(ms); }
+    void showConfigDifferences(const std::vector<FieldDifference>& differences) override {
+        display_.showConfigDifferences(differences);
+    }
+
+  private:
+    Display& display_;
+    Prompts& prompts_;
+    Scheduler& scheduler_;
+};
+
+CModuleConfigDlg::CModuleConfigDlg(Services services, QWidget* parent)
+    : QDialog(parent),
+      cfg_(services.config),
+      plc_(services.plc),
+      prompts_(services.prompts),
+      fileOperations_(services.fileOperations),
+      ioDialog_(services.ioDialog),
+      showAbout_(std::move(services.showAbout)),
+      showHelp_(std::move(services.showHelp)),
+      host_(std::make_unique<HostBridge>(*this, prompts_, *this)),
+      procedures_(cfg_, plc_, *host_, &message),
+      commands_(cfg_, procedures_, *this, prompts_, *this, &message) {
+    setObjectName(kMainWindowName);
+    ui::buildDialog(*this, *ui::findDialogTemplate(dialog_id::kMain));
+    statusTimer_.setSingleShot(true);
+    connect(&statusTimer_, &QTimer::timeout, this, &CModuleConfigDlg::pollTick);
+    connectControls();
+    initMainWindow();
+}
+
+CModuleConfigDlg::~CModuleConfigDlg() {
+    if (!released_)
+        procedures_.releaseLink();
+}
+
+QWidget* CModuleConfigDlg::control(int controlId) const {
+    return ui::findControl(*this, controlId);
+}
+
+void CModuleConfigDlg::connectControls() {
+    const std::pair<int, std::function<void()>> buttons[] = {
+        {control::kSelectConnection, [this] { procedures_.selectConnection(); }},
+        {control::kRefresh, [this] { procedures_.refreshInfo(); }},
+        {control::kConfigureIo,
+         [this] { commands_.configureIo([this] { ioDialog_.openIoDialog(this, cfg_); }); }},
+        {control::kFileOperations,
+         [this] {
+             fileOperations_.open(this, commands_);
+             commands_.afterFileOperations();
+         }},
+        {control::kWrite, [this] { procedures_.writeModule(); }},
+        {control::kRead, [this] { procedures_.readModule(); }},
+        {control::kRestoreDefaults, [this] { commands_.restoreDefaultsCommand(); }},
+    };
+    for (const auto& [id, command] : buttons) {
+        auto* button = qobject_cast<QAbstractButton*>(control(id));
+        if (!button)
+            continue;
+        if (auto* push = qobject_cast<QPushButton*>(button)) {
+            push->setAutoDefault(false);
+            push->setDefault(false);
+        }
+        connect(button, &QAbstractButton::clicked, this, [this, command] { runCommand(command); });
+    }
+    slotList_ = qobject_cast<QListWidget*>(control(control::kSlotList));
+    if (slotList_)
+        connect(slotList_, &QListWidget::currentRowChanged, this, &CModuleConfigDlg::slotPicked);
+
+    // Enter and Escape are discarded wherever the focus is; the close box still closes.
+    installEventFilter(this);
+    for (QObject* child : children()) {
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    if (QWidget* consistency = control(control::kConsistency))
+        consistency->setCursor(Qt::PointingHandCursor);
+    if (QWidget* state = control(control::kConnectionState))
+        state->setCursor(Qt::PointingHandCursor);
+
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(about, &QShortcut::activated, this, &CModuleConfigDlg::aboutCommand);
+}
+
+void CModuleConfigDlg::initMainWindow() {
+    setWindowIcon(programIcon());
+    ui::localizeDialog(*this, dialog_id::kMain);
+    procedures_.session().commInfoText = kNotYet;
+    setText(control::kCommInfo, kNotYet);
+    for (int id : {control::kModuleMode, control::kPlcState, control::kConnectionState,
+                   control::kConsistency})
+        setLabel(id, kNotYet, colour::kButtonFace);
+    setText(control::kSeries, kNotYet);
+    setText(control::kConnectionName, kNotYet);
+    for (int slot = 0; slot < 4; ++slot) {
+        setText(control::startAddress(slot), "0");
+        setEnabled(control::startAddress(slot), false);
+    }
+    procedures_.session().curBase = 0xFFFF;
+    const std::string unassigned = message(msg::kUnassigned);
+    for (int i = 0; i < 8; ++i)
+        setText(control::kInputFunction0 + i, unassigned);
+    setText(control::kStatusLine, unassigned);
+    cfg_.appVersion = kProgramVersion;
+    postStartupConnect();
+}
+
+void CModuleConfigDlg::runCommand(const std::function<void()>& command) {
+    if (busy_)
+        return;
+    busy_ = true;
+    command();
+    busy_ = false;
+    if (closePending_) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void CModuleConfigDlg::pollTick() {
+    if (busy_) {  // a command is waiting for the PLC: look again a little later
+        statusTimer_.start(kStatusPeriodMs);
+        return;
+    }
+    runCommand([this] { procedures_.pollTick(); });
+}
+
+void CModuleConfigDlg::slotPicked(int row) {
+    if (!slotList_ || row < 0)
+        return;
+    const std::string entry = slotList_->item(row)->text().toStdString();
+    runCommand([this, entry] { commands_.selectSlot(entry); });
+}
+
+void CModuleConfigDlg::startAddressLeft(int slot) {
+    if (busy_ || checkingStartAddress_)
+        return;
+    checkingStartAddress_ = true;
+    const bool accepted = procedures_.validateSlotBase(slot) != 0;
+    checkingStartAddress_ = false;
+    if (!accepted) {
+        // The mouse press that took the focus away is delivered right after this returns; it
+        // must not run its button's command. Anything later is a new action of the user.
+        startAddressRefused_ = true;
+        QTimer::singleShot(0, this, [this] { startAddressRefused_ = false; });
+    }
+}
+
+void CModuleConfigDlg::aboutCommand() {
+    if (showAbout_)
+        showAbout_(this);
+}
+
+void CModuleConfigDlg::helpCommand() {
+    if (showHelp_)
+        showHelp_(this);
+}
+
+// ---- Display ----
+
+void CModuleConfigDlg::setText(int controlId, const std::string& text) {
+    QWidget* widget = control(controlId);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->setText(qs(text));
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(qs(text));
+}
+
+void CModuleConfigDlg::setLabel(int controlId, const std::string& text, Colour background,
+                                std::optional<Colour> textColour) {
+    QWidget* widget = control(controlId);
+    if (!widget)
+        return;
+    setText(controlId, text);
+    std::optional<QColor> foreground;
+    if (textColour)
+        foreground = toQColor(*textColour, *widget);
+    setLabelColours(*widget, toQColor(background, *widget), foreground);
+    if (controlId == control::kConsistency)
+        refreshDifferencesTip();
+}
+
+void CModuleConfigDlg::setEnabled(int controlId, bool enabled) {
+    if (QWidget* widget = control(controlId))
+        widget->setEnabled(enabled);
+}
+
+std::string CModuleConfigDlg::editText(int controlId) {
+    if (auto* edit = qobject_cast<QLineEdit*>(control(controlId)))
+        return edit->text().toStdString();
+    return {};
+}
+
+void CModuleConfigDlg::setSlotList(const std::vector<std::string>& entries, int selected) {
+    if (!slotList_)
+        return;
+    const QSignalBlocker quiet(slotList_);  // the selection handler runs on user picks only
+    slotList_->clear();
+    for (const std::string& entry : entries)
+        slotList_->addItem(qs(entry));
+    slotList_->setCurrentRow(selected);
+}
+
+void CModuleConfigDlg::showConfigDifferences(const std::vector<FieldDifference>& differences) {
+    differences_ = differences;
+    refreshDifferencesTip();
+}
+
+void CModuleConfigDlg::refreshDifferencesTip() {
+    auto* label = qobject_cast<QLabel*>(control(control::kConsistency));
+    if (!label)
+        return;
+    if (label->text() != qs(message(msg::kDiffers)) || differences_.empty()) {
+        label->setToolTip({});
+        return;
+    }
+    QStringList lines;
+    for (const FieldDifference& d : differences_) {
+        if (lines.size() == kTipLines) {
+            lines << QStringLiteral("…");
+            break;
+        }
+        lines << qs(d.name) + ": " + qs(d.valueA) + " / PLC " + qs(d.valueB);
+    }
+    label->setToolTip(lines.join('\n'));
+}
+
+void CModuleConfigDlg::showDifferencesList() {
+    QDialog dialog(this);
+    dialog.setObjectName(kDifferencesDialogName);
+    dialog.setWindowTitle(kDifferencesCaption);
+    auto* table = new QTableWidget(int(differences_.size()), 3, &dialog);
+    table->setAccessibleName(kDifferencesCaption);
+    table->setHorizontalHeaderLabels({kFieldHeader, kScreenHeader, kPlcHeader});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    for (std::size_t row = 0; row < differences_.size(); ++row) {
+        const FieldDifference& d = differences_[row];
+        table->setItem(int(row), 0, new QTableWidgetItem(qs(d.name)));
+        table->setItem(int(row), 1, new QTableWidgetItem(qs(d.valueA)));
+        table->setItem(int(row), 2, new QTableWidgetItem(qs(d.valueB)));
+    }
+    table->resizeColumnsToContents();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    dialog.resize(520, 320);
+    dialog.exec();
+}
+
+// ---- Scheduler ----
+
+void CModuleConfigDlg::startStatusTimer(int periodMs) {
+    statusTimer_.start(periodMs);
+}
+
+void CModuleConfigDlg::stopStatusTimer() {
+    statusTimer_.stop();
+}
+
+void CModuleConfigDlg::postStartupConnect() {
+    QMetaObject::invokeMethod(
+        this, [this] { runCommand([this] { procedures_.startupConnect(); }); },
+        Qt::QueuedConnection);
+}
+
+// ---- Events ----
+
+bool CModuleConfigDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (isEnterOrEscape(event))
+        return true;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget == this)
+        return QDialog::eventFilter(watched, event);
+
+    if (event->type() == QEvent::MouseButtonPress && startAddressRefused_) {
+        startAddressRefused_ = false;
+        return true;
+    }
+    for (int slot = 0; slot < 4; ++slot) {
+        if (widget == control(control::startAddress(slot)) && event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // Another window taking the focus (a box, a menu) is not leaving the field.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                startAddressLeft(slot);
+        }
+    }
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (widget == control(control::kConnectionState) && widget->isEnabled())
+            runCommand([this] { procedures_.closeConnectionCommand(); });
+        else if (widget == control(control::kConsistency) && !differences_.empty() &&
+                 !widget->toolTip().isEmpty())
+            showDifferencesList();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CModuleConfigDlg::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    const QPixmap banner = picture(bitmap_id::kMainBanner, devicePixelRatioF());
+    if (!banner.isNull()) {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, banner);
+    }
+    if (!painted_) {
+        painted_ = true;
+        writeFirstPaintTime();
+    }
+}
+
+// For the start-up benchmark: when Z4MERIX_FIRST_PAINT_FILE names a file, the first paint of the
+// window writes the milliseconds since the process started into it (one line, decimal).
+void CModuleConfigDlg::writeFirstPaintTime() {
+    const QString path = qEnvironmentVariable("Z4MERIX_FIRST_PAINT_FILE");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray::number(millisecondsSinceProcessStart()) + '\n');
+}
+
+void CModuleConfigDlg::closeEvent(QCloseEvent* event) {
+    // A command waiting for the PLC (or the pause after it) still uses the link: close after it.
+    if (busy_) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void CModuleConfigDlg::done(int result) {
+    statusTimer_.stop();
+    if (!released_) {
+        released_ = true;
+        procedures_.releaseLink();
+    }
+    QDialog::done(result);
+}
+
+void CModuleConfigDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QWidget* consistency = control(control::kConsistency);
+    if (consistency && !consistency->toolTip().isEmpty() &&
+        consistency->geometry().contains(mapFromGlobal(event->globalPos()))) {
+        connect(menu.addAction(kDifferencesEntry), &QAction::triggered, this,
+                &CModuleConfigDlg::showDifferencesList);
+        menu.addSeparator();
+    }
+    const std::string_view aboutText = builtInMessage(kAboutEntry);
+    if (!aboutText.empty()) {
+        connect(menu.addAction(QString::fromUtf8(aboutText.data(), qsizetype(aboutText.size()))),
+                &QAction::triggered, this, &CModuleConfigDlg::aboutCommand);
+    }
+    connect(menu.addAction(kHelpEntry), &QAction::triggered, this, &CModuleConfigDlg::helpCommand);
+    menu.exec(event->globalPos());
+}
+
+}  // namespace merix
