@@ -103,16 +103,20 @@ def describe(acc, depth=0, limit=4):
 # --- finding ----------------------------------------------------------------------------------
 
 
+def _fits(value, wanted):
+    return wanted(value) if callable(wanted) else value == wanted
+
+
 def _matches(acc, name, role, description, shows):
     if acc is None:
         return False
     if role is not None and (role_name(acc) if isinstance(role, str) else acc.getRole()) != role:
         return False
-    if name is not None and acc.name != name:
+    if name is not None and not _fits(acc.name, name):
         return False
-    if description is not None and acc.description != description:
+    if description is not None and not _fits(acc.description, description):
         return False
-    if shows is not None and text(acc) != shows:
+    if shows is not None and not _fits(text(acc), shows):
         return False
     return True
 
@@ -120,7 +124,8 @@ def _matches(acc, name, role, description, shows):
 def find_all(root, name=None, role=None, description=None, shows=None):
     """Every descendant of `root` (depth first, in the program's order) that matches all criteria
     given: accessible name, role (a pyatspi ROLE_ constant or its name such as "push button"),
-    accessible description (the caption beside a field) and shown text."""
+    accessible description (the caption beside a field) and shown text. A criterion is the exact
+    value or a predicate on it."""
     found = []
 
     def walk(acc):
@@ -196,14 +201,21 @@ def click(acc):
     raise AssertionError(f"{acc.name!r} offers no press action, only {names}")
 
 
-def pick(acc):
-    """Clicks the middle of the control with the mouse (a user's pick of a list entry, which a
-    program may tell from a change made in code)."""
+def pick(acc, button=1, at=None):
+    """Clicks the control with the mouse: its middle, or the point `at` (x, y) inside it. A real
+    pointer click is a user's pick, which a program may tell from a change made in code; button 3
+    opens a context menu."""
     x, y, width, height = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     if width <= 0 or height <= 0:
         raise AssertionError(f"{acc.name!r} is not on the screen")
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
-                    "click", "1"], check=True, timeout=10)
+    dx, dy = at if at is not None else (width // 2, height // 2)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + dx), str(y + dy), "click",
+                    str(button)], check=True, timeout=10)
+
+
+def press_keys(*keys):
+    """Types keys (xdotool names such as "F1", "Escape") into the window that has the focus."""
+    subprocess.run(["xdotool", "key", "--delay", "50", *keys], check=True, timeout=10)
 
 
 def focus(acc):
@@ -258,6 +270,38 @@ def top_windows(app):
     return [window for window in children(app) if window is not None]
 
 
+def _shown_windows(screen, title, pid):
+    """The mapped top-level X windows titled `title` (of process `pid` when given)."""
+    atom = screen.intern_atom
+    net_name, net_pid, utf8 = atom("_NET_WM_NAME"), atom("_NET_WM_PID"), atom("UTF8_STRING")
+    found = []
+    for window in screen.screen().root.query_tree().children:
+        try:
+            if window.get_attributes().map_state != X.IsViewable:
+                continue
+            name = window.get_full_property(net_name, utf8)
+            if name is None or name.value.decode("utf-8", "replace") != title:
+                continue
+            owner = window.get_full_property(net_pid, X.AnyPropertyType)
+            if pid is not None and (owner is None or owner.value[0] != pid):
+                continue
+        except Xlib.error.BadWindow:  # gone while we looked
+            continue
+        found.append(window)
+    return found
+
+
+def window_id(title, pid=None, timeout=None):
+    """The X id of the shown top-level window titled `title` (for screenshots)."""
+    screen = xdisplay.Display()
+    try:
+        windows = wait_until(lambda: _shown_windows(screen, title, pid),
+                             f"a shown window titled {title!r}", timeout)
+        return windows[0].id
+    finally:
+        screen.close()
+
+
 def close_window(title, pid=None, timeout=None):
     """Asks the window to close as its close box does (WM_DELETE_WINDOW), without a window manager.
 
@@ -265,40 +309,25 @@ def close_window(title, pid=None, timeout=None):
     mapped: Qt drops a close request that comes in the first instants after the window maps."""
     screen = xdisplay.Display()
     try:
-        atom = screen.intern_atom
-        wm_protocols, delete = atom("WM_PROTOCOLS"), atom("WM_DELETE_WINDOW")
-        net_name, net_pid, utf8 = atom("_NET_WM_NAME"), atom("_NET_WM_PID"), atom("UTF8_STRING")
+        wm_protocols = screen.intern_atom("WM_PROTOCOLS")
+        delete = screen.intern_atom("WM_DELETE_WINDOW")
 
-        def shown_windows():
-            found = []
-            for window in screen.screen().root.query_tree().children:
-                try:
-                    if window.get_attributes().map_state != X.IsViewable:
-                        continue
-                    name = window.get_full_property(net_name, utf8)
-                    if name is None or name.value.decode("utf-8", "replace") != title:
-                        continue
-                    owner = window.get_full_property(net_pid, X.AnyPropertyType)
-                    if pid is not None and (owner is None or owner.value[0] != pid):
-                        continue
-                except Xlib.error.BadWindow:  # gone while we looked
-                    continue
-                found.append(window)
-            return found
+        def shown():
+            return _shown_windows(screen, title, pid)
 
         def request_close():
-            for window in shown_windows():
+            for window in shown():
                 event = protocol.event.ClientMessage(window=window, client_type=wm_protocols,
                                                      data=(32, [delete, X.CurrentTime, 0, 0, 0]))
                 window.send_event(event)
             screen.flush()
 
-        wait_until(shown_windows, f"a shown window titled {title!r}", timeout)
+        wait_until(shown, f"a shown window titled {title!r}", timeout)
         deadline = time.monotonic() + (TIMEOUT if timeout is None else timeout)
         while time.monotonic() < deadline:
             request_close()
             try:
-                wait_until(lambda: not shown_windows(), "", timeout=1.0)
+                wait_until(lambda: not shown(), "", timeout=1.0)
                 return
             except Timeout:
                 continue
