@@ -235,12 +235,13 @@ def items(acc):
 
 
 def select_item(acc, name):
-    """Selects the list entry called `name` through the list's Selection interface."""
+    """Picks the list entry called `name` with the mouse, as a user does (Qt's lists offer no
+    Selection interface over AT-SPI, and their Toggle action selects without making the entry
+    current, which is what a program's pick handler sees)."""
     names = items(acc)
     if name not in names:
         raise AssertionError(f"no entry {name!r} in {names}")
-    if not acc.querySelection().selectChild(names.index(name)):
-        raise AssertionError(f"the list refused to select {name!r}")
+    pick(find(acc, name=name))
 
 
 # --- windows and programs ---------------------------------------------------------------------

@@ -5,8 +5,8 @@ reader would."""
 import os
 import unittest
 
-from atspi_driver import (Program, click, enabled, find, items, pick, text, wait_enabled,
-                          wait_text, wait_until)
+from atspi_driver import (Program, click, enabled, find, items, select_item, text,
+                          wait_enabled, wait_text, wait_until)
 from ferrum_server import Ferrum
 
 BIN = os.environ["MERIX_BIN"]
@@ -128,7 +128,7 @@ class RunModeTest(MainWindowCase):
         dialog = self.run_mode_dialog()
         wait_text(self.field("通讯状态:"), "连接错误...")
 
-        pick(find(find(dialog, role="list"), name="重新链接"))
+        select_item(find(dialog, role="list"), "重新链接")
         find(dialog, shows="PLC与PC联通，支持上传、下载、PLC状态监视等功能……")
         self.ferrum.ctl("cable", "restore")
         click(self.button("确定", dialog))
