@@ -32,7 +32,8 @@ endfunction()
 # merix_add_e2e_test(NAME COMMAND cmd... [TIMEOUT s] [ENVIRONMENT var=value...])
 # An end-to-end test: CMD runs on a private virtual desktop (scripts/with-display.sh: Xvfb, its
 # own session bus and accessibility bus, Qt's accessibility bridge on), with MERIX_BIN naming the
-# folder of the built programs and tests/e2e (the accessibility client helpers) on PYTHONPATH.
+# folder of the built programs, MERIX_SOURCE_DIR the source tree, and tests/e2e (the accessibility
+# client helpers) on PYTHONPATH.
 # Label e2e, so `ctest -L e2e` runs these alone and `ctest -LE e2e` leaves them out.
 set(MERIX_E2E_PYTHON /usr/bin/python3 CACHE FILEPATH
     "Python with pyatspi (Debian's) for the end-to-end tests")
@@ -43,5 +44,5 @@ function(merix_add_e2e_test name)
     endif()
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display.sh ${E_COMMAND})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${E_TIMEOUT} LABELS e2e
-        ENVIRONMENT "MERIX_BIN=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e;PYTHONDONTWRITEBYTECODE=1;${E_ENVIRONMENT}")
+        ENVIRONMENT "MERIX_BIN=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};MERIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e;PYTHONDONTWRITEBYTECODE=1;${E_ENVIRONMENT}")
 endfunction()

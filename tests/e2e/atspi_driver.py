@@ -361,6 +361,32 @@ class Program:
             lambda: next((w for w in top_windows(self.app) if w.name == title and showing(w)),
                          None), f"a window titled {title!r}", timeout)
 
+    def window_showing(self, shows, timeout=None):
+        """The program's shown top-level window that holds a control showing `shows` (a text or
+        a predicate): for message boxes, whose title says less than their text."""
+
+        def holding():
+            for window in top_windows(self.app):
+                if showing(window) and find_all(window, shows=shows):
+                    return window
+            return None
+
+        return wait_until(holding, f"a window showing {shows!r}", timeout)
+
+    def choose_file(self, path, timeout=None):
+        """Answers the open or save file dialog that shows now with `path`, as a user typing the
+        name and pressing its Open or Save button."""
+        dialog = wait_until(
+            lambda: next((w for w in top_windows(self.app)
+                          if showing(w) and find_all(w, role="text", name="File name:")), None),
+            "a file dialog", timeout)
+        set_text(find(dialog, role="text", name="File name:"), path)
+        buttons = [b for b in find_all(dialog, role="push button")
+                   if b.name in ("Save", "Open") and enabled(b)]
+        if not buttons:
+            raise AssertionError(f"the file dialog offers no Save or Open:\n{describe(dialog)}")
+        click(buttons[0])
+
     def has_window(self, title):
         return any(w.name == title and showing(w) for w in top_windows(self.app))
 

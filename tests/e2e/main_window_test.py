@@ -3,6 +3,8 @@ endpoint, read and driven over the accessibility bus by its captions, as a user 
 reader would."""
 
 import os
+import shutil
+import tempfile
 import unittest
 
 from atspi_driver import (Program, click, enabled, find, items, select_item, text,
@@ -10,10 +12,28 @@ from atspi_driver import (Program, click, enabled, find, items, select_item, tex
 from ferrum_server import Ferrum
 
 BIN = os.environ["MERIX_BIN"]
+SOURCE = os.environ["MERIX_SOURCE_DIR"]
 MAIN = "MERIX Config"
 RUN_MODE = "应用程序运行模式"
 PLC_BUTTONS = ("刷新信息", "写入PLC", "从PLC读出")
 NO_MODULE = "[link PLC1]\ntype = 90\nmodules = none\n"
+TWO_MODULES = "[link PLC1]\ntype = 90\nmodules = 0, 1\n"
+
+
+def plain_input_a(folder):
+    """A text configuration file: the start values with input A a plain input."""
+    with open(os.path.join(SOURCE, "tests/config/data/start_values.txt"), "rb") as file:
+        content = file.read()
+    assert b"AInputMode=0;" in content
+    path = os.path.join(folder, "plain-a.txt")
+    with open(path, "wb") as file:
+        file.write(content.replace(b"AInputMode=0;", b"AInputMode=3;"))
+    return path
+
+
+def answer_yes(box):
+    """Presses the Yes button of a question box ("是(Y)" in the program's boxes, "Yes" in Qt's)."""
+    click(find(box, role="push button", name=lambda name: name.startswith(("是", "Yes"))))
 
 
 class MainWindowCase(unittest.TestCase):
@@ -45,6 +65,22 @@ class MainWindowCase(unittest.TestCase):
 
     def run_mode_dialog(self):
         return self.program.window(RUN_MODE)
+
+    def temporary_folder(self):
+        folder = tempfile.mkdtemp(prefix="merix-e2e-files-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        return folder
+
+    def file_operation(self, command, path, outcome):
+        """文件操作, then COMMAND with PATH in the file dialog; waits for the status OUTCOME and
+        closes the dialog again."""
+        click(self.button("文件操作"))
+        dialog = self.program.window("文件操作")
+        click(self.button(command, dialog))
+        self.program.choose_file(path)
+        wait_text(find(dialog, shows=outcome), outcome)
+        self.program.close("文件操作")
+        wait_until(lambda: not self.program.has_window("文件操作"), "the file dialog to close")
 
 
 class StartUpTest(MainWindowCase):
@@ -139,6 +175,74 @@ class RunModeTest(MainWindowCase):
                       if line["area"] == "21" and line["addr"] == "15"]
         self.assertEqual([line["result"] for line in type_reads][-1:], ["0"])
         self.assertGreaterEqual(len(type_reads), 2)
+
+
+class FilesTest(MainWindowCase):
+
+    def setUp(self):
+        self.start()
+        self.wait_online()
+        self.folder = self.temporary_folder()
+
+    def test_saves_both_formats_and_refuses_another_extension(self):
+        binary, text_file = (os.path.join(self.folder, name) for name in ("a.cfg", "a.txt"))
+        self.file_operation("保存配置...", binary, "保存参数成功...")
+        with open(binary, "rb") as file:
+            content = file.read()
+        self.assertEqual(len(content), 384)
+        self.assertIn(b"Y-MERIX", content)
+        self.file_operation("保存配置...", text_file, "保存参数成功...")
+        with open(text_file, "rb") as file:
+            self.assertIn(b"****ORB****", file.read())
+
+        # Another extension is refused, and an existing file of that name stays as it was.
+        other = os.path.join(self.folder, "notes.doc")
+        with open(other, "wb") as file:
+            file.write(b"kept")
+        click(self.button("文件操作"))
+        dialog = self.program.window("文件操作")
+        click(self.button("保存配置...", dialog))
+        self.program.choose_file(other)
+        answer_yes(self.program.window_showing(lambda shown: "already exists" in shown))
+        find(dialog, shows="文件类型不支持...")
+        self.program.close("文件操作")
+        with open(other, "rb") as file:
+            self.assertEqual(file.read(), b"kept")
+
+    def test_loading_on_line_shows_the_functions_and_the_true_consistency(self):
+        self.file_operation("配置读取...", plain_input_a(self.folder), "读取操作成功...")
+        wait_text(self.field("IN:0"), "普通输入")
+        wait_text(self.field("数据一致:"), "不同")
+
+        click(self.button("写入PLC"))
+        wait_text(self.field("数据传输状态:"), "下载成功!")
+        wait_text(self.field("数据一致:"), "相同")
+
+
+class SlotSwitchTest(MainWindowCase):
+
+    def test_a_differing_configuration_is_saved_before_the_other_slot_is_read(self):
+        self.start(TWO_MODULES)
+        self.wait_online()
+        slots = find(self.window, role="list")
+        self.assertEqual(items(slots), [" --Base0 Slot0--", " --Base0 Slot1--"])
+        folder = self.temporary_folder()
+        self.file_operation("配置读取...", plain_input_a(folder), "读取操作成功...")
+        wait_text(self.field("数据一致:"), "不同")
+
+        select_item(slots, " --Base0 Slot1--")
+        answer_yes(self.program.window_showing("保存当前配置吗？"))
+        saved = os.path.join(folder, "slot0.cfg")
+        self.program.choose_file(saved)
+
+        wait_text(self.field("数据传输状态:"), "--待操作--")
+        wait_text(self.field("数据一致:"), "相同")
+        self.assertTrue(enabled(self.field("Slot 1:   R")))
+        self.assertEqual(text(self.field("Slot 1:   R")), "3400")
+        self.assertEqual(text(self.field("IN:0")), "未 分 配")
+        with open(saved, "rb") as file:
+            self.assertEqual(len(file.read()), 384)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
