@@ -12,10 +12,9 @@ endif()
 
 set(MERIX_PACKAGE_DIR opt/z4-merix)
 # The settings and language files that ship beside the program (Z4MERIX.ini, Z4MERIX_L.en).
-set(MERIX_PACKAGE_LANGUAGE_FOLDER ${CMAKE_SOURCE_DIR}/src/resources/Z4MERIX CACHE PATH
-    "Folder whose files become /opt/z4-merix/Z4MERIX/")
-set(MERIX_PACKAGE_ICON ${CMAKE_SOURCE_DIR}/src/resources/images/icon128.svg CACHE FILEPATH
-    "The program's icon (SVG), installed as z4-merix.svg")
+set(MERIX_PACKAGE_LANGUAGE_FOLDER ${CMAKE_SOURCE_DIR}/src/resources/Z4MERIX)
+# The program's icon 128, installed as z4-merix.svg into the icon theme.
+set(MERIX_PACKAGE_ICON ${CMAKE_SOURCE_DIR}/src/resources/images/icon_128.svg)
 
 foreach(program Z4-MERIX ferrum merixcfg)
     if(TARGET ${program})
