@@ -5,14 +5,17 @@ finds no module. Run by scripts/screenshots.sh."""
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from atspi_driver import (Program, Timeout, click, find, find_all, pick, showing,  # noqa: E402
                           top_windows, wait_text, wait_until, window_id)
+from config_files import plain_input_a  # noqa: E402
 from ferrum_server import Ferrum  # noqa: E402
 
 MAIN = "MERIX Config"
@@ -53,7 +56,7 @@ def open_dialog(program, opener):
 
 
 def close_dialog(program, dialog, title):
-    for caption in ("确定", "取消", "OK", "Cancel"):
+    for caption in ("确定", "取消", "OK", "Cancel", "Close"):
         buttons = find_all(dialog, role="push button", name=caption)
         if buttons:
             click(buttons[0])
@@ -95,11 +98,35 @@ def online_shots(shooter, bin_folder):
                 close_dialog(program, dialog, title)
             except (Timeout, AssertionError) as error:
                 shooter.skip(name, error)
+        try:
+            differences_shot(shooter, program, window)
+        except (Timeout, AssertionError) as error:
+            shooter.skip("differences", error)
         program.close(MAIN)
         program.wait_exit()
     finally:
         program.stop()
         ferrum.stop()
+
+
+def differences_shot(shooter, program, window):
+    """Loads a configuration that differs from the PLC's and opens the list of differences."""
+    folder = tempfile.mkdtemp(prefix="merix-screenshots-")
+    try:
+        click(find(window, role="push button", name="文件操作"))
+        dialog = program.window("文件操作")
+        click(find(dialog, role="push button", name="配置读取..."))
+        program.choose_file(plain_input_a(folder))
+        find(dialog, shows="读取操作成功...")
+        program.close("文件操作")
+        consistency = find(window, description="数据一致:")
+        wait_text(consistency, "不同")
+        shooter.shoot(program, MAIN, "main-window-differs")
+        listing, title = open_dialog(program, lambda: pick(consistency))
+        shooter.shoot(program, title, "differences")
+        close_dialog(program, listing, title)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def offline_shots(shooter, bin_folder):

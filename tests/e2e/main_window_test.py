@@ -9,26 +9,15 @@ import unittest
 
 from atspi_driver import (Program, click, enabled, find, items, select_item, text,
                           wait_enabled, wait_text, wait_until)
+from config_files import plain_input_a
 from ferrum_server import Ferrum
 
 BIN = os.environ["MERIX_BIN"]
-SOURCE = os.environ["MERIX_SOURCE_DIR"]
 MAIN = "MERIX Config"
 RUN_MODE = "应用程序运行模式"
 PLC_BUTTONS = ("刷新信息", "写入PLC", "从PLC读出")
 NO_MODULE = "[link PLC1]\ntype = 90\nmodules = none\n"
 TWO_MODULES = "[link PLC1]\ntype = 90\nmodules = 0, 1\n"
-
-
-def plain_input_a(folder):
-    """A text configuration file: the start values with input A a plain input."""
-    with open(os.path.join(SOURCE, "tests/config/data/start_values.txt"), "rb") as file:
-        content = file.read()
-    assert b"AInputMode=0;" in content
-    path = os.path.join(folder, "plain-a.txt")
-    with open(path, "wb") as file:
-        file.write(content.replace(b"AInputMode=0;", b"AInputMode=3;"))
-    return path
 
 
 def answer_yes(box):
