@@ -16,9 +16,12 @@ up (DISPLAY and the session bus with the accessibility bus on it).
 import os
 import subprocess
 import time
+import warnings
 
 import gi
 
+# pyatspi itself still calls the interface getters that libatspi marks deprecated.
+warnings.filterwarnings("ignore", category=DeprecationWarning, module=r"pyatspi(\.|$)")
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 import pyatspi  # noqa: E402
