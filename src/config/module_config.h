@@ -46,7 +46,7 @@ struct PersistentConfig {
     std::array<PulseModeSet, 2> pulseMode{};
     std::array<uint16_t, 4> activeEdge{};
     std::array<uint16_t, 2> countRate{};
-    std::array<uint16_t, 4> filterTime{};     // plain milliseconds
+    std::array<uint16_t, 4> filterTime{};  // plain milliseconds
     std::array<uint16_t, 4> countMode{};
     std::array<uint16_t, 4> matchHoldTime{};  // plain
     std::array<uint32_t, 4> presetValue{};    // digit-coded, sign in bit 31
@@ -60,7 +60,8 @@ struct PersistentConfig {
 
     static PersistentConfig zeroed() {
         PersistentConfig z;
-        for (PulseProfile& p : z.profile) p = PulseProfile{0, 0, 0, 0, 0, 0, 0};
+        for (PulseProfile& p : z.profile)
+            p = PulseProfile{0, 0, 0, 0, 0, 0, 0};
         z.pwmPeriod = {0, 0};
         return z;
     }
@@ -77,12 +78,8 @@ struct ModuleConfig : PersistentConfig {
     int32_t curSlot = -1;
     std::array<uint32_t, 2> pwmChanEnabled{};
     PersistentConfig transferredCopy = PersistentConfig::zeroed();
-
-    // Main-window flags kept with the record.
-    uint32_t online = 0;
-    uint32_t plcRunning = 0;
-    uint32_t reconnectRequested = 0;
-    uint32_t configDiffers = 0;
+    // The main window's connection state (online, plcRunning, configDiffers) lives in the
+    // procedures' Session, beside the connection it describes.
 
     PersistentConfig& persistent() { return *this; }
     const PersistentConfig& persistent() const { return *this; }
@@ -97,7 +94,8 @@ struct ModuleConfig : PersistentConfig {
         filterTime = keptFilter;
         pulseChanEnabled = {};
         pwmChanEnabled = {};
-        if (curSlot >= 0 && curSlot <= 3) slotBase[curSlot] = kSlotBaseStart[curSlot];
+        if (curSlot >= 0 && curSlot <= 3)
+            slotBase[curSlot] = kSlotBaseStart[curSlot];
     }
 
     // transferredCopy := the persistent values (after a complete write or read).

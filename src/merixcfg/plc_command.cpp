@@ -79,7 +79,8 @@ class PlcSession {
           texts_(texts),
           config_(startRecord()),
           host_(context.out, [&texts](int id) { return texts.loadMessage(id); }),
-          procedures_(config_, plc, host_, [&texts](int id) { return texts.loadMessage(id); }) {}
+          procedures_(config_, plc, host_, host_, host_,
+                      [&texts](int id) { return texts.loadMessage(id); }) {}
 
     ~PlcSession() {
         if (procedures_.session().connectionId != 0 && plc_.hasLink()) {
@@ -108,7 +109,7 @@ class PlcSession {
     }
 
     int status() {
-        if (procedures_.readPlcMode() != 0)
+        if (!procedures_.readPlcMode())
             return failure("the PLC mode could not be read");
         std::ostream& out = context_.out;
         out << caption(texts_, 1024, "PLC类型:") << ' ' << host_.text(control::kSeries) << '\n'
@@ -146,7 +147,7 @@ class PlcSession {
             return kExitOk;
 
         const PersistentConfig written = config_.persistent();
-        const bool running = config_.plcRunning != 0;
+        const bool running = procedures_.session().plcRunning;
         if (!procedures_.readModule())
             return failure("the module image could not be read back");
         const std::vector<FieldDifference> differing =
