@@ -122,7 +122,7 @@ class PlcSession {
         out << '\n';
         const int slot = config_.curSlot;
         out << caption(texts_, 1195 + slot, "Slot " + std::to_string(slot) + ":   R")
-            << octedit::setValue(config_.slotBase[slot]) << '\n'
+            << octal_edit::setValue(config_.slotBase[slot]) << '\n'
             << caption(texts_, 1039, "Module Mode:") << ' ' << host_.text(control::kModuleMode)
             << '\n'
             << caption(texts_, 1043, "Version:") << ' ' << host_.text(control::kVersion) << '\n'

@@ -73,7 +73,7 @@ void WindowCommands::restoreDefaultsCommand() {
     for (int slot = 0; slot < 4; ++slot) {
         const int id = control::startAddress(slot);
         if (slot == cfg_.curSlot)
-            display_.setText(id, octedit::setValue(cfg_.slotBase[slot]));
+            display_.setText(id, octal_edit::setValue(cfg_.slotBase[slot]));
         display_.setEnabled(id, slot == cfg_.curSlot);
     }
 }
@@ -173,7 +173,7 @@ void WindowCommands::afterFileOperations() {
     for (int slot = 0; slot < 4; ++slot) {
         const bool shown = fromSlot1 ? slot != 0 : slot != 3;
         display_.setText(control::startAddress(slot),
-                         shown ? octedit::setValue(cfg_.slotBase[slot]) : "---");
+                         shown ? octal_edit::setValue(cfg_.slotBase[slot]) : "---");
     }
     procedures_.showConsistency();
 }

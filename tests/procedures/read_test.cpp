@@ -181,6 +181,7 @@ TEST_F(ReadTest, ValidateSlotBaseTable) {
         {"10000", true, 4096},  {"13777", true, 6143},  {"7400", false, 1920},
         {"1377", false, 1920},  {"14000", false, 1920}, {"---", false, 1920},
         {"-3200", false, 1920}, {"", false, 1920},
+        {"40000003200", false, 1920},  // beyond 32 bits, not 3200 after the cut
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
