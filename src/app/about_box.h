@@ -7,8 +7,6 @@
 
 namespace merix {
 
-inline constexpr int kAboutVersionControl = 1191;
-
 // Message 1000 with the four version parts: "Z4-MERIX V1.0.0.6".
 QString aboutVersionText(const std::array<uint16_t, 4>& version);
 

@@ -20,42 +20,13 @@
 #include "procedures/plc_access.h"
 #include "procedures/prompts.h"
 #include "procedures/scheduler.h"
+#include "resources/message_ids.h"
 #include "transfer/module_image.h"
 
 namespace merix {
 
 // The text of a message id, from the language file or the built-in table (UTF-8).
 using MessageLookup = std::function<std::string(int id)>;
-
-// Ids of the texts the procedures show.
-namespace msg {
-inline constexpr int kUnassigned = 1001;
-inline constexpr int kIdle = 1002;
-inline constexpr int kConnectionError = 1003;
-inline constexpr int kConnected = 1004;
-inline constexpr int kDiffers = 1005;
-inline constexpr int kSame = 1006;
-inline constexpr int kWriting = 1007;
-inline constexpr int kNoModule = 1008;
-inline constexpr int kTypeUnsupported = 1009;
-inline constexpr int kStartAddressWriteFailed = 1010;
-inline constexpr int kWriteDone = 1024;
-inline constexpr int kStartAddressRangeRead = 1025;
-inline constexpr int kReading = 1026;
-inline constexpr int kReadFailed = 1027;
-inline constexpr int kReadDone = 1028;
-inline constexpr int kSlot0AddressInvalid = 1029;  // 1029..1032 for slots 0..3
-inline constexpr int kModeReadFailed = 1034;
-inline constexpr int kTypeReadFailed = 1035;
-inline constexpr int kSpdWriteFailed = 1036;
-inline constexpr int kCpuInfoFailed = 1037;
-inline constexpr int kUnknownModule = 1045;
-inline constexpr int kNoResponse = 1054;
-inline constexpr int kCommError = 1055;
-inline constexpr int kCommInfoError = 1056;
-inline constexpr int kCommInfoGood = 1057;
-inline constexpr int kStartAddressInRun = 1138;
-}  // namespace msg
 
 inline constexpr int kStatusPeriodMs = 1000;
 inline constexpr int kResultPauseMs = 2000;

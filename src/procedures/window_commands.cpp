@@ -52,7 +52,7 @@ WindowCommands::WindowCommands(ModuleConfig& config, Procedures& procedures, Dis
       messages_(std::move(messages)) {}
 
 bool WindowCommands::isOnline() const {
-    return cfg_.online != 0;
+    return procedures_.session().online;
 }
 
 void WindowCommands::showConsistencyOffline() {
@@ -60,7 +60,7 @@ void WindowCommands::showConsistencyOffline() {
 }
 
 void WindowCommands::restoreDefaultsCommand() {
-    if (!prompts_.askYesNo(text(msg::kRestoreQuestion)))
+    if (!prompts_.askYesNo(text(msg::kRestoreDefaultsQuestion)))
         return;
     cfg_.restoreDefaults();
     // On-line the PLC still holds what was transferred: say whether the defaults equal it, and
@@ -94,7 +94,8 @@ void WindowCommands::selectSlot(const std::string& entryText) {
     const int slot = slotOfEntry(entryText);
     if (slot == cfg_.curSlot)
         return;
-    if (cfg_.configDiffers && prompts_.askYesNo(text(msg::kSaveQuestion)) && !saveConfigAs()) {
+    if (procedures_.session().configDiffers && prompts_.askYesNo(text(msg::kSaveQuestion)) &&
+        !saveConfigAs()) {
         showCurrentSlotInList();  // the unsaved record stays on its slot
         return;
     }

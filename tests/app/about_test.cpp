@@ -9,23 +9,15 @@
 #include "app/help.h"
 #include "app/text_service.h"
 #include "config/module_config.h"
-#include "mainwindow/dialog_builder.h"
+#include "controls/dialog_builder.h"
+#include "resources/ids.h"
 #include "temp_folder.h"
 
 namespace merix::test {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "about_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
-}
-
 class AboutTest : public ::testing::Test {
   protected:
-    void SetUp() override { app(); }
     void TearDown() override { setLanguagePath({}); }
     TempFolder folder;
 };
@@ -33,7 +25,7 @@ class AboutTest : public ::testing::Test {
 TEST_F(AboutTest, ShowsTheProgramVersionInMessage1000) {
     AboutBox box(kProgramVersion);
     EXPECT_EQ(box.windowTitle(), QString::fromUtf8("关于Y-MERIX"));
-    auto* version = ui::control<QLabel>(box, kAboutVersionControl);
+    auto* version = ui::control<QLabel>(box, control::about::kVersion);
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->text(), "Z4-MERIX V1.0.0.6");
     EXPECT_EQ(aboutVersionText({0, 0, 0, 0}), "Z4-MERIX V0.0.0.0");
@@ -45,7 +37,7 @@ TEST_F(AboutTest, TheLanguageFileRenamesTheBoxAndItsVersionText) {
     setLanguagePath(file.string());
     AboutBox box({1, 2, 3, 4});
     EXPECT_EQ(box.windowTitle(), "About");
-    EXPECT_EQ(ui::control<QLabel>(box, kAboutVersionControl)->text(), "Version 1-2-3-4");
+    EXPECT_EQ(ui::control<QLabel>(box, control::about::kVersion)->text(), "Version 1-2-3-4");
 }
 
 TEST_F(AboutTest, HelpLooksForTheGuideBesideTheProgramFirst) {

@@ -12,17 +12,19 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../app/temp_folder.h"
 #include "../procedures/fake_plc.h"
+#include "../procedures/recording_window.h"
 #include "app/text_service.h"
-#include "mainwindow/dialog_builder.h"
+#include "controls/dialog_builder.h"
 #include "mainwindow/dialog_prompts.h"
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/label_colours.h"
 #include "mainwindow/run_mode_dialog.h"
 #include "procedures/window_commands.h"
-#include "qt_app.h"
-#include "window_double.h"
+#include "resources/ids.h"
+#include "support/scripted_prompts.h"
+#include "temp_folder.h"
+#include "widget_test.h"
 
 namespace merix::test {
 namespace {
@@ -31,52 +33,42 @@ QString message(int id) {
     return QString::fromStdString(loadMessage(id));
 }
 
-// Runs `inspect` on the modal dialog once it is open, then lets `finish` close it.
-void whenModal(std::function<void(QWidget&)> act) {
-    QTimer::singleShot(0, [act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr) << "no dialog open";
-        act(*modal);
-    });
-}
-
-class DialogsTest : public ::testing::Test {
-  protected:
-    QApplication& app = qtApp();
-};
+class DialogsTest : public ::testing::Test {};
 
 TEST_F(DialogsTest, RunModeDialogOffersBothModesWithItsBanner) {
     CInitialDlg dialog;
     whenModal([](QWidget& shown) {
-        QWidget* banner = ui::findControl(shown, run_mode_control::kBanner);
+        QWidget* banner = ui::findControl(shown, control::run_mode::kBanner);
         ASSERT_NE(banner, nullptr);
         EXPECT_EQ(labelBackground(*banner), QColor(255, 0, 0));
         EXPECT_EQ(labelTextColour(*banner), QColor(255, 255, 255));
         EXPECT_EQ(banner->font().pixelSize(), 14);
         EXPECT_EQ(banner->font().weight(), QFont::Medium);
         EXPECT_EQ(banner->font().family(), message(1080));
-        auto* list = ui::control<QListWidget>(shown, run_mode_control::kModeList);
+        auto* list = ui::control<QListWidget>(shown, control::run_mode::kModeList);
         ASSERT_EQ(list->count(), 2);
         EXPECT_EQ(list->item(0)->text(), message(1101));
         EXPECT_EQ(list->item(1)->text(), message(1102));
         EXPECT_EQ(list->currentRow(), 0);
-        EXPECT_EQ(ui::control<QLabel>(shown, run_mode_control::kDescription)->text(),
+        EXPECT_EQ(ui::control<QLabel>(shown, control::run_mode::kDescription)->text(),
                   message(1100));
-        ui::control<QAbstractButton>(shown, run_mode_control::kOk)->click();
+        ui::control<QAbstractButton>(shown, control::run_mode::kOk)->click();
     });
     EXPECT_EQ(dialog.choose(nullptr), RunMode::offline);
 
     whenModal([](QWidget& shown) {
-        ui::control<QListWidget>(shown, run_mode_control::kModeList)->setCurrentRow(1);
-        EXPECT_EQ(ui::control<QLabel>(shown, run_mode_control::kDescription)->text(),
+        auto* list = ui::control<QListWidget>(shown, control::run_mode::kModeList);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
+        EXPECT_EQ(ui::control<QLabel>(shown, control::run_mode::kDescription)->text(),
                   message(1104));
-        ui::control<QAbstractButton>(shown, run_mode_control::kOk)->click();
+        ui::control<QAbstractButton>(shown, control::run_mode::kOk)->click();
     });
     EXPECT_EQ(dialog.choose(nullptr), RunMode::reconnect);
 
     // The next opening starts from off-line again; closing it otherwise counts as OK.
     whenModal([](QWidget& shown) {
-        EXPECT_EQ(ui::control<QListWidget>(shown, run_mode_control::kModeList)->currentRow(), 0);
+        EXPECT_EQ(ui::control<QListWidget>(shown, control::run_mode::kModeList)->currentRow(), 0);
         shown.close();
     });
     EXPECT_EQ(dialog.choose(nullptr), RunMode::offline);
@@ -85,19 +77,20 @@ TEST_F(DialogsTest, RunModeDialogOffersBothModesWithItsBanner) {
 class FileOperationsTest : public DialogsTest {
   protected:
     FileOperationsTest()
-        : proc(cfg, plc, prompts, [](int id) { return loadMessage(id); }),
-          commands(cfg, proc, prompts, prompts, prompts, [](int id) { return loadMessage(id); }) {
+        : proc(cfg, plc, window, prompts, window, [](int id) { return loadMessage(id); }),
+          commands(cfg, proc, window, prompts, window, [](int id) { return loadMessage(id); }) {
         cfg.appVersion = kProgramVersion;
     }
     QString status(QWidget& shown) {
-        return ui::control<QLabel>(shown, file_operations_control::kStatus)->text();
+        return ui::control<QLabel>(shown, control::file::kStatus)->text();
     }
     void press(QWidget& shown, int id) { ui::control<QAbstractButton>(shown, id)->click(); }
 
     TempFolder folder;
     ModuleConfig cfg;
     FakePlc plc;
-    WindowDouble prompts;
+    RecordingWindow window;
+    ScriptedPrompts prompts;
     Procedures proc;
     WindowCommands commands;
     CFileOperate dialog;
@@ -105,15 +98,18 @@ class FileOperationsTest : public DialogsTest {
 
 TEST_F(FileOperationsTest, StatusTellsTheLastOutcomeAndStartsAfreshAtEachOpening) {
     const std::string path = (folder.path() / "saved.cfg").string();
-    prompts.fileAnswers = {std::nullopt, path, std::nullopt, path};
+    prompts.expectOpenFile(std::nullopt)
+        .expectSaveFile(path)
+        .expectSaveFile(std::nullopt)
+        .expectOpenFile(path);
     cfg.inputMode[2] = 3;
     whenModal([&](QWidget& shown) {
         EXPECT_EQ(status(shown), QString::fromUtf8("读写操作状态"));
-        press(shown, file_operations_control::kLoad);
+        press(shown, control::file::kLoad);
         EXPECT_EQ(status(shown), message(1060));
-        press(shown, file_operations_control::kSave);
+        press(shown, control::file::kSave);
         EXPECT_EQ(status(shown), message(1064));
-        press(shown, file_operations_control::kSave);
+        press(shown, control::file::kSave);
         EXPECT_EQ(status(shown), message(1063));
         QTest::keyClick(&shown, Qt::Key_Return);  // Enter closes, as Escape and the close box do
     });
@@ -124,7 +120,7 @@ TEST_F(FileOperationsTest, StatusTellsTheLastOutcomeAndStartsAfreshAtEachOpening
     cfg.appVersion = kProgramVersion;
     whenModal([&](QWidget& shown) {
         EXPECT_EQ(status(shown), QString::fromUtf8("读写操作状态"));
-        press(shown, file_operations_control::kLoad);
+        press(shown, control::file::kLoad);
         EXPECT_EQ(status(shown), message(1062));
         QTest::keyClick(&shown, Qt::Key_Escape);
     });
@@ -133,11 +129,11 @@ TEST_F(FileOperationsTest, StatusTellsTheLastOutcomeAndStartsAfreshAtEachOpening
 }
 
 TEST_F(FileOperationsTest, AFailedFileKeepsTheStatusAfterItsMessage) {
-    prompts.fileAnswers = {(folder.path() / "gone.txt").string()};
+    const std::string gone = (folder.path() / "gone.txt").string();
+    prompts.expectOpenFile(gone).expectBox(fileFailureText(gone, {ConfigFileError::notFound, ""}));
     whenModal([&](QWidget& shown) {
-        press(shown, file_operations_control::kLoad);
+        press(shown, control::file::kLoad);
         EXPECT_EQ(status(shown), QString::fromUtf8("读写操作状态"));
-        EXPECT_EQ(prompts.takeBoxes().size(), 1u);
         shown.close();
     });
     dialog.open(nullptr, commands);
