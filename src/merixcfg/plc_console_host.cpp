@@ -2,10 +2,6 @@
 
 namespace merix::cli {
 
-namespace {
-constexpr int kOfflineMode = 1101;  // "离线模式"
-}
-
 void PlcConsoleHost::setText(int controlId, const std::string& text) {
     RememberingDisplay::setText(controlId, text);
     if (controlId == control::kStatusLine)
@@ -26,7 +22,7 @@ bool PlcConsoleHost::askYesNo(const std::string& text) {
 }
 
 RunMode PlcConsoleHost::chooseRunMode() {
-    print(messages_(kOfflineMode));
+    print(messages_(msg::kOfflineMode));
     return RunMode::offline;
 }
 

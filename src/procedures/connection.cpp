@@ -105,17 +105,20 @@ bool Procedures::selectConnection() {
 
 bool Procedures::detectPlcType() {
     std::array<uint8_t, 1> typeCode{};
-    if (transferOne(false, area::kSystem, 15, 1, typeCode, transfer_flag::kBusy) != 0) {
+    if (transferOne(false, area::kSystem, system_byte::kTypeCode, 1, typeCode,
+                    transfer_flag::kBusy) != 0) {
         showStatus(text(msg::kTypeReadFailed));
         return false;
     }
     std::array<uint8_t, 1> one{1};
-    if (transferOne(true, area::kSystem, 1088, 1, one, transfer_flag::kBusy) != 0) {
+    if (transferOne(true, area::kSystem, system_byte::kCpuInfoRequest, 1, one,
+                    transfer_flag::kBusy) != 0) {
         showStatus(text(msg::kSpdWriteFailed));
         return false;
     }
-    std::array<uint8_t, 24> cpuInfo{};
-    if (transferOne(false, area::kSystem, 1089, 24, cpuInfo, transfer_flag::kBusy) != 0) {
+    std::array<uint8_t, system_byte::kCpuInfoBytes> cpuInfo{};
+    if (transferOne(false, area::kSystem, system_byte::kCpuInfo, system_byte::kCpuInfoBytes,
+                    cpuInfo, transfer_flag::kBusy) != 0) {
         showStatus(text(msg::kCpuInfoFailed));
         return false;
     }
@@ -138,8 +141,9 @@ bool Procedures::detectPlcType() {
 }
 
 bool Procedures::scanSlots() {
-    std::array<uint8_t, 10> table{};
-    if (transferOne(false, area::kSystem, 358, 5, table, transfer_flag::kBusy) != 0) {
+    std::array<uint8_t, system_byte::kSlotTableBytes> table{};
+    if (transferOne(false, area::kSystem, system_byte::kSlotTable, system_byte::kSlotTableElements,
+                    table, transfer_flag::kBusy) != 0) {
         showStatus(text(msg::kTypeReadFailed));
         return false;
     }

@@ -9,8 +9,8 @@ void Procedures::registerPoll() {
     session_.pollSubMode.fill(0);
     session_.pollStatusWords.fill(0);
     const std::array<MemoryBlock, 3> items{{
-        {area::kSystem, 266, 1, session_.pollMode},
-        {area::kSystem, 265, 1, session_.pollSubMode},
+        {area::kSystem, system_byte::kMode, 1, session_.pollMode},
+        {area::kSystem, system_byte::kSubMode, 1, session_.pollSubMode},
         {area::kRegister, session_.curBase, 4, session_.pollStatusWords},
     }};
     plc_.registerPoll(items);  // its result is not used: the ticks show what arrives
@@ -57,8 +57,9 @@ bool Procedures::pollTick() {
 bool Procedures::readPlcMode() {
     std::array<uint8_t, 1> mode{};
     std::array<uint8_t, 1> subMode{};
-    if (transferOne(false, area::kSystem, 266, 1, mode, transfer_flag::kBusy) != 0 ||
-        transferOne(false, area::kSystem, 265, 1, subMode, transfer_flag::kBusy) != 0) {
+    if (transferOne(false, area::kSystem, system_byte::kMode, 1, mode, transfer_flag::kBusy) != 0 ||
+        transferOne(false, area::kSystem, system_byte::kSubMode, 1, subMode,
+                    transfer_flag::kBusy) != 0) {
         showStatus(text(msg::kModeReadFailed));
         return false;
     }

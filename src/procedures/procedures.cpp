@@ -34,9 +34,11 @@ bool Procedures::exclusive(const std::function<bool()>& steps) {
         const Running running(running_);
         tickOwed_ = false;
         startupOwed_ = false;
+        timerSet_ = false;
         done = steps();
     }
-    if (tickOwed_)
+    // A procedure that set the timer has decided about it; one that did not keeps it running.
+    if (tickOwed_ && !timerSet_)
         startTimer();
     if (startupOwed_) {
         startupOwed_ = false;
@@ -46,13 +48,13 @@ bool Procedures::exclusive(const std::function<bool()>& steps) {
 }
 
 void Procedures::startTimer() {
-    tickOwed_ = false;  // the running procedure has decided about the timer
+    timerSet_ = true;
     timerOn_ = true;
     scheduler_.startStatusTimer(kStatusPeriodMs);
 }
 
 void Procedures::stopTimer() {
-    tickOwed_ = false;
+    timerSet_ = true;
     timerOn_ = false;
     scheduler_.stopStatusTimer();
 }
@@ -97,13 +99,13 @@ void Procedures::showSame() {
 void Procedures::showPlcMode(uint8_t mode, uint8_t subMode) {
     const char* label = nullptr;
     bool running = false;
-    if (mode == 1) {
+    if (mode == plc_mode::kRun) {
         label = "RUN", running = true;
-    } else if (mode == 2 && subMode == 3) {
+    } else if (mode == plc_mode::kTerminal && subMode == plc_mode::kTerminalRun) {
         label = "TERM RUN", running = true;
-    } else if (mode == 2 && subMode == 0) {
+    } else if (mode == plc_mode::kTerminal && subMode == plc_mode::kTerminalStop) {
         label = "TERM STOP";
-    } else if (mode == 4) {
+    } else if (mode == plc_mode::kStop) {
         label = "STOP";
     } else {
         return;  // a state the display does not know: leave it as it was
@@ -119,9 +121,9 @@ void Procedures::showModuleStatus(const StatusWords& status) {
 }
 
 void Procedures::showStartAddresses() {
-    const bool fromSlot1 = cfg_.plcTypeCode == 85 || cfg_.plcTypeCode == 87;
+    const std::optional<PlcFamily> family = plcFamily(cfg_.plcTypeCode);
     for (int slot = 0; slot < 4; ++slot) {
-        const bool hasPointer = fromSlot1 ? slot != 0 : slot != 3;
+        const bool hasPointer = family && family->hasSlot(slot);
         display_.setText(control::startAddress(slot),
                          hasPointer ? octal_edit::setValue(cfg_.slotBase[slot]) : "---");
     }

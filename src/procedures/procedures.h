@@ -30,7 +30,6 @@ using MessageLookup = std::function<std::string(int id)>;
 
 inline constexpr int kStatusPeriodMs = 1000;
 inline constexpr int kResultPauseMs = 2000;
-inline constexpr uint8_t kMerixSlotMark = 0x4A;
 
 // Start addresses used when the slot pointer words cannot be read (R3400, R3500, R3600, R4000).
 inline constexpr std::array<uint16_t, 4> kSlotBaseFallback{1792, 1856, 1920, 2048};
@@ -48,8 +47,12 @@ int slotOfEntry(const std::string& entry);
 
 // Series text id of a supported PLC type code.
 std::optional<int> seriesMessage(uint16_t plcTypeCode);
-// Slot table byte index -> slot for a PLC type code, three pairs; empty for an unsupported code.
+// Slot table byte -> slot for a PLC type code, three pairs in slot order; empty for an unsupported
+// code.
 std::vector<std::pair<int, int>> scannedSlots(uint16_t plcTypeCode);
+
+// The message shown when the transfer of a block of the write command fails.
+int writeFailureMessage(const WriteBlock& block);
 
 // Message ids of the eight function fields (inputs A..D, OUT0..OUT3); none leaves the field as
 // it is.
@@ -183,7 +186,8 @@ class Procedures {
     MessageLookup messages_;
     Session session_;
     bool running_ = false;
-    bool timerOn_ = false;  // the status timer as the procedures last set it
+    bool timerOn_ = false;   // the status timer as the procedures last set it
+    bool timerSet_ = false;  // the running procedure started or stopped the timer
     bool tickOwed_ = false;
     bool startupOwed_ = false;
 };

@@ -62,7 +62,7 @@ bool Procedures::writeModule() {
 
         for (const WriteBlock& block : planWriteBlocks(cfg_, session_.plcRunning)) {
             if (!sendWords(session_.curBase + block.offset, block.words.view())) {
-                loseConnection(block.failureMessage);
+                loseConnection(writeFailureMessage(block));
                 return false;
             }
         }
@@ -93,17 +93,17 @@ bool Procedures::writeModule() {
 
 bool Procedures::readSlotPointers() {
     session_.readBuffer.fill(0);
-    const std::optional<SlotPointerFamily> family = slotPointerFamily(cfg_.plcTypeCode);
+    const std::optional<PlcFamily> family = plcFamily(cfg_.plcTypeCode);
     if (!family)
         return false;
-    if (transferOne(false, area::kRegister, family->firstAddress, kSlotPointerCount,
-                    std::span(session_.readBuffer).first(2 * kSlotPointerCount),
+    if (transferOne(false, area::kRegister, family->firstPointerWord, PlcFamily::kSlots,
+                    std::span(session_.readBuffer).first(2 * PlcFamily::kSlots),
                     transfer_flag::kNone) != 0) {
         showStatus(text(msg::kReadFailed));
         return false;
     }
     const ModuleImage words(session_.readBuffer);
-    for (int i = 0; i < kSlotPointerCount; ++i)
+    for (int i = 0; i < PlcFamily::kSlots; ++i)
         cfg_.slotBase[family->firstSlot + i] = words.words[i];
     showStartAddresses();
     cfg_.slotBaseRead = cfg_.slotBase;

@@ -343,14 +343,18 @@ TEST_F(ConnectionTest, ReleaseLinkOnlyWithoutCompleteConnection) {
     EXPECT_TRUE(plc.calls.empty());
 }
 
-TEST_F(ConnectionTest, CloseConnectionOnlyWhileOnline) {
-    proc.closeConnectionCommand();
+TEST_F(ConnectionTest, CloseConnectionOnlyWhileOnlineAndTheNextTickReportsIt) {
+    EXPECT_FALSE(proc.closeConnectionCommand());
     EXPECT_TRUE(plc.calls.empty());
     standardPlc();
     proc.startupConnect();
+    plc.deliverPoll();
     plc.calls.clear();
-    proc.closeConnectionCommand();
+    EXPECT_TRUE(proc.closeConnectionCommand());
     EXPECT_EQ(plc.calls, std::vector<std::string>{"close 7"});
+    proc.pollTick();
+    EXPECT_EQ(window.labels[control::kConnectionState].text, T(1003));
+    EXPECT_FALSE(window.isEnabled(control::kWrite));
 }
 
 }  // namespace

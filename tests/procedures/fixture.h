@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/message_table.h"
 #include "fake_plc.h"
 #include "procedures/procedures.h"
 #include "recording_window.h"
@@ -18,9 +19,15 @@ inline std::string T(int id) {
     return "#" + std::to_string(id);
 }
 
+// The lookup of the procedures under test: every id they show must have a built-in text.
+inline std::string shownText(int id) {
+    EXPECT_FALSE(builtInMessage(id).empty()) << "message " << id << " has no built-in text";
+    return T(id);
+}
+
 class ProceduresTest : public ::testing::Test {
   protected:
-    ProceduresTest() : proc(cfg, plc, window, prompts, window, [](int id) { return T(id); }) {
+    ProceduresTest() : proc(cfg, plc, window, prompts, window, shownText) {
         prompts.acceptAnyPause();
         prompts.onShown = [this](const std::string& entry) { window.events.push_back(entry); };
     }

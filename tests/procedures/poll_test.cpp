@@ -76,9 +76,12 @@ TEST_F(PollTest, TickBeforeAnyDataStillShowsConnection) {
 
 TEST_F(PollTest, SilentPlcAndItsReturn) {
     window.slotEntries = {" --Base0 Slot0--"};
+    plc.setSystemByte(266, 1);  // RUN, still in the buffers once the PLC falls silent
     plc.deliverPoll();
     plc.reportNoResponse();
     proc.pollTick();
+    EXPECT_EQ(window.position("label 1102 RUN"), -1);
+    EXPECT_FALSE(proc.session().plcRunning);
     EXPECT_TRUE(window.slotEntries.empty());
     EXPECT_EQ(window.labels[control::kPlcState].text, T(1054));
     EXPECT_EQ(window.labels[control::kPlcState].background, colour::kStopped);
@@ -132,6 +135,26 @@ TEST(FunctionLabels, Table) {
             EXPECT_EQ(ids[i].value_or(0), c.ids[i]);
         }
     }
+}
+
+// The connection name arrives cut at a byte limit; the display keeps whole characters.
+TEST(WholeCharacters, DropsOnlyAnIncompleteLastCharacter) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"PLC-1", "PLC-1"},
+        {"", ""},
+        {"一二", "一二"},
+        {"一\xE4\xBA", "一"},  // two of the three bytes of 二
+        {"一\xE4", "一"},
+        {"ab\xC3", "ab"},
+        {"ab\xC3\xA9", "ab\xC3\xA9"},
+        {"\xF0\x9F\x98", ""},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\x80\x80", "\x80\x80"},  // no lead byte: left as it is
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wholeCharacters(c.in), c.out) << testing::PrintToString(c.in);
 }
 
 TEST(SlotEntries, RoundTrip) {

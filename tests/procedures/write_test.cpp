@@ -136,6 +136,51 @@ TEST_F(WriteTest, ChangedStartAddressWithoutPointerWordRefused) {
     }
 }
 
+// After a read that could not read the pointer words, the default start addresses are not
+// where the modules read: the write tells the CPU first, or is refused while the PLC runs.
+TEST_F(WriteTest, AfterUnreadablePointerWordsThePointerWordGoesFirst) {
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "RUN" : "STOP");
+        plc = FakePlc();
+        connectTo(90, running, 0, kBase);
+        plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.count == 3; };
+        ASSERT_TRUE(proc.readModule());
+        plc.failWhen = nullptr;
+        plc.log.clear();
+        if (running)
+            prompts.expectBox(T(1138));
+        EXPECT_EQ(proc.writeModule(), !running);
+        const auto writes = plc.registerWrites();
+        if (running) {
+            EXPECT_TRUE(writes.empty());
+        } else {
+            ASSERT_FALSE(writes.empty());
+            EXPECT_EQ(writes[0].address, 3896u);
+            EXPECT_EQ(plc.word(3896), kSlotBaseFallback[0]);
+            EXPECT_EQ(writes[1].address, kSlotBaseFallback[0] + 4u);
+        }
+    }
+}
+
+// Once the pointer word moved the image, the status poll reads the new block.
+TEST_F(WriteTest, AMovedImageMovesThePoll) {
+    connectTo(90, false, 1, 1792);
+    proc.registerPoll();
+    cfg.slotBase[1] = 2000;
+    plc.calls.clear();
+    ASSERT_TRUE(proc.writeModule());
+    EXPECT_EQ(plc.calls, std::vector<std::string>{"registerPoll"});
+    EXPECT_EQ(plc.pollItems()[2].address, 2000u);
+    // Refused, the image stays where it was, and so does the poll.
+    cfg.slotBase[1] = 2100;
+    plc.setSystemByte(266, 1);
+    plc.calls.clear();
+    prompts.expectBox(T(1138));
+    EXPECT_FALSE(proc.writeModule());
+    EXPECT_TRUE(plc.calls.empty());
+    EXPECT_EQ(proc.session().curBase, 2000);
+}
+
 TEST_F(WriteTest, NoSlotSelectedStopsAndKeepsWindowUsable) {
     connectTo(90, true, 0, kBase);
     cfg.curSlot = -1;
@@ -176,7 +221,7 @@ TEST_F(WriteTest, FailingBlockLosesConnectionWithItsMessage) {
         proc.writeModule();
 
         EXPECT_EQ(plc.registerWrites().size(), failing + 1);
-        EXPECT_EQ(window.statusHistory[1], T(plan[failing].failureMessage));
+        EXPECT_EQ(window.statusHistory[1], T(writeFailureMessage(plan[failing])));
         EXPECT_EQ(proc.session().online, false);
         prompts.verify();
         EXPECT_EQ(cfg.transferredCopy, PersistentConfig::zeroed());
@@ -274,6 +319,28 @@ TEST_F(WriteTest, FailedWriteLeavesTimesPlainSoSecondWriteSendsSameWords) {
         EXPECT_EQ(second[i].data, first[i].data);
     EXPECT_EQ(plc.word(kBase + 6), 0x0510);
     EXPECT_EQ(plc.word(kBase + 11), 0x250);
+}
+
+// The procedures choose the text of a failed block by what the block carries.
+TEST(WriteFailureMessages, OneForEachBlockInPlanOrder) {
+    const struct {
+        std::array<uint32_t, 4> outputs;
+        std::vector<int> messages;
+    } cases[] = {
+        {{1, 0, 4, 0},
+         {1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1020, 1022, 1023}},
+        {{4, 0, 1, 0},
+         {1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1020, 1020, 1021, 1022, 1023}},
+    };
+    for (const auto& c : cases) {
+        PersistentConfig cfg;
+        cfg.outputMode = c.outputs;
+        cfg.pulseMode[0].runMode = cfg.pulseMode[1].runMode = 2;
+        std::vector<int> messages;
+        for (const WriteBlock& block : planWriteBlocks(cfg, true))
+            messages.push_back(writeFailureMessage(block));
+        EXPECT_EQ(messages, c.messages);
+    }
 }
 
 }  // namespace
