@@ -33,41 +33,24 @@ namespace {
 constexpr const char* kIdProperty = "controlId";
 constexpr const char* kIndexProperty = "controlIndex";    // place in the template
 constexpr const char* kCaptionProperty = "captionIndex";  // template index of its caption
+constexpr const char* kAreaProperty = "controlArea";      // the area it takes turns in
 
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// --- dialog units
-
-struct BaseUnits {
-    int x, y;  // average character width and height in pixels at 96 DPI
-};
-
-bool isSimSun(std::string_view face) {
-    return face == "宋体" || face == "SimSun" || face == "新宋体" || face == "NSimSun";
-}
-
-// The base units the dialog manager takes from the template font, as fixed values for the faces
-// the templates use; any other face counts as MS Shell Dlg at its point size.
-BaseUnits baseUnits(const FontSpec& font) {
-    if (isSimSun(font.face)) {
-        const int height = static_cast<int>(std::lround(font.pointSize * 96.0 / 72.0));
-        return {(height + 1) / 2, height};  // square ideographs, half-width Latin
-    }
-    return {static_cast<int>(std::lround(font.pointSize * 6 / 8.0)),
-            static_cast<int>(std::lround(font.pointSize * 13 / 8.0))};
-}
-
 // --- captions beside controls
 
+// A static that names what lies beside it: a plain text of its own, not a framed value field.
 bool isCaption(const ControlTemplate& c) {
-    return c.kind == ControlKind::text;
+    return c.kind == ControlKind::text && !c.text.empty() &&
+           !(c.style & (style::kSunken | style::kBorder));
 }
 
-bool takesCaption(ControlKind kind) {
-    switch (kind) {
+bool takesCaption(const ControlTemplate& c) {
+    switch (c.kind) {
         case ControlKind::text:
+            return !isCaption(c);
         case ControlKind::edit:
         case ControlKind::listBox:
         case ControlKind::dropDownList:
@@ -83,8 +66,9 @@ bool takesCaption(ControlKind kind) {
     }
 }
 
-bool isLayoutControl(ControlKind kind) {
-    return kind == ControlKind::groupBox || kind == ControlKind::etchedLine;
+bool isLayoutControl(const ControlTemplate& c) {
+    return c.kind == ControlKind::groupBox || c.kind == ControlKind::etchedLine ||
+           c.kind == ControlKind::verticalLine || (c.style & style::kNaturalSize);
 }
 
 bool contains(const DialogRect& outer, int x, int y) {
@@ -109,31 +93,49 @@ int frameOf(std::span<const ControlTemplate> controls, const DialogRect& r) {
     return best;
 }
 
-bool sameRow(const DialogRect& a, const DialogRect& b) {
-    const int overlap = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-    return overlap * 2 >= std::min(a.height, b.height);
+int overlap(int a, int aLength, int b, int bLength) {
+    return std::min(a + aLength, b + bLength) - std::max(a, b);
 }
 
-// The caption of control `index`: the nearest control to its left in the same row and frame,
-// when that one is a static text. -1 for none.
+// The caption of control `index`: the nearest control to its left in the same row, else the
+// nearest one above it in the same column, when that one is a caption; only controls of the same
+// frame and area count. -1 for none.
 int captionOf(std::span<const ControlTemplate> controls, std::size_t index) {
     const ControlTemplate& self = controls[index];
-    if (!takesCaption(self.kind))
+    if (!takesCaption(self))
         return -1;
-    const int frame = frameOf(controls, self.rect);
-    int nearest = -1;
+    const DialogRect me = occupiedRect(self);
+    const int frame = frameOf(controls, me);
+    int left = -1, above = -1;
+    int leftEdge = 0, aboveEdge = 0;
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const ControlTemplate& other = controls[i];
-        if (i == index || isLayoutControl(other.kind))
+        if (i == index || isLayoutControl(other) ||
+            (other.area != self.area && other.area != kAlwaysShown))
             continue;
-        const int right = other.rect.x + other.rect.width;
-        if (right > self.rect.x + 2 || !sameRow(other.rect, self.rect) ||
-            frameOf(controls, other.rect) != frame)
+        const DialogRect r = occupiedRect(other);
+        if (frameOf(controls, r) != frame)
             continue;
-        if (nearest < 0 || right > controls[nearest].rect.x + controls[nearest].rect.width)
-            nearest = static_cast<int>(i);
+        const int right = r.x + r.width, bottom = r.y + r.height;
+        if (right <= me.x + 2 &&
+            2 * overlap(r.y, r.height, me.y, me.height) >= std::min(r.height, me.height)) {
+            if (left < 0 || right > leftEdge) {
+                left = static_cast<int>(i);
+                leftEdge = right;
+            }
+        } else if (bottom <= me.y + 2 && me.y - bottom <= 8 &&
+                   2 * overlap(r.x, r.width, me.x, me.width) >= std::min(r.width, me.width)) {
+            if (above < 0 || bottom > aboveEdge) {
+                above = static_cast<int>(i);
+                aboveEdge = bottom;
+            }
+        }
     }
-    return nearest >= 0 && isCaption(controls[nearest]) ? nearest : -1;
+    if (left >= 0 && isCaption(controls[left]))
+        return left;
+    if (above >= 0 && isCaption(controls[above]))
+        return above;
+    return -1;
 }
 
 // --- creating controls
@@ -183,9 +185,12 @@ QWidget* createControl(QWidget& dialog, const ControlTemplate& c, Prompts* promp
         }
         case ControlKind::groupBox:
             return new QGroupBox(qt(c.text), &dialog);
-        case ControlKind::etchedLine: {
+        case ControlKind::etchedLine:
+        case ControlKind::verticalLine: {
             auto* line = new QFrame(&dialog);
-            line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+            line->setFrameStyle(
+                (c.kind == ControlKind::etchedLine ? QFrame::HLine : QFrame::VLine) |
+                QFrame::Sunken);
             line->setWindowTitle(qt(c.text));
             return line;
         }
@@ -197,6 +202,9 @@ QWidget* createControl(QWidget& dialog, const ControlTemplate& c, Prompts* promp
         case ControlKind::picture: {
             auto* picture = new CImageStatic(&dialog);
             setUpLabel(*picture, c, geometry.height());
+            picture->setNaturalSize(c.style & style::kNaturalSize);
+            if (c.image != 0)
+                picture->LoadBitmap(c.image);
             return picture;
         }
         case ControlKind::blinkLabel: {
@@ -210,6 +218,8 @@ QWidget* createControl(QWidget& dialog, const ControlTemplate& c, Prompts* promp
             return label;
         }
         case ControlKind::edit:
+            if (c.style & style::kDigitsOnly)
+                return makeEdit<DigitsOnlyEdit>(dialog, prompts);
             return new QLineEdit(&dialog);
         case ControlKind::digitEdit:
             return makeEdit<CGEdit>(dialog, prompts);
@@ -256,14 +266,12 @@ void applyStyle(QWidget& widget, const ControlTemplate& c) {
         widget.setFocusPolicy(Qt::ClickFocus);
 }
 
-// The toolkit's dialogs size a closed drop-down list by its font; the template's height is the
-// open list's.
-QRect fitGeometry(QWidget& widget, QRect geometry) {
-    if (auto* combo = qobject_cast<QComboBox*>(&widget))
-        geometry.setHeight(std::min(geometry.height(), combo->sizeHint().height()));
-    if (qobject_cast<QFrame*>(&widget) &&
-        static_cast<QFrame&>(widget).frameShape() == QFrame::HLine)
+// Lines are at least two pixels thick, so that their etching shows.
+QRect fitGeometry(const ControlTemplate& c, QRect geometry) {
+    if (c.kind == ControlKind::etchedLine)
         geometry.setHeight(std::max(geometry.height(), 2));
+    if (c.kind == ControlKind::verticalLine)
+        geometry.setWidth(std::max(geometry.width(), 2));
     return geometry;
 }
 
@@ -274,13 +282,13 @@ int indexOf(const QWidget& control) {
 
 }  // namespace
 
-DialogUnitScale dialogUnitScale(const FontSpec& font, double logicalDpi) {
-    const BaseUnits base = baseUnits(font);
+PixelsPerUnit dialogUnitScale(const FontSpec& font, double logicalDpi) {
+    const PixelsPerUnit base = pixelsPerUnit(font);
     const double density = logicalDpi / 96.0;
-    return {base.x / 4.0 * density, base.y / 8.0 * density};
+    return {base.x * density, base.y * density};
 }
 
-QRect toPixels(const DialogRect& rect, DialogUnitScale scale) {
+QRect toPixels(const DialogRect& rect, PixelsPerUnit scale) {
     const auto px = [](int units, double perUnit) {
         return static_cast<int>(std::lround(units * perUnit));
     };
@@ -300,6 +308,14 @@ void installFontSubstitutions() {
     (void)installed;
 }
 
+void showArea(QWidget& dialog, int area) {
+    for (QWidget* control : dialogControls(dialog)) {
+        const QVariant own = control->property(kAreaProperty);
+        if (own.isValid())
+            control->setVisible(own.toInt() == area);
+    }
+}
+
 void setControlId(QWidget& control, int id) {
     control.setProperty(kIdProperty, id);
     control.setObjectName(QStringLiteral("c%1").arg(id));
@@ -317,7 +333,7 @@ void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts*
     dialog.setFont(font);
     dialog.setWindowTitle(qt(dialogTemplate.caption));
     const QScreen* screen = dialog.screen();
-    const DialogUnitScale scale =
+    const PixelsPerUnit scale =
         dialogUnitScale(dialogTemplate.font, screen ? screen->logicalDotsPerInch() : 96.0);
 
     const std::span<const ControlTemplate> controls = dialogTemplate.controls;
@@ -326,13 +342,17 @@ void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts*
     QWidget* previous = nullptr;
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const ControlTemplate& c = controls[i];
-        const QRect geometry = toPixels(c.rect, scale);
+        const QRect geometry = fitGeometry(c, toPixels(occupiedRect(c), scale));
         QWidget* widget = createControl(dialog, c, prompts, geometry);
         setControlId(*widget, c.id);
         widget->setProperty(kIndexProperty, static_cast<int>(i));
         widget->setProperty(kCaptionProperty, captionOf(controls, i));
         applyStyle(*widget, c);
-        widget->setGeometry(fitGeometry(*widget, geometry));
+        widget->setGeometry(geometry);
+        if (c.area != kAlwaysShown) {
+            widget->setProperty(kAreaProperty, c.area);
+            widget->setVisible(false);
+        }
         if (auto* frame = qobject_cast<QGroupBox*>(widget))
             frames.push_back(frame);
         if (auto* radio = qobject_cast<QRadioButton*>(widget)) {

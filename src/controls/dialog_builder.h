@@ -6,8 +6,9 @@
 // texts are drawn in a CJK face substituted for the template faces. The dialog gets a fixed size.
 //
 // Accessibility: a control's accessible name is the text it shows; each value field, label, edit
-// and list also carries the caption beside it (the static text to its left in the same row and
-// frame) as its accessible description, renewed by localizeDialog.
+// and list also carries the caption beside it as its accessible description, renewed by
+// localizeDialog: the static caption to its left in the same row, else the one right above it,
+// in the same frame and area.
 #pragma once
 
 #include <QRect>
@@ -24,13 +25,10 @@ class TextService;
 
 namespace merix::ui {
 
-// Pixels per dialog unit.
-struct DialogUnitScale {
-    double x = 1.5, y = 1.5;
-};
-DialogUnitScale dialogUnitScale(const FontSpec& font, double logicalDpi = 96.0);
+// Pixels per dialog unit of the template font (pixelsPerUnit) at the screen's logical DPI.
+PixelsPerUnit dialogUnitScale(const FontSpec& font, double logicalDpi = 96.0);
 // A rectangle in pixels; edges are converted one by one, so neighbours stay neighbours.
-QRect toPixels(const DialogRect& rect, DialogUnitScale scale);
+QRect toPixels(const DialogRect& rect, PixelsPerUnit scale);
 
 // Maps the template faces (宋体, MS Shell Dlg, ...) to the CJK face; once per process is enough,
 // buildDialog calls it. Run-time fonts created with a template face are covered too.
@@ -38,7 +36,8 @@ void installFontSubstitutions();
 inline constexpr const char* kCjkFace = "Noto Sans CJK SC";
 
 // Builds the template's controls on `dialog`, which should have none yet. The filtered edits get
-// `prompts` for their messages.
+// `prompts` for their messages; pictures load their bitmap. Controls of a numbered area start
+// hidden until showArea shows their area.
 void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts* prompts = nullptr);
 
 // The tagged direct children of the dialog in template order, then those tagged later.
@@ -49,6 +48,10 @@ template <class Widget>
 Widget* control(const QWidget& dialog, int id) {
     return qobject_cast<Widget*>(findControl(dialog, id));
 }
+
+// Shows the controls of `area` and hides those of every other numbered area; controls of no area
+// (kAlwaysShown) keep their visibility.
+void showArea(QWidget& dialog, int area);
 
 // Tags a control created at run time, so that it is found and labelled like the template's.
 void setControlId(QWidget& control, int id);

@@ -216,4 +216,10 @@ bool COctEdit::acceptsChar(const QString& text, char32_t ch, int) const {
     return octal_edit::acceptsChar(utf8(text), ch);
 }
 
+// --- DigitsOnlyEdit
+
+bool DigitsOnlyEdit::acceptsChar(const QString&, char32_t ch, int) const {
+    return ch >= U'0' && ch <= U'9';
+}
+
 }  // namespace merix::ui

@@ -2,6 +2,7 @@
 //   CGEdit    unsigned digit-coded value of up to seven decimal digits
 //   CNGTEdit  the same with an optional leading minus sign (bit 31)
 //   COctEdit  a plain value typed and shown in octal (slot start addresses)
+// and DigitsOnlyEdit, a plain edit that takes decimal digits only (the toolkit's number style).
 // Every character the user puts in goes through the field's filter, whether typed, pasted (keys,
 // context menu, middle button), dropped or composed by an input method; text set by code is
 // taken as it is. Messages go to the Prompts the field was given. Each field emits focusLost on
@@ -87,6 +88,15 @@ class COctEdit : public FilteredEdit {
     // None when the digits are worth more than 32 bits: such a text is out of every range.
     std::optional<int32_t> GetValue() const;
     QString SetValue(int32_t value);
+
+  protected:
+    bool acceptsChar(const QString& text, char32_t ch, int position) const override;
+};
+
+class DigitsOnlyEdit : public FilteredEdit {
+    Q_OBJECT
+  public:
+    explicit DigitsOnlyEdit(QWidget* parent = nullptr) : FilteredEdit(parent) {}
 
   protected:
     bool acceptsChar(const QString& text, char32_t ch, int position) const override;

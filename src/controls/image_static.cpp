@@ -51,6 +51,9 @@ void CImageStatic::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (bitmap_.isNull()) {
         painter.fillRect(rect(), system_colour::buttonFace());
+    } else if (naturalSize_) {
+        painter.fillRect(rect(), system_colour::buttonFace());
+        painter.drawPixmap(0, 0, bitmap_);
     } else {
         // Source in device pixels: the picture without its last row and column, stretched
         // without smoothing, pixel for pixel as the original controls do.

@@ -3,7 +3,8 @@
 // horizontally centred; vertically centred when the label's alignment says so). Without a
 // picture the area is the system's button face. Loading does not repaint; the next paint shows
 // the new picture. A picture loaded by id or name is rendered again when the palette or the
-// screen density changes.
+// screen density changes. In natural-size mode (banners) the picture is drawn unscaled from the
+// top-left corner instead, clipped to the area.
 #pragma once
 
 #include <QLabel>
@@ -21,6 +22,8 @@ class CImageStatic : public QLabel {
     bool LoadBitmap(int resourceId);
     bool LoadBitmap(const QString& resourceName);
     void SetBitmap(const QPixmap& bitmap);
+    void setNaturalSize(bool natural) { naturalSize_ = natural; }
+    bool naturalSize() const { return naturalSize_; }
 
     int resourceId() const { return resourceId_; }  // -1 when loaded by name
     const QString& resourceName() const { return resourceName_; }
@@ -36,7 +39,8 @@ class CImageStatic : public QLabel {
     QPixmap bitmap_;
     int resourceId_ = -1;
     QString resourceName_;
-    bool fromResources_ = false;  // bitmap_ is the loaded picture, not one set from outside
+    bool fromResources_ = false;
+    bool naturalSize_ = false;  // bitmap_ is the loaded picture, not one set from outside
 };
 
 }  // namespace merix::ui

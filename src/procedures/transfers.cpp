@@ -140,7 +140,8 @@ bool Procedures::readModuleSteps() {
     if (!readSlotPointers()) {
         cfg_.slotBase = kSlotBaseFallback;
         for (int slot = 0; slot < 4; ++slot) {
-            display_.setText(control::startAddress(slot), octal_edit::setValue(cfg_.slotBase[slot]));
+            display_.setText(control::startAddress(slot),
+                             octal_edit::setValue(cfg_.slotBase[slot]));
         }
         // Where the modules read their images is not known: the next write of a slot writes
         // its pointer word first (or is refused while the PLC runs).
