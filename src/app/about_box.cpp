@@ -6,7 +6,6 @@
 
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
-#include "controls/pictures.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
 
@@ -33,13 +32,6 @@ AboutBox::AboutBox(const std::array<uint16_t, 4>& version, QWidget* parent) : QD
         label->setText(aboutVersionText(version));
     if (auto* ok = ui::control<QAbstractButton>(*this, control::about::kOk))
         connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
-}
-
-void AboutBox::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    const QPixmap banner = ui::loadPicture(bitmap_id::kAboutBanner, devicePixelRatioF());
-    if (!banner.isNull())
-        QPainter(this).drawPixmap(0, 0, banner);
 }
 
 }  // namespace merix

@@ -14,9 +14,6 @@ class AboutBox : public QDialog {
     Q_OBJECT
   public:
     AboutBox(const std::array<uint16_t, 4>& version, QWidget* parent = nullptr);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace merix

@@ -8,7 +8,6 @@
 #include "app/app_paths.h"
 #include "app/help.h"
 #include "app/platform.h"
-#include "app/program_version.h"
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
 #include "mainwindow/dialog_prompts.h"
@@ -17,6 +16,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/run_mode_dialog.h"
 #include "procedures/link_plc_access.h"
+#include "resources/version.h"
 
 namespace merix {
 

@@ -7,7 +7,6 @@
 
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
-#include "controls/pictures.h"
 #include "procedures/window_commands.h"
 #include "resources/ids.h"
 
@@ -43,15 +42,6 @@ void CFileOperate::showEvent(QShowEvent* event) {
         status->setText(templateStatus_);
     ui::localizeDialog(*this, dialog_id::kFileOperations, textService());
     QDialog::showEvent(event);
-}
-
-void CFileOperate::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    const QPixmap banner = ui::loadPicture(bitmap_id::kFileBanner, devicePixelRatioF());
-    if (!banner.isNull()) {
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, banner);
-    }
 }
 
 void CFileOperate::keyPressEvent(QKeyEvent* event) {

@@ -353,12 +353,7 @@ bool CModuleConfigDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CModuleConfigDlg::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    const QPixmap banner = ui::loadPicture(bitmap_id::kMainBanner, devicePixelRatioF());
-    if (!banner.isNull()) {
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, banner);
-    }
+    QDialog::paintEvent(event);  // banner 168 is a picture control of the template
     if (!painted_) {
         painted_ = true;
         writeFirstPaintTime();

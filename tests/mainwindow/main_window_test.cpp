@@ -16,6 +16,7 @@
 
 #include "../procedures/fake_plc.h"
 #include "app/text_service.h"
+#include "controls/pictures.h"
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "mainwindow/label_colours.h"
@@ -371,6 +372,23 @@ TEST_F(MainWindowTest, FirstPaintWritesTheTimeSinceTheProcessStarted) {
     EXPECT_GT(written.readAll().trimmed().toLongLong(&number), 0);
     EXPECT_TRUE(number);
     QFile::remove(file);
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+TEST_F(MainWindowTest, PaintsBanner168AtTheTopLeftAtItsOwnSize) {
+    plc.serverReachable = false;
+    open();
+    const QPixmap banner = ui::loadPicture(bitmap_id::kMainBanner);
+    ASSERT_FALSE(banner.isNull());
+    const QImage shown = window->grab().toImage();
+    const QImage expected = banner.toImage();
+    const QPoint probe(expected.width() / 2, expected.height() / 2);
+    EXPECT_EQ(shown.pixelColor(probe), expected.pixelColor(probe));
 }
 
 }  // namespace
