@@ -71,11 +71,10 @@ bool Procedures::startupSteps() {
 bool Procedures::selectConnection() {
     return exclusive([&] {
         // No tick may run inside the wait for a handle, nor show the old connection afterwards.
-        const bool timerWasOn = timerOn_;
         stopTimer();
         const uint32_t id = plc_.openConnection();
         if (id == 0) {
-            if (timerWasOn)
+            if (session_.online)
                 startTimer();  // the window stays as it was
             return false;
         }

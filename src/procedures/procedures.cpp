@@ -49,13 +49,11 @@ bool Procedures::exclusive(const std::function<bool()>& steps) {
 
 void Procedures::startTimer() {
     timerSet_ = true;
-    timerOn_ = true;
     scheduler_.startStatusTimer(kStatusPeriodMs);
 }
 
 void Procedures::stopTimer() {
     timerSet_ = true;
-    timerOn_ = false;
     scheduler_.stopStatusTimer();
 }
 

@@ -186,7 +186,6 @@ class Procedures {
     MessageLookup messages_;
     Session session_;
     bool running_ = false;
-    bool timerOn_ = false;   // the status timer as the procedures last set it
     bool timerSet_ = false;  // the running procedure started or stopped the timer
     bool tickOwed_ = false;
     bool startupOwed_ = false;
