@@ -57,6 +57,8 @@ int runZ4Merix(int argc, char** argv) {
     CFileOperate fileOperations;
     TemplateIoDialogOpener ioDialog;
     DialogPrompts prompts(nullptr, runModeDialog);
+    // The server's notices (mode and cable changes) reach the window; it needs no handler for
+    // them, as the next status tick shows their effect.
     link::NotifyReceiver notices;
     LinkPlcAccess plc(quintptr(QApplication::applicationPid()), &notices);
     plc.setLinkSetup([](link::ServerLink& link) { link.SetBusyIndicator(&showBusy); });

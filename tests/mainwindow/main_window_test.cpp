@@ -393,3 +393,22 @@ TEST_F(MainWindowTest, PaintsBanner168AtTheTopLeftAtItsOwnSize) {
 
 }  // namespace
 }  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+TEST_F(MainWindowTest, AStartAddressBeyond32BitsIsRefused) {
+    plcWithModules();
+    open();
+    auto* edit = qobject_cast<QLineEdit*>(window->control(control::startAddress(0)));
+    edit->setText("40000003200");  // eleven digits: 8 to the tenth does not fit in 32 bits
+    edit->setFocus();
+    QApplication::setActiveWindow(window.get());
+    prompts.expectBox(loadMessage(msg::kSlot0AddressInvalid));
+    window->control(control::kRead)->setFocus(Qt::TabFocusReason);
+    prompts.verify();
+    EXPECT_EQ(edit->text(), q("3200"));
+}
+
+}  // namespace
+}  // namespace merix::test
