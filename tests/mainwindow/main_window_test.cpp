@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -408,6 +411,49 @@ TEST_F(MainWindowTest, AStartAddressBeyond32BitsIsRefused) {
     window->control(control::kRead)->setFocus(Qt::TabFocusReason);
     prompts.verify();
     EXPECT_EQ(edit->text(), q("3200"));
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+TEST_F(MainWindowTest, TheContextMenuCarriesTheAboutEntryAndHelp) {
+    plc.serverReachable = false;
+    open();
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << action->text();
+        menu->actions().front()->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            window->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window.get(), &event);
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_EQ(entries.front(), q("关于Z4-MERIX(&A)..."));
+    EXPECT_EQ(aboutOpenings, 1);
+}
+
+TEST_F(MainWindowTest, ValueFieldsReadAsTheirTextWithTheCaptionBeside) {
+    plcWithModules();
+    open();
+    QAccessibleInterface* series =
+        QAccessible::queryAccessibleInterface(window->control(control::kSeries));
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->text(QAccessible::Name), message(msg::kSeries90));
+    EXPECT_EQ(series->text(QAccessible::Description), q("PLC类型:"));
+    QAccessibleInterface* state =
+        QAccessible::queryAccessibleInterface(window->control(control::kConnectionState));
+    EXPECT_EQ(state->text(QAccessible::Name), message(msg::kConnected));
+    QAccessibleInterface* edit =
+        QAccessible::queryAccessibleInterface(window->control(control::startAddress(0)));
+    EXPECT_EQ(edit->text(QAccessible::Name), q("3200"));
+    EXPECT_FALSE(edit->text(QAccessible::Description).isEmpty());
 }
 
 }  // namespace
