@@ -9,10 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
@@ -30,12 +27,12 @@
 #include "mainwindow/label_colours.h"
 #include "mainwindow/process_clock.h"
 #include "resources/ids.h"
+#include "resources/message_ids.h"
 
 namespace merix {
 
 namespace {
 
-constexpr int kAboutEntry = 101;
 constexpr const char* kNotYet = "....";
 constexpr const char* kHelpEntry = "帮助(&H)...";
 constexpr const char* kDifferencesEntry = "查看不同的参数(&D)...";
@@ -393,13 +390,12 @@ void CModuleConfigDlg::done(int result) {
 void CModuleConfigDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     QWidget* consistency = control(control::kConsistency);
-    if (consistency && !consistency->toolTip().isEmpty() &&
-        consistency->geometry().contains(mapFromGlobal(event->globalPos()))) {
+    if (consistency && !consistency->toolTip().isEmpty()) {  // "不同" with its fields
         connect(menu.addAction(kDifferencesEntry), &QAction::triggered, this,
                 &CModuleConfigDlg::showDifferencesList);
         menu.addSeparator();
     }
-    const std::string_view aboutText = builtInMessage(kAboutEntry);
+    const std::string_view aboutText = builtInMessage(msg::kAboutMenuEntry);
     if (!aboutText.empty()) {
         connect(menu.addAction(QString::fromUtf8(aboutText.data(), qsizetype(aboutText.size()))),
                 &QAction::triggered, this, &CModuleConfigDlg::aboutCommand);

@@ -50,6 +50,7 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     ~CModuleConfigDlg() override;
 
     // Display.
+    using QDialog::setEnabled;
     void setText(int controlId, const std::string& text) override;
     void setLabel(int controlId, const std::string& text, Colour background,
                   std::optional<Colour> textColour = std::nullopt) override;
