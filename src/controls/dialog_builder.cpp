@@ -10,9 +10,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
@@ -167,6 +169,31 @@ void setUpLabel(QLabel& label, const ControlTemplate& c, int heightPx) {
     frameLabel(label, c.style);
 }
 
+// A frame as the toolkit's dialogs draw it: an etched rectangle whose top edge runs through the
+// middle of the title, so the frame's area starts where the template says and not a title's
+// height lower. Its controls are its siblings, drawn above it.
+class GroupFrame : public QGroupBox {
+  public:
+    GroupFrame(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(frame.adjusted(1, 1, 0, 0));
+        if (title().isEmpty())
+            return;
+        const QRect caption(6, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+        painter.fillRect(caption, palette().color(QPalette::Window));
+        style()->drawItemText(&painter, caption, Qt::AlignCenter | Qt::TextShowMnemonic, palette(),
+                              isEnabled(), title(), QPalette::WindowText);
+    }
+};
+
 template <class Edit>
 Edit* makeEdit(QWidget& dialog, Prompts* prompts) {
     auto* edit = new Edit(&dialog);
@@ -184,7 +211,7 @@ QWidget* createControl(QWidget& dialog, const ControlTemplate& c, Prompts* promp
             return button;
         }
         case ControlKind::groupBox:
-            return new QGroupBox(qt(c.text), &dialog);
+            return new GroupFrame(qt(c.text), &dialog);
         case ControlKind::etchedLine:
         case ControlKind::verticalLine: {
             auto* line = new QFrame(&dialog);

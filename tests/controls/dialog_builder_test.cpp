@@ -22,8 +22,8 @@
 #include "controls/image_static.h"
 #include "controls/list_box.h"
 #include "controls/static_ext.h"
-#include "recording_prompts.h"
 #include "resources/ids.h"
+#include "support/scripted_prompts.h"
 
 namespace merix::ui {
 namespace {
@@ -67,7 +67,7 @@ class BuiltDialog : public ::testing::Test {
         return face ? face->text(text) : QStringLiteral("<none>");
     }
 
-    test::RecordingPrompts prompts;
+    test::ScriptedPrompts prompts;
     QDialog dialog;
 };
 
@@ -347,6 +347,33 @@ TEST(PulseTemplate, AreasTakeTurnsAndLinesAreLines) {
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->frameShape(), QFrame::VLine);
     }
+}
+
+// Every dialog re-labelled by the shipped English file: each text the file names, the rest as
+// built.
+TEST(ShippedLanguageFile, EveryDialogTakesItsTextsAndItsFieldsTheirNewCaptions) {
+    const TextService english(MERIX_LANGUAGE_FOLDER "/Z4MERIX_L.en");
+    for (const DialogTemplate* dialogTemplate : dialogTemplates()) {
+        SCOPED_TRACE(dialogTemplate->id);
+        QDialog dialog;
+        buildDialog(dialog, *dialogTemplate);
+        localizeDialog(dialog, dialogTemplate->id, english);
+        const auto title = english.dialogTitle(dialogTemplate->id);
+        ASSERT_TRUE(title.has_value());
+        EXPECT_EQ(dialog.windowTitle(), QString::fromStdString(*title));
+        const std::vector<QWidget*> controls = dialogControls(dialog);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const ControlTemplate& c = dialogTemplate->controls[i];
+            const std::string expected =
+                english.controlText(dialogTemplate->id, c.id).value_or(std::string(c.text));
+            EXPECT_EQ(controlText(*controls[i]).toStdString(), expected) << c.id;
+        }
+    }
+    QDialog main;
+    buildDialog(main, *findDialogTemplate(dialog_id::kMain));
+    localizeDialog(main, dialog_id::kMain, english);
+    EXPECT_EQ(findControl(main, 1021)->accessibleDescription(), "PLC type:");
+    EXPECT_EQ(findControl(main, 1103)->accessibleDescription(), "Slot 0:   R");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "controls/edit_values.h"
 #include "controls/filtered_edit.h"
-#include "recording_prompts.h"
+#include "support/scripted_prompts.h"
 
 namespace merix::ui {
 namespace {
@@ -81,7 +81,7 @@ TEST(FilteredEdits, EveryWayOfPuttingTextInGoesThroughTheFilter) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(way.name) + ": \"" + c.start.toStdString() + "\" + \"" +
                          c.inserted.toStdString() + "\"");
-            test::RecordingPrompts prompts;
+            test::ScriptedPrompts prompts;  // no box expected
             std::unique_ptr<FilteredEdit> edit = c.make();
             edit->setPrompts(&prompts);
             edit->resize(120, 24);
@@ -131,28 +131,33 @@ TEST(FilteredEdits, SignedFieldTakesAnEighthCharacterOnlyBesideALeadingSign) {
 }
 
 TEST(FilteredEdits, SignedFieldWarnsOfALaterMinusSignThroughThePrompts) {
-    test::RecordingPrompts prompts;
+    test::ScriptedPrompts prompts;  // fails on any box not scripted here
     CNGTEdit edit;
     edit.setPrompts(&prompts);
     QTest::keyClick(&edit, Qt::Key_1);
-    EXPECT_TRUE(prompts.takeBoxes().empty());
+    prompts.expectBox(kMinusNotFirst);
     QTest::keyClick(&edit, Qt::Key_Minus);
-    EXPECT_EQ(prompts.takeBoxes(), std::vector<std::string>{kMinusNotFirst});
+    EXPECT_TRUE(prompts.done());
+    prompts.expectBox(kMinusNotFirst);
     QTest::keyClick(&edit, Qt::Key_2);
-    EXPECT_EQ(prompts.takeBoxes(), std::vector<std::string>{kMinusNotFirst});
+    EXPECT_TRUE(prompts.done());
     EXPECT_EQ(edit.text(), "1-2");  // the character stays
     EXPECT_EQ(edit.GetValue(), 0x102u);
 
     // One box for a pasted text, however many signs it holds.
     edit.setText("");
+    prompts.expectBox(kMinusNotFirst);
     pasteByKey(edit, "1-2-3");
+    EXPECT_TRUE(prompts.done());
     EXPECT_EQ(edit.text(), "1-2-3");
-    EXPECT_EQ(prompts.takeBoxes(), std::vector<std::string>{kMinusNotFirst});
 
     edit.setText("-1a");
+    prompts.expectBox(kBadFormat);
     EXPECT_EQ(edit.GetValue(), 0u);
-    EXPECT_EQ(prompts.takeBoxes(), std::vector<std::string>{kBadFormat});
-    EXPECT_TRUE(prompts.takeBoxes().empty());
+    prompts.verify();
+    EXPECT_EQ(prompts.shown,
+              (std::vector<std::string>{"box " + kMinusNotFirst, "box " + kMinusNotFirst,
+                                        "box " + kMinusNotFirst, "box " + kBadFormat}));
 }
 
 TEST(FilteredEdits, ValuesThroughTheValueLogic) {
