@@ -7,8 +7,6 @@
 
 namespace merix {
 
-inline constexpr int kAboutVersionControl = 1191;
-
 // Message 1000 with the four version parts: "Z4-MERIX V1.0.0.6".
 QString aboutVersionText(const std::array<uint16_t, 4>& version);
 
@@ -16,9 +14,6 @@ class AboutBox : public QDialog {
     Q_OBJECT
   public:
     AboutBox(const std::array<uint16_t, 4>& version, QWidget* parent = nullptr);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace merix

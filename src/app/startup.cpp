@@ -9,30 +9,26 @@
 #include "app/help.h"
 #include "app/platform.h"
 #include "app/text_service.h"
+#include "controls/dialog_builder.h"
 #include "mainwindow/dialog_prompts.h"
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/run_mode_dialog.h"
 #include "procedures/link_plc_access.h"
+#include "resources/version.h"
 
 namespace merix {
 
 namespace {
 
-// The templates' fonts are Windows faces; a CJK font of the system draws them.
-void substituteTemplateFonts() {
-    const QStringList cjk = {"Noto Sans CJK SC", "Noto Sans SC", "Noto Serif CJK SC"};
-    const QStringList families = QFontDatabase::families();
-    for (const QString& family : cjk) {
-        if (!families.contains(family))
-            continue;
-        for (const char* face : {"宋体", "SimSun", "MS Shell Dlg", "MS Shell Dlg 2"})
-            QFont::insertSubstitution(QString::fromUtf8(face), family);
+// The templates' fonts are Windows faces: the CJK face draws them, and every other text too.
+void useCjkFont() {
+    ui::installFontSubstitutions();
+    if (QFontDatabase::families().contains(ui::kCjkFace)) {
         QFont font = QApplication::font();
-        font.setFamilies({family});
+        font.setFamilies({ui::kCjkFace});
         QApplication::setFont(font);
-        return;
     }
 }
 
@@ -49,7 +45,7 @@ int runZ4Merix(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(
         QString::fromUtf8(kProfileKeyName.data(), qsizetype(kProfileKeyName.size())));
-    substituteTemplateFonts();
+    useCjkFont();
 
     const AppPaths paths = resolveAppPaths(runningProgramPath());
     setLanguagePath(paths.languagePath);
@@ -61,6 +57,8 @@ int runZ4Merix(int argc, char** argv) {
     CFileOperate fileOperations;
     TemplateIoDialogOpener ioDialog;
     DialogPrompts prompts(nullptr, runModeDialog);
+    // The server's notices (mode and cable changes) reach the window; it needs no handler for
+    // them, as the next status tick shows their effect.
     link::NotifyReceiver notices;
     LinkPlcAccess plc(quintptr(QApplication::applicationPid()), &notices);
     plc.setLinkSetup([](link::ServerLink& link) { link.SetBusyIndicator(&showBusy); });

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "mainwindow/dialog_builder.h"
-#include "mainwindow/pictures.h"
+#include "app/text_service.h"
+#include "controls/dialog_builder.h"
 #include "procedures/window_commands.h"
 #include "resources/ids.h"
 
@@ -15,11 +15,11 @@ namespace merix {
 CFileOperate::CFileOperate(QWidget* parent) : QDialog(parent) {
     setObjectName("CFileOperate");
     ui::buildDialog(*this, *ui::findDialogTemplate(dialog_id::kFileOperations));
-    if (auto* status = ui::control<QLabel>(*this, file_operations_control::kStatus))
+    if (auto* status = ui::control<QLabel>(*this, control::file::kStatus))
         templateStatus_ = status->text();
-    if (auto* load = ui::control<QAbstractButton>(*this, file_operations_control::kLoad))
+    if (auto* load = ui::control<QAbstractButton>(*this, control::file::kLoad))
         connect(load, &QAbstractButton::clicked, this, &CFileOperate::loadConfigFile);
-    if (auto* save = ui::control<QAbstractButton>(*this, file_operations_control::kSave))
+    if (auto* save = ui::control<QAbstractButton>(*this, control::file::kSave))
         connect(save, &QAbstractButton::clicked, this, &CFileOperate::saveConfigFile);
 }
 
@@ -32,25 +32,16 @@ void CFileOperate::open(QWidget* owner, WindowCommands& commands) {
 }
 
 QString CFileOperate::statusText() const {
-    auto* status = ui::control<QLabel>(*this, file_operations_control::kStatus);
+    auto* status = ui::control<QLabel>(*this, control::file::kStatus);
     return status ? status->text() : QString();
 }
 
 void CFileOperate::showEvent(QShowEvent* event) {
     // The status line starts from the template's text at every opening.
-    if (auto* status = ui::control<QLabel>(*this, file_operations_control::kStatus))
+    if (auto* status = ui::control<QLabel>(*this, control::file::kStatus))
         status->setText(templateStatus_);
-    ui::localizeDialog(*this, dialog_id::kFileOperations);
+    ui::localizeDialog(*this, dialog_id::kFileOperations, textService());
     QDialog::showEvent(event);
-}
-
-void CFileOperate::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    const QPixmap banner = picture(bitmap_id::kFileBanner, devicePixelRatioF());
-    if (!banner.isNull()) {
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, banner);
-    }
 }
 
 void CFileOperate::keyPressEvent(QKeyEvent* event) {
@@ -79,7 +70,7 @@ void CFileOperate::saveConfigFile() {
 void CFileOperate::showStatus(const std::optional<std::string>& text) {
     if (!text)
         return;  // a message box has said what went wrong; the last outcome stays
-    if (auto* status = ui::control<QLabel>(*this, file_operations_control::kStatus))
+    if (auto* status = ui::control<QLabel>(*this, control::file::kStatus))
         status->setText(QString::fromStdString(*text));
 }
 

@@ -9,12 +9,6 @@ namespace merix {
 
 class WindowCommands;
 
-namespace file_operations_control {
-inline constexpr int kLoad = 1170;
-inline constexpr int kSave = 1171;
-inline constexpr int kStatus = 1172;
-}  // namespace file_operations_control
-
 class CFileOperate : public QDialog {
     Q_OBJECT
   public:
@@ -28,7 +22,6 @@ class CFileOperate : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:

@@ -1,15 +1,17 @@
 #include "mainwindow/label_colours.h"
 
-#include <QPalette>
+#include "controls/blink_label.h"
+#include "controls/static_ext.h"
+#include "controls/system_colours.h"
 
 namespace merix {
 
-QColor toQColor(const Colour& colour, const QWidget& widget) {
+QColor toQColor(const Colour& colour) {
     switch (colour.kind) {
         case Colour::Kind::buttonFace:
-            return widget.palette().color(QPalette::Button);
+            return ui::system_colour::buttonFace();
         case Colour::Kind::windowText:
-            return widget.palette().color(QPalette::WindowText);
+            return ui::system_colour::windowText();
         case Colour::Kind::rgb:
             break;
     }
@@ -17,21 +19,31 @@ QColor toQColor(const Colour& colour, const QWidget& widget) {
 }
 
 void setLabelColours(QWidget& label, const QColor& background, std::optional<QColor> text) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::Window, background);
-    if (text)
-        palette.setColor(QPalette::WindowText, *text);
-    label.setPalette(palette);
-    label.setAutoFillBackground(true);
-    label.update();
+    if (auto* blink = qobject_cast<ui::CBlinkLabel*>(&label)) {
+        blink->SetBkColor(background);
+        if (text)
+            blink->SetTextColor(*text);
+    } else if (auto* plain = qobject_cast<ui::CStaticExt*>(&label)) {
+        plain->SetBkColor(background);
+        if (text)
+            plain->SetTextColor(*text);
+    }
 }
 
 QColor labelBackground(const QWidget& label) {
-    return label.palette().color(QPalette::Window);
+    if (auto* blink = qobject_cast<const ui::CBlinkLabel*>(&label))
+        return blink->shownBkColor();
+    if (auto* plain = qobject_cast<const ui::CStaticExt*>(&label))
+        return plain->GetBkColor();
+    return label.palette().color(label.backgroundRole());
 }
 
 QColor labelTextColour(const QWidget& label) {
-    return label.palette().color(QPalette::WindowText);
+    if (auto* blink = qobject_cast<const ui::CBlinkLabel*>(&label))
+        return blink->shownTextColor();
+    if (auto* plain = qobject_cast<const ui::CStaticExt*>(&label))
+        return plain->GetTextColor();
+    return label.palette().color(label.foregroundRole());
 }
 
 }  // namespace merix

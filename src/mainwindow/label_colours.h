@@ -1,4 +1,4 @@
-// Colours of the program's labels as the procedures name them, on whatever label widget shows them.
+// Colours of the program's labels (CBlinkLabel, CStaticExt) as the procedures name them.
 #pragma once
 
 #include <QColor>
@@ -9,15 +9,15 @@
 
 namespace merix {
 
-// A Colour of the procedures as a Qt colour: fixed RGB, or the palette's button face and window
-// text of `widget`.
-QColor toQColor(const Colour& colour, const QWidget& widget);
+// A Colour of the procedures as a Qt colour: fixed RGB, or the system's button face and window
+// text.
+QColor toQColor(const Colour& colour);
 
-// Background and, when given, text colour of a label.
+// Background and, when given, text colour of a colour label; other widgets are left as they are.
 void setLabelColours(QWidget& label, const QColor& background,
                      std::optional<QColor> text = std::nullopt);
 
-// The colours a label shows now (for tests and the differences view).
+// The colours a label paints now.
 QColor labelBackground(const QWidget& label);
 QColor labelTextColour(const QWidget& label);
 

@@ -9,10 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
@@ -20,19 +17,22 @@
 
 #include "app/message_table.h"
 #include "app/text_service.h"
-#include "mainwindow/dialog_builder.h"
+#include "controls/blink_label.h"
+#include "controls/dialog_builder.h"
+#include "controls/filtered_edit.h"
+#include "controls/list_box.h"
+#include "controls/pictures.h"
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "mainwindow/label_colours.h"
-#include "mainwindow/pictures.h"
 #include "mainwindow/process_clock.h"
 #include "resources/ids.h"
+#include "resources/message_ids.h"
 
 namespace merix {
 
 namespace {
 
-constexpr int kAboutEntry = 101;
 constexpr const char* kNotYet = "....";
 constexpr const char* kHelpEntry = "帮助(&H)...";
 constexpr const char* kDifferencesEntry = "查看不同的参数(&D)...";
@@ -59,39 +59,6 @@ bool isEnterOrEscape(const QEvent* event) {
 
 }  // namespace
 
-// The Host of the procedures, split into the window's Display and Scheduler and the Prompts.
-class CModuleConfigDlg::HostBridge : public Host {
-  public:
-    HostBridge(Display& display, Prompts& prompts, Scheduler& scheduler)
-        : display_(display), prompts_(prompts), scheduler_(scheduler) {}
-
-    void setText(int id, const std::string& text) override { display_.setText(id, text); }
-    void setLabel(int id, const std::string& text, Colour background,
-                  std::optional<Colour> textColour) override {
-        display_.setLabel(id, text, background, textColour);
-    }
-    void setEnabled(int id, bool enabled) override { display_.setEnabled(id, enabled); }
-    std::string editText(int id) override { return display_.editText(id); }
-    void setSlotList(const std::vector<std::string>& entries, int selected) override {
-        display_.setSlotList(entries, selected);
-    }
-    void messageBox(const std::string& text) override { prompts_.messageBox(text); }
-    bool askYesNo(const std::string& text) override { return prompts_.askYesNo(text); }
-    RunMode chooseRunMode() override { return prompts_.chooseRunMode(); }
-    void postStartupConnect() override { scheduler_.postStartupConnect(); }
-    void startStatusTimer(int ms) override { scheduler_.startStatusTimer(ms); }
-    void stopStatusTimer() override { scheduler_.stopStatusTimer(); }
-    void pause(int ms) override { prompts_.pause(ms); }
-    void showConfigDifferences(const std::vector<FieldDifference>& differences) override {
-        display_.showConfigDifferences(differences);
-    }
-
-  private:
-    Display& display_;
-    Prompts& prompts_;
-    Scheduler& scheduler_;
-};
-
 CModuleConfigDlg::CModuleConfigDlg(Services services, QWidget* parent)
     : QDialog(parent),
       cfg_(services.config),
@@ -101,11 +68,11 @@ CModuleConfigDlg::CModuleConfigDlg(Services services, QWidget* parent)
       ioDialog_(services.ioDialog),
       showAbout_(std::move(services.showAbout)),
       showHelp_(std::move(services.showHelp)),
-      host_(std::make_unique<HostBridge>(*this, prompts_, *this)),
-      procedures_(cfg_, plc_, *host_, &message),
+      programVersion_(services.programVersion),
+      procedures_(cfg_, plc_, *this, prompts_, *this, &message),
       commands_(cfg_, procedures_, *this, prompts_, *this, &message) {
     setObjectName(kMainWindowName);
-    ui::buildDialog(*this, *ui::findDialogTemplate(dialog_id::kMain));
+    ui::buildDialog(*this, *ui::findDialogTemplate(dialog_id::kMain), &prompts_);
     statusTimer_.setSingleShot(true);
     connect(&statusTimer_, &QTimer::timeout, this, &CModuleConfigDlg::pollTick);
     connectControls();
@@ -146,9 +113,25 @@ void CModuleConfigDlg::connectControls() {
         }
         connect(button, &QAbstractButton::clicked, this, [this, command] { runCommand(command); });
     }
-    slotList_ = qobject_cast<QListWidget*>(control(control::kSlotList));
+    slotList_ = qobject_cast<ui::ListBox*>(control(control::kSlotList));
     if (slotList_)
-        connect(slotList_, &QListWidget::currentRowChanged, this, &CModuleConfigDlg::slotPicked);
+        connect(slotList_, &ui::ListBox::userPicked, this, &CModuleConfigDlg::slotPicked);
+    for (int slot = 0; slot < 4; ++slot) {
+        if (auto* edit = qobject_cast<ui::COctEdit*>(control(control::startAddress(slot))))
+            connect(edit, &ui::FilteredEdit::focusLost, this,
+                    [this, slot] { startAddressLeft(slot); });
+    }
+    if (auto* state = qobject_cast<ui::CBlinkLabel*>(control(control::kConnectionState))) {
+        state->setCursor(Qt::PointingHandCursor);
+        connect(state, &ui::CBlinkLabel::clicked, this,
+                [this] { runCommand([this] { procedures_.closeConnectionCommand(); }); });
+    }
+    if (auto* consistency = qobject_cast<ui::CBlinkLabel*>(control(control::kConsistency))) {
+        connect(consistency, &ui::CBlinkLabel::clicked, this, [this, consistency] {
+            if (!consistency->toolTip().isEmpty())
+                showDifferencesList();
+        });
+    }
 
     // Enter and Escape are discarded wherever the focus is; the close box still closes.
     installEventFilter(this);
@@ -156,18 +139,14 @@ void CModuleConfigDlg::connectControls() {
         if (child->isWidgetType())
             child->installEventFilter(this);
     }
-    if (QWidget* consistency = control(control::kConsistency))
-        consistency->setCursor(Qt::PointingHandCursor);
-    if (QWidget* state = control(control::kConnectionState))
-        state->setCursor(Qt::PointingHandCursor);
 
     auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &CModuleConfigDlg::aboutCommand);
 }
 
 void CModuleConfigDlg::initMainWindow() {
-    setWindowIcon(programIcon());
-    ui::localizeDialog(*this, dialog_id::kMain);
+    setWindowIcon(ui::programIcon());
+    ui::localizeDialog(*this, dialog_id::kMain, textService());
     procedures_.session().commInfoText = kNotYet;
     setText(control::kCommInfo, kNotYet);
     for (int id : {control::kModuleMode, control::kPlcState, control::kConnectionState,
@@ -184,7 +163,7 @@ void CModuleConfigDlg::initMainWindow() {
     for (int i = 0; i < 8; ++i)
         setText(control::kInputFunction0 + i, unassigned);
     setText(control::kStatusLine, unassigned);
-    cfg_.appVersion = kProgramVersion;
+    cfg_.appVersion = programVersion_;
     postStartupConnect();
 }
 
@@ -194,18 +173,21 @@ void CModuleConfigDlg::runCommand(const std::function<void()>& command) {
     busy_ = true;
     command();
     busy_ = false;
-    if (closePending_) {
+    closeIfAsked();
+}
+
+void CModuleConfigDlg::closeIfAsked() {
+    if (closePending_ && !busy_ && !procedures_.busy()) {
         closePending_ = false;
         close();
     }
 }
 
 void CModuleConfigDlg::pollTick() {
-    if (busy_) {  // a command is waiting for the PLC: look again a little later
-        statusTimer_.start(kStatusPeriodMs);
-        return;
-    }
-    runCommand([this] { procedures_.pollTick(); });
+    // Ticks go on while a box or dialog of a command is open; one that arrives while a procedure
+    // runs is owed by the procedures and comes when it ends.
+    procedures_.pollTick();
+    closeIfAsked();
 }
 
 void CModuleConfigDlg::slotPicked(int row) {
@@ -216,7 +198,8 @@ void CModuleConfigDlg::slotPicked(int row) {
 }
 
 void CModuleConfigDlg::startAddressLeft(int slot) {
-    if (busy_ || checkingStartAddress_)
+    // A field that loses the focus to a procedure's own box is checked by that procedure.
+    if (procedures_.busy() || checkingStartAddress_)
         return;
     checkingStartAddress_ = true;
     const bool accepted = procedures_.validateSlotBase(slot) != 0;
@@ -242,11 +225,8 @@ void CModuleConfigDlg::helpCommand() {
 // ---- Display ----
 
 void CModuleConfigDlg::setText(int controlId, const std::string& text) {
-    QWidget* widget = control(controlId);
-    if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        edit->setText(qs(text));
-    else if (auto* label = qobject_cast<QLabel*>(widget))
-        label->setText(qs(text));
+    if (QWidget* widget = control(controlId))
+        ui::setControlText(*widget, qs(text));
 }
 
 void CModuleConfigDlg::setLabel(int controlId, const std::string& text, Colour background,
@@ -257,8 +237,8 @@ void CModuleConfigDlg::setLabel(int controlId, const std::string& text, Colour b
     setText(controlId, text);
     std::optional<QColor> foreground;
     if (textColour)
-        foreground = toQColor(*textColour, *widget);
-    setLabelColours(*widget, toQColor(background, *widget), foreground);
+        foreground = toQColor(*textColour);
+    setLabelColours(*widget, toQColor(background), foreground);
     if (controlId == control::kConsistency)
         refreshDifferencesTip();
 }
@@ -269,8 +249,8 @@ void CModuleConfigDlg::setEnabled(int controlId, bool enabled) {
 }
 
 std::string CModuleConfigDlg::editText(int controlId) {
-    if (auto* edit = qobject_cast<QLineEdit*>(control(controlId)))
-        return edit->text().toStdString();
+    if (QWidget* widget = control(controlId))
+        return ui::controlText(*widget).toStdString();
     return {};
 }
 
@@ -345,7 +325,11 @@ void CModuleConfigDlg::stopStatusTimer() {
 
 void CModuleConfigDlg::postStartupConnect() {
     QMetaObject::invokeMethod(
-        this, [this] { runCommand([this] { procedures_.startupConnect(); }); },
+        this,
+        [this] {
+            procedures_.startupConnect();
+            closeIfAsked();
+        },
         Qt::QueuedConnection);
 }
 
@@ -362,32 +346,11 @@ bool CModuleConfigDlg::eventFilter(QObject* watched, QEvent* event) {
         startAddressRefused_ = false;
         return true;
     }
-    for (int slot = 0; slot < 4; ++slot) {
-        if (widget == control(control::startAddress(slot)) && event->type() == QEvent::FocusOut) {
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            // Another window taking the focus (a box, a menu) is not leaving the field.
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                startAddressLeft(slot);
-        }
-    }
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (widget == control(control::kConnectionState) && widget->isEnabled())
-            runCommand([this] { procedures_.closeConnectionCommand(); });
-        else if (widget == control(control::kConsistency) && !differences_.empty() &&
-                 !widget->toolTip().isEmpty())
-            showDifferencesList();
-    }
     return QDialog::eventFilter(watched, event);
 }
 
 void CModuleConfigDlg::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
-    const QPixmap banner = picture(bitmap_id::kMainBanner, devicePixelRatioF());
-    if (!banner.isNull()) {
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, banner);
-    }
+    QDialog::paintEvent(event);  // banner 168 is a picture control of the template
     if (!painted_) {
         painted_ = true;
         writeFirstPaintTime();
@@ -407,7 +370,7 @@ void CModuleConfigDlg::writeFirstPaintTime() {
 
 void CModuleConfigDlg::closeEvent(QCloseEvent* event) {
     // A command waiting for the PLC (or the pause after it) still uses the link: close after it.
-    if (busy_) {
+    if (busy_ || procedures_.busy()) {
         closePending_ = true;
         event->ignore();
         return;
@@ -427,13 +390,12 @@ void CModuleConfigDlg::done(int result) {
 void CModuleConfigDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     QWidget* consistency = control(control::kConsistency);
-    if (consistency && !consistency->toolTip().isEmpty() &&
-        consistency->geometry().contains(mapFromGlobal(event->globalPos()))) {
+    if (consistency && !consistency->toolTip().isEmpty()) {  // "不同" with its fields
         connect(menu.addAction(kDifferencesEntry), &QAction::triggered, this,
                 &CModuleConfigDlg::showDifferencesList);
         menu.addSeparator();
     }
-    const std::string_view aboutText = builtInMessage(kAboutEntry);
+    const std::string_view aboutText = builtInMessage(msg::kAboutMenuEntry);
     if (!aboutText.empty()) {
         connect(menu.addAction(QString::fromUtf8(aboutText.data(), qsizetype(aboutText.size()))),
                 &QAction::triggered, this, &CModuleConfigDlg::aboutCommand);

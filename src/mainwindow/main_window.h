@@ -5,6 +5,8 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,9 +19,11 @@
 #include "procedures/scheduler.h"
 #include "procedures/window_commands.h"
 
-class QListWidget;
-
 namespace merix {
+
+namespace ui {
+class ListBox;
+}
 
 class CFileOperate;
 class IoDialogOpener;
@@ -39,12 +43,14 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
         IoDialogOpener& ioDialog;
         std::function<void(QWidget* owner)> showAbout;  // the About box
         std::function<void(QWidget* owner)> showHelp;   // help command 57670
+        std::array<uint16_t, 4> programVersion{};       // the program's own file version
     };
 
     explicit CModuleConfigDlg(Services services, QWidget* parent = nullptr);
     ~CModuleConfigDlg() override;
 
     // Display.
+    using QDialog::setEnabled;
     void setText(int controlId, const std::string& text) override;
     void setLabel(int controlId, const std::string& text, Colour background,
                   std::optional<Colour> textColour = std::nullopt) override;
@@ -77,12 +83,12 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     void done(int result) override;
 
   private:
-    class HostBridge;
-
     void initMainWindow();
     void connectControls();
     // Runs one command; a click that arrives while another runs (inside its waits) is dropped.
     void runCommand(const std::function<void()>& command);
+    // A close asked for while a command ran happens once it has ended.
+    void closeIfAsked();
     void pollTick();
     void slotPicked(int row);
     void startAddressLeft(int slot);
@@ -96,11 +102,11 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     IoDialogOpener& ioDialog_;
     std::function<void(QWidget*)> showAbout_;
     std::function<void(QWidget*)> showHelp_;
-    std::unique_ptr<HostBridge> host_;
+    std::array<uint16_t, 4> programVersion_;
     Procedures procedures_;
     WindowCommands commands_;
     QTimer statusTimer_;
-    QListWidget* slotList_ = nullptr;
+    ui::ListBox* slotList_ = nullptr;
     std::vector<FieldDifference> differences_;
     bool busy_ = false;
     bool closePending_ = false;

@@ -6,28 +6,23 @@
 #include <QListWidget>
 
 #include "app/text_service.h"
-#include "mainwindow/dialog_builder.h"
+#include "controls/dialog_builder.h"
+#include "controls/list_box.h"
 #include "mainwindow/label_colours.h"
 #include "resources/ids.h"
+#include "resources/message_ids.h"
 
 namespace merix {
 
 namespace {
-
-constexpr int kOfflineDescription = 1100;
-constexpr int kOffline = 1101;
-constexpr int kReconnect = 1102;
-constexpr int kOfflineChosenDescription = 1103;
-constexpr int kReconnectDescription = 1104;
-constexpr int kFontFace = 1080;
 
 QString message(int id) {
     return QString::fromStdString(loadMessage(id));
 }
 
 void setControlText(QWidget* widget, const QString& text) {
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        label->setText(text);
+    if (widget)
+        ui::setControlText(*widget, text);
 }
 
 }  // namespace
@@ -35,11 +30,11 @@ void setControlText(QWidget* widget, const QString& text) {
 CInitialDlg::CInitialDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("CInitialDlg");
     ui::buildDialog(*this, *ui::findDialogTemplate(dialog_id::kRunMode));
-    modes_ = ui::control<QListWidget>(*this, run_mode_control::kModeList);
-    description_ = ui::findControl(*this, run_mode_control::kDescription);
+    modes_ = ui::control<ui::ListBox>(*this, control::run_mode::kModeList);
+    description_ = ui::findControl(*this, control::run_mode::kDescription);
     if (modes_)
-        connect(modes_, &QListWidget::currentRowChanged, this, &CInitialDlg::modeChanged);
-    if (auto* ok = ui::control<QAbstractButton>(*this, run_mode_control::kOk))
+        connect(modes_, &ui::ListBox::userPicked, this, &CInitialDlg::modeChanged);
+    if (auto* ok = ui::control<QAbstractButton>(*this, control::run_mode::kOk))
         connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
 }
 
@@ -57,11 +52,11 @@ void CInitialDlg::showEvent(QShowEvent* event) {
 }
 
 void CInitialDlg::initDialog() {
-    ui::localizeDialog(*this, dialog_id::kRunMode);
-    setControlText(description_, message(kOfflineDescription));
-    if (QWidget* banner = ui::findControl(*this, run_mode_control::kBanner)) {
+    ui::localizeDialog(*this, dialog_id::kRunMode, textService());
+    setControlText(description_, message(msg::kRunModeIntro));
+    if (QWidget* banner = ui::findControl(*this, control::run_mode::kBanner)) {
         setLabelColours(*banner, QColor(255, 0, 0), QColor(255, 255, 255));
-        QFont font(message(kFontFace));
+        QFont font(message(msg::kFontFace));
         font.setPixelSize(14);
         font.setWeight(QFont::Medium);  // 500
         banner->setFont(font);
@@ -70,18 +65,18 @@ void CInitialDlg::initDialog() {
     if (modes_) {
         const QSignalBlocker quiet(modes_);
         modes_->clear();
-        modes_->addItem(message(kOffline));
-        modes_->addItem(message(kReconnect));
+        modes_->addItem(message(msg::kOfflineMode));
+        modes_->addItem(message(msg::kReconnect));
         modes_->setCurrentRow(0);
     }
 }
 
 void CInitialDlg::modeChanged(int row) {
     if (row == 0) {
-        setControlText(description_, message(kOfflineChosenDescription));
+        setControlText(description_, message(msg::kOfflineDescription));
         mode_ = RunMode::offline;
     } else if (row == 1) {
-        setControlText(description_, message(kReconnectDescription));
+        setControlText(description_, message(msg::kOnlineDescription));
         mode_ = RunMode::reconnect;
     }
 }

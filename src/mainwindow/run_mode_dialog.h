@@ -6,17 +6,11 @@
 
 #include "procedures/prompts.h"
 
-class QListWidget;
-class QLabel;
-
 namespace merix {
 
-namespace run_mode_control {
-inline constexpr int kOk = 1183;
-inline constexpr int kModeList = 1185;
-inline constexpr int kBanner = 1188;
-inline constexpr int kDescription = 1054;
-}  // namespace run_mode_control
+namespace ui {
+class ListBox;
+}
 
 class CInitialDlg : public QDialog {
     Q_OBJECT
@@ -33,7 +27,7 @@ class CInitialDlg : public QDialog {
     void initDialog();
     void modeChanged(int row);
 
-    QListWidget* modes_ = nullptr;
+    ui::ListBox* modes_ = nullptr;
     QWidget* description_ = nullptr;
     RunMode mode_ = RunMode::offline;
 };

@@ -52,7 +52,7 @@ WindowCommands::WindowCommands(ModuleConfig& config, Procedures& procedures, Dis
       messages_(std::move(messages)) {}
 
 bool WindowCommands::isOnline() const {
-    return cfg_.online != 0;
+    return procedures_.session().online;
 }
 
 void WindowCommands::showConsistencyOffline() {
@@ -60,7 +60,7 @@ void WindowCommands::showConsistencyOffline() {
 }
 
 void WindowCommands::restoreDefaultsCommand() {
-    if (!prompts_.askYesNo(text(msg::kRestoreQuestion)))
+    if (!prompts_.askYesNo(text(msg::kRestoreDefaultsQuestion)))
         return;
     cfg_.restoreDefaults();
     // On-line the PLC still holds what was transferred: say whether the defaults equal it, and
@@ -73,7 +73,7 @@ void WindowCommands::restoreDefaultsCommand() {
     for (int slot = 0; slot < 4; ++slot) {
         const int id = control::startAddress(slot);
         if (slot == cfg_.curSlot)
-            display_.setText(id, octedit::setValue(cfg_.slotBase[slot]));
+            display_.setText(id, octal_edit::setValue(cfg_.slotBase[slot]));
         display_.setEnabled(id, slot == cfg_.curSlot);
     }
 }
@@ -94,7 +94,8 @@ void WindowCommands::selectSlot(const std::string& entryText) {
     const int slot = slotOfEntry(entryText);
     if (slot == cfg_.curSlot)
         return;
-    if (cfg_.configDiffers && prompts_.askYesNo(text(msg::kSaveQuestion)) && !saveConfigAs()) {
+    if (procedures_.session().configDiffers && prompts_.askYesNo(text(msg::kSaveQuestion)) &&
+        !saveConfigAs()) {
         showCurrentSlotInList();  // the unsaved record stays on its slot
         return;
     }
@@ -173,7 +174,7 @@ void WindowCommands::afterFileOperations() {
     for (int slot = 0; slot < 4; ++slot) {
         const bool shown = fromSlot1 ? slot != 0 : slot != 3;
         display_.setText(control::startAddress(slot),
-                         shown ? octedit::setValue(cfg_.slotBase[slot]) : "---");
+                         shown ? octal_edit::setValue(cfg_.slotBase[slot]) : "---");
     }
     procedures_.showConsistency();
 }

@@ -15,20 +15,9 @@
 #include "procedures/procedures.h"
 #include "procedures/prompts.h"
 #include "procedures/scheduler.h"
+#include "resources/message_ids.h"
 
 namespace merix {
-
-// Message ids of the file commands.
-namespace msg {
-inline constexpr int kSaveQuestion = 1043;
-inline constexpr int kDefaultFileName = 1058;
-inline constexpr int kRestoreQuestion = 1059;
-inline constexpr int kLoadCancelled = 1060;
-inline constexpr int kFileFormatError = 1061;
-inline constexpr int kLoadDone = 1062;
-inline constexpr int kSaveCancelled = 1063;
-inline constexpr int kSaveDone = 1064;
-}  // namespace msg
 
 // The file dialogs: both of the file operation dialog, and the save before a slot switch.
 FileDialogRequest fileOperationsOpenRequest();

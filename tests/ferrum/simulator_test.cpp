@@ -6,11 +6,11 @@
 #include <fstream>
 #include <set>
 
-#include <unistd.h>
-
 #include "ferrum/link_config.h"
 #include "ferrum/simulated_plc.h"
 #include "ferrum/state_file.h"
+#include "files/replace_file.h"
+#include "temp_folder.h"
 
 namespace merix::ferrum {
 namespace {
@@ -384,16 +384,8 @@ TEST(SimulatedPlc, DumpShowsOctalRAddresses) {
 }
 
 struct StateFileTest : ::testing::Test {
-    std::filesystem::path dir;
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("ferrum-state-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string path() const { return (dir / "plc.state").string(); }
+    test::TempFolder folder;
+    std::string path() const { return folder.file("plc.state"); }
 };
 
 TEST_F(StateFileTest, RoundTripsThroughAnAtomicReplace) {
@@ -404,10 +396,22 @@ TEST_F(StateFileTest, RoundTripsThroughAnAtomicReplace) {
     ASSERT_EQ(saveStateFile(path(), 90, memory), "");
     memory[0] = 2;
     ASSERT_EQ(saveStateFile(path(), 90, memory), "");
-    EXPECT_FALSE(std::filesystem::exists(path() + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
     const StateLoad load = loadStateFile(path(), 90, kRWords);
     ASSERT_TRUE(load.words) << load.message;
     EXPECT_EQ(*load.words, memory);
+}
+
+TEST_F(StateFileTest, SaveCutShortHalfWayKeepsTheOldState) {
+    const std::vector<uint16_t> old(kRWords, 0x1111);
+    ASSERT_EQ(saveStateFile(path(), 90, old), "");
+    {
+        const files::ScopedReplaceFault fault(files::ReplaceFault::writeHalf);
+        EXPECT_NE(saveStateFile(path(), 90, std::vector<uint16_t>(kRWords, 0x2222)), "");
+    }
+    const StateLoad load = loadStateFile(path(), 90, kRWords);
+    ASSERT_TRUE(load.words) << load.message;
+    EXPECT_EQ(*load.words, old);
 }
 
 TEST_F(StateFileTest, RefusesTornAndForeignFilesAndMovesThemAside) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -16,12 +19,14 @@
 
 #include "../procedures/fake_plc.h"
 #include "app/text_service.h"
+#include "controls/pictures.h"
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "mainwindow/label_colours.h"
-#include "qt_app.h"
+#include "resources/message_ids.h"
+#include "support/scripted_prompts.h"
 #include "transfer/module_image.h"
-#include "window_double.h"
+#include "widget_test.h"
 
 namespace merix::test {
 namespace {
@@ -44,6 +49,8 @@ class FakeIoDialog : public IoDialogOpener {
 
 class MainWindowTest : public ::testing::Test {
   protected:
+    MainWindowTest() { prompts.acceptAnyPause(); }
+
     // A type-90 PLC in STOP with a MERIX module in slot 0 (and more where asked).
     void plcWithModules(std::vector<int> tableBytes = {0}) {
         plc.setPlc(90, false, tableBytes);
@@ -56,7 +63,7 @@ class MainWindowTest : public ::testing::Test {
         cfg.appVersion = {};
         window = std::make_unique<CModuleConfigDlg>(CModuleConfigDlg::Services{
             cfg, plc, prompts, fileOperations, io, [this](QWidget*) { ++aboutOpenings; },
-            [this](QWidget*) { ++helpRequests; }});
+            [this](QWidget*) { ++helpRequests; }, kProgramVersion});
         window->show();
         QCoreApplication::processEvents();
         return *window;
@@ -85,10 +92,9 @@ class MainWindowTest : public ::testing::Test {
                                   Qt::DirectConnection);
     }
 
-    QApplication& app = qtApp();
     ModuleConfig cfg;
     FakePlc plc;
-    WindowDouble prompts;
+    ScriptedPrompts prompts;
     CFileOperate fileOperations;
     FakeIoDialog io;
     int aboutOpenings = 0;
@@ -111,7 +117,7 @@ TEST_F(MainWindowTest, StartupConnectsReadsAndShowsThePlc) {
     EXPECT_EQ(text(control::startAddress(0)), q("3200"));
     EXPECT_TRUE(enabled(control::startAddress(0)));
     EXPECT_FALSE(enabled(control::startAddress(1)));
-    EXPECT_EQ(cfg.online, 1u);
+    EXPECT_TRUE(window->procedures().session().online);
     EXPECT_EQ(cfg.appVersion, kProgramVersion);
     EXPECT_TRUE(window->statusTimer().isActive());
     EXPECT_TRUE(window->statusTimer().isSingleShot());
@@ -120,9 +126,9 @@ TEST_F(MainWindowTest, StartupConnectsReadsAndShowsThePlc) {
 
 TEST_F(MainWindowTest, WithoutAModuleTheRunModeDialogGivesTheOfflineDisplay) {
     plc.setPlc(90, false, {});
-    prompts.runModeAnswers = {RunMode::offline};
+    prompts.expectRunMode(RunMode::offline);
     open();
-    EXPECT_EQ(prompts.runModeDialogs, 1);
+    prompts.verify();
     EXPECT_TRUE(enabled(control::kSelectConnection));
     EXPECT_TRUE(enabled(control::kConfigureIo));
     for (int id : {control::kRefresh, control::kWrite, control::kRead})
@@ -134,11 +140,11 @@ TEST_F(MainWindowTest, WithoutAModuleTheRunModeDialogGivesTheOfflineDisplay) {
 
 TEST_F(MainWindowTest, ReconnectRunsTheWholeStartupAgain) {
     plc.setPlc(90, false, {});
-    prompts.runModeAnswers = {RunMode::reconnect, RunMode::offline};
+    prompts.expectRunMode(RunMode::reconnect).expectRunMode(RunMode::offline);
     open();
     QCoreApplication::processEvents();
     EXPECT_EQ(std::count(plc.calls.begin(), plc.calls.end(), "connect"), 2);
-    EXPECT_EQ(prompts.runModeDialogs, 2);
+    prompts.verify();
 }
 
 TEST_F(MainWindowTest, EnterAndEscapeDoNothingButTheCloseBoxCloses) {
@@ -162,10 +168,12 @@ TEST_F(MainWindowTest, WriteShowsItsResultPausesAndGoesBackToIdle) {
     open();
     plc.log.clear();
     QString shownDuringPause;
-    prompts.onPause = [&](int) { shownDuringPause = text(control::kStatusLine); };
+    prompts.onShown = [&](const std::string& entry) {
+        if (entry == "pause 2000")
+            shownDuringPause = text(control::kStatusLine);
+    };
     click(control::kWrite);
     EXPECT_FALSE(plc.registerWrites().empty());
-    EXPECT_NE(prompts.position("pause 2000"), -1);
     EXPECT_EQ(shownDuringPause, message(1024));
     window->grab().save("/tmp/mw_main.png");
     plc.deliverPoll();
@@ -180,7 +188,10 @@ TEST_F(MainWindowTest, ReadRefreshAndSelectConnectionRunTheirProcedures) {
     plc.calls.clear();
     plc.log.clear();
     QString shownDuringPause;
-    prompts.onPause = [&](int) { shownDuringPause = text(control::kStatusLine); };
+    prompts.onShown = [&](const std::string& entry) {
+        if (entry == "pause 2000")
+            shownDuringPause = text(control::kStatusLine);
+    };
     click(control::kRead);
     EXPECT_EQ(shownDuringPause, message(1028));
 
@@ -197,13 +208,13 @@ TEST_F(MainWindowTest, ReadRefreshAndSelectConnectionRunTheirProcedures) {
 TEST_F(MainWindowTest, RestoreDefaultsAsksAndOnlineShowsTheTrueComparison) {
     plcWithModules();
     open();
-    prompts.yesNoAnswers = {false};
+    prompts.expectQuestion(loadMessage(msg::kRestoreDefaultsQuestion), false);
     cfg.inputMode[0] = 1;
     click(control::kRestoreDefaults);
     EXPECT_EQ(cfg.inputMode[0], 1u);
 
     cfg.snapshot();  // the PLC holds the changed configuration
-    prompts.yesNoAnswers = {true};
+    prompts.expectQuestion(loadMessage(msg::kRestoreDefaultsQuestion), true);
     click(control::kRestoreDefaults);
     EXPECT_EQ(cfg.inputMode[0], 0u);
     EXPECT_EQ(text(control::kConsistency), message(1005));
@@ -252,8 +263,9 @@ TEST_F(MainWindowTest, ARefusedStartAddressShowsItsMessageAndSwallowsTheClick) {
     edit->setFocus();
     edit->setText("7400");
     QApplication::setActiveWindow(window.get());
+    prompts.expectBox(loadMessage(msg::kSlot0AddressInvalid));
     click(control::kWrite);
-    EXPECT_EQ(prompts.takeBoxes(), std::vector<std::string>{loadMessage(1029)});
+    prompts.verify();
     EXPECT_EQ(edit->text(), q("3200"));
     EXPECT_TRUE(plc.writes().empty()) << "the click that left the field must not write";
 
@@ -268,8 +280,9 @@ TEST_F(MainWindowTest, LeavingAStartAddressUnchangedStillChecksIt) {
     edit->setText("1000");  // as a paste or an earlier edit may have left it
     edit->setFocus();
     QApplication::setActiveWindow(window.get());
-    qobject_cast<QWidget*>(window->control(control::kRead))->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(prompts.takeBoxes(), std::vector<std::string>{loadMessage(1029)});
+    prompts.expectBox(loadMessage(msg::kSlot0AddressInvalid));
+    window->control(control::kRead)->setFocus(Qt::TabFocusReason);
+    prompts.verify();
 }
 
 TEST_F(MainWindowTest, APickInTheSlotListSwitchesOnlyWhenTheUserPicks) {
@@ -278,11 +291,11 @@ TEST_F(MainWindowTest, APickInTheSlotListSwitchesOnlyWhenTheUserPicks) {
     plc.log.clear();
     auto* slotList = qobject_cast<QListWidget*>(window->control(control::kSlotList));
     cfg.inputMode[0] = 1;
-    cfg.configDiffers = 1;
-    prompts.yesNoAnswers = {false};
+    window->procedures().session().configDiffers = true;
+    prompts.expectQuestion(loadMessage(msg::kSaveQuestion), false);
     const QRect second = slotList->visualItemRect(slotList->item(1));
     QTest::mouseClick(slotList->viewport(), Qt::LeftButton, {}, second.center());
-    EXPECT_EQ(prompts.position("ask " + loadMessage(1043)) >= 0, true);
+    prompts.verify();
     EXPECT_EQ(cfg.curSlot, 1);
     EXPECT_TRUE(enabled(control::startAddress(1)));
 
@@ -328,7 +341,7 @@ TEST_F(MainWindowTest, F1OpensTheAboutBox) {
 
 TEST_F(MainWindowTest, ClosingReleasesALinkWithoutAConnection) {
     plc.nextConnectionId = 0;
-    prompts.runModeAnswers = {RunMode::offline};
+    prompts.expectRunMode(RunMode::offline);
     open();
     plc.calls.clear();
     window->close();
@@ -339,7 +352,10 @@ TEST_F(MainWindowTest, TheCloseBoxWaitsForTheCommandThatRuns) {
     plcWithModules();
     open();
     bool closedInside = true;
-    prompts.onPause = [&](int) { closedInside = window->close(); };
+    prompts.onShown = [&](const std::string& entry) {
+        if (entry == "pause 2000")
+            closedInside = window->close();
+    };
     click(control::kWrite);
     EXPECT_FALSE(closedInside);
     EXPECT_FALSE(window->isVisible()) << "closed once the write had ended";
@@ -359,6 +375,85 @@ TEST_F(MainWindowTest, FirstPaintWritesTheTimeSinceTheProcessStarted) {
     EXPECT_GT(written.readAll().trimmed().toLongLong(&number), 0);
     EXPECT_TRUE(number);
     QFile::remove(file);
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+TEST_F(MainWindowTest, PaintsBanner168AtTheTopLeftAtItsOwnSize) {
+    plc.serverReachable = false;
+    open();
+    const QPixmap banner = ui::loadPicture(bitmap_id::kMainBanner);
+    ASSERT_FALSE(banner.isNull());
+    const QImage shown = window->grab().toImage();
+    const QImage expected = banner.toImage();
+    const QPoint probe(expected.width() / 2, expected.height() / 2);
+    EXPECT_EQ(shown.pixelColor(probe), expected.pixelColor(probe));
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+TEST_F(MainWindowTest, AStartAddressBeyond32BitsIsRefused) {
+    plcWithModules();
+    open();
+    auto* edit = qobject_cast<QLineEdit*>(window->control(control::startAddress(0)));
+    edit->setText("40000003200");  // eleven digits: 8 to the tenth does not fit in 32 bits
+    edit->setFocus();
+    QApplication::setActiveWindow(window.get());
+    prompts.expectBox(loadMessage(msg::kSlot0AddressInvalid));
+    window->control(control::kRead)->setFocus(Qt::TabFocusReason);
+    prompts.verify();
+    EXPECT_EQ(edit->text(), q("3200"));
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+TEST_F(MainWindowTest, TheContextMenuCarriesTheAboutEntryAndHelp) {
+    plc.serverReachable = false;
+    open();
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << action->text();
+        menu->actions().front()->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            window->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window.get(), &event);
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_EQ(entries.front(), q("关于Z4-MERIX(&A)..."));
+    EXPECT_EQ(aboutOpenings, 1);
+}
+
+TEST_F(MainWindowTest, ValueFieldsReadAsTheirTextWithTheCaptionBeside) {
+    plcWithModules();
+    open();
+    QAccessibleInterface* series =
+        QAccessible::queryAccessibleInterface(window->control(control::kSeries));
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->text(QAccessible::Name), message(msg::kSeries90));
+    EXPECT_EQ(series->text(QAccessible::Description), q("PLC类型:"));
+    QAccessibleInterface* state =
+        QAccessible::queryAccessibleInterface(window->control(control::kConnectionState));
+    EXPECT_EQ(state->text(QAccessible::Name), message(msg::kConnected));
+    QAccessibleInterface* edit =
+        QAccessible::queryAccessibleInterface(window->control(control::startAddress(0)));
+    EXPECT_EQ(edit->text(QAccessible::Name), q("3200"));
+    EXPECT_FALSE(edit->text(QAccessible::Description).isEmpty());
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../app/temp_folder.h"
 #include "../procedures/fake_plc.h"
+#include "../procedures/recording_window.h"
 #include "config/config_binary.h"
-#include "window_double.h"
+#include "config_samples.h"
+#include "support/scripted_prompts.h"
+#include "temp_folder.h"
 
 namespace merix::test {
 namespace {
@@ -21,22 +23,22 @@ std::string T(int id) {
 
 // A record as the window holds it: the program's version lets it read binary files.
 ModuleConfig freshRecord() {
-    ModuleConfig record;
-    record.appVersion = kProgramVersion;
-    return record;
+    return samples::startRecord();
 }
 
 std::string fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return readFile(path).value_or("");
 }
 
 class WindowCommandsTest : public ::testing::Test {
   protected:
     WindowCommandsTest()
         : cfg(freshRecord()),
-          proc(cfg, plc, window, &T),
-          commands(cfg, proc, window, window, window, &T) {}
+          proc(cfg, plc, window, prompts, window, &T),
+          commands(cfg, proc, window, prompts, window, &T) {
+        prompts.acceptAnyPause();
+        prompts.onShown = [this](const std::string& entry) { window.events.push_back(entry); };
+    }
 
     // On-line on slot `slot` of a type-90 PLC whose slots 0 and 1 hold a module, with the record
     // equal to what was transferred.
@@ -48,7 +50,7 @@ class WindowCommandsTest : public ::testing::Test {
         plc.attach(7);
         cfg.plcTypeCode = 90;
         cfg.curSlot = slot;
-        cfg.online = 1;
+        proc.session().online = true;
         cfg.slotBaseRead = cfg.slotBase;
         cfg.snapshot();
         proc.session().connectionId = 7;
@@ -59,7 +61,7 @@ class WindowCommandsTest : public ::testing::Test {
         cfg.inputMode[0] = 2;
         cfg.outputMode[0] = 1;  // a pulse channel, whose profile both formats carry
         cfg.profile[0].maxSpeed = 0x1234;
-        cfg.configDiffers = 1;
+        proc.session().configDiffers = true;
     }
     bool readSlotImage() const {
         for (const auto& t : plc.log) {
@@ -72,7 +74,8 @@ class WindowCommandsTest : public ::testing::Test {
     TempFolder folder;
     ModuleConfig cfg;
     FakePlc plc;
-    WindowDouble window;
+    RecordingWindow window;
+    ScriptedPrompts prompts;
     Procedures proc;
     WindowCommands commands;
 };
@@ -82,7 +85,7 @@ class WindowCommandsTest : public ::testing::Test {
 TEST_F(WindowCommandsTest, RestoreDefaultsAnsweredNoChangesNothing) {
     editRecord();
     const ModuleConfig before = cfg;
-    window.yesNoAnswers = {false};
+    prompts.expectQuestion("#1059", false);
     commands.restoreDefaultsCommand();
     EXPECT_EQ(window.events, (std::vector<std::string>{"ask #1059"}));
     EXPECT_EQ(cfg.persistent(), before.persistent());
@@ -92,7 +95,7 @@ TEST_F(WindowCommandsTest, RestoreDefaultsOfflineShowsSameAndOnlyTheCurrentSlots
     editRecord();
     cfg.curSlot = 1;
     cfg.slotBase[1] = 1000;
-    window.yesNoAnswers = {true};
+    prompts.expectQuestion("#1059", true);
     commands.restoreDefaultsCommand();
     EXPECT_EQ(cfg.persistent(), PersistentConfig{});
     EXPECT_EQ(window.text(control::startAddress(1)), "3400");
@@ -107,19 +110,19 @@ TEST_F(WindowCommandsTest, RestoreDefaultsOnlineComparesWithWhatThePlcHolds) {
     goOnline(0);
     editRecord();
     cfg.snapshot();  // the PLC holds the edited record
-    window.yesNoAnswers = {true};
+    prompts.expectQuestion("#1059", true);
     commands.restoreDefaultsCommand();
     EXPECT_EQ(window.labels[control::kConsistency].text, "#1005");
     EXPECT_EQ(window.labels[control::kConsistency].background, colour::kDiffers);
-    EXPECT_EQ(cfg.configDiffers, 1u);
+    EXPECT_TRUE(proc.session().configDiffers);
     EXPECT_FALSE(window.lastDifferences.empty());
 
     // Defaults that equal the PLC's copy are "相同".
     cfg.transferredCopy = PersistentConfig{};
-    window.yesNoAnswers = {true};
+    prompts.expectQuestion("#1059", true);
     commands.restoreDefaultsCommand();
     EXPECT_EQ(window.labels[control::kConsistency].text, "#1006");
-    EXPECT_EQ(cfg.configDiffers, 0u);
+    EXPECT_FALSE(proc.session().configDiffers);
 }
 
 // ---- slot switch ----
@@ -150,11 +153,10 @@ TEST_F(WindowCommandsTest, SaveBeforeSwitchWritesTheFormatOfTheExtension) {
         editRecord();
         const ModuleConfig edited = cfg;
         const std::filesystem::path path = folder.path() / c.name;
-        window.yesNoAnswers = {true};
-        window.fileAnswers = {path.string()};
+        prompts.expectQuestion("#1043", true)
+            .expectSaveFile(path.string(), saveBeforeSwitchRequest(&T));
         commands.selectSlot(" --Base0 Slot1--");
 
-        EXPECT_EQ(window.fileRequests.back(), saveBeforeSwitchRequest(&T));
         EXPECT_EQ(fileBytes(path).size() == kConfigBinarySize, c.binary);
         ModuleConfig loaded = freshRecord();
         ASSERT_TRUE(loadConfigFile(loaded, path));
@@ -167,32 +169,33 @@ TEST_F(WindowCommandsTest, SaveBeforeSwitchWritesTheFormatOfTheExtension) {
 
 TEST_F(WindowCommandsTest, SaveThatDoesNotHappenStopsTheSwitch) {
     const std::filesystem::path existing = folder.write("keep.dat", "precious");
+    const std::string unwritable = (folder.path() / "no" / "such.txt").string();
+    ModuleConfig probe = freshRecord();
+    const ConfigFileResult unwritableResult = saveConfigFile(probe, pathFromUtf8(unwritable));
+    ASSERT_FALSE(unwritableResult);
     struct Case {
         const char* what;
         std::optional<std::string> answer;
-        const char* boxNames;  // the message box names this file; empty for none
+        std::optional<std::string> box;  // the message, which names the file
     };
     const Case cases[] = {
-        {"cancelled", std::nullopt, ""},
-        {"other extension", existing.string(), "keep.dat"},
-        {"folder missing", (folder.path() / "no" / "such.txt").string(), "such.txt"},
+        {"cancelled", std::nullopt, std::nullopt},
+        {"other extension", existing.string(), unsupportedExtensionText(existing.string())},
+        {"folder missing", unwritable, fileFailureText(unwritable, unwritableResult)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         goOnline(0);
         editRecord();
         const ModuleConfig edited = cfg;
-        window.yesNoAnswers = {true};
-        window.fileAnswers = {c.answer};
-        commands.selectSlot(" --Base0 Slot1--");
-
-        const std::vector<std::string> boxes = window.takeBoxes();
-        if (*c.boxNames) {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_NE(boxes[0].find(c.boxNames), std::string::npos) << boxes[0];
-        } else {
-            EXPECT_TRUE(boxes.empty());
+        prompts.expectQuestion("#1043", true).expectSaveFile(c.answer);
+        if (c.box) {
+            EXPECT_NE(c.box->find(*c.answer), std::string::npos) << *c.box;
+            prompts.expectBox(*c.box);
         }
+        commands.selectSlot(" --Base0 Slot1--");
+        prompts.verify();
+
         EXPECT_EQ(cfg.curSlot, 0);
         EXPECT_EQ(cfg.persistent(), edited.persistent());
         EXPECT_FALSE(readSlotImage());
@@ -204,7 +207,7 @@ TEST_F(WindowCommandsTest, SaveThatDoesNotHappenStopsTheSwitch) {
 TEST_F(WindowCommandsTest, SwitchAnsweredNoReadsWithoutSaving) {
     goOnline(0);
     editRecord();
-    window.yesNoAnswers = {false};
+    prompts.expectQuestion("#1043", false);
     commands.selectSlot(" --Base0 Slot1--");
     EXPECT_EQ(cfg.curSlot, 1);
     EXPECT_TRUE(readSlotImage());
@@ -276,13 +279,12 @@ TEST_F(WindowCommandsTest, LoadShowsTheOutcomeAndChangesTheRecordOnlyOnSuccess) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         cfg = freshRecord();
-        window.fileAnswers = {c.answer};
+        prompts.expectOpenFile(c.answer, fileOperationsOpenRequest());
         EXPECT_EQ(commands.loadConfigCommand(), c.status);
-        EXPECT_EQ(window.fileRequests.back(), fileOperationsOpenRequest());
         EXPECT_EQ(cfg.inputMode == saved.inputMode, c.loaded);
     }
     // Only the binary format carries the start addresses.
-    window.fileAnswers = {cfgFile.string()};
+    prompts.expectOpenFile(cfgFile.string());
     commands.loadConfigCommand();
     EXPECT_EQ(cfg.slotBase, saved.slotBase);
 }
@@ -291,29 +293,27 @@ TEST_F(WindowCommandsTest, LoadOfAFileThatCannotBeReadNamesItAndKeepsTheStatus) 
     editRecord();
     const ModuleConfig before = cfg;
     const std::string missing = (folder.path() / "gone.cfg").string();
-    window.fileAnswers = {missing};
+    const std::string box = fileFailureText(missing, {ConfigFileError::notFound, ""});
+    EXPECT_NE(box.find(missing), std::string::npos);
+    EXPECT_NE(box.find("no such file"), std::string::npos);
+    prompts.expectOpenFile(missing).expectBox(box);
     EXPECT_EQ(commands.loadConfigCommand(), std::nullopt);
-    const auto boxes = window.takeBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(missing), std::string::npos);
-    EXPECT_NE(boxes[0].find("no such file"), std::string::npos);
     EXPECT_EQ(cfg.persistent(), before.persistent());
 }
 
 TEST_F(WindowCommandsTest, SaveWritesBothFormatsAndRefusesOthersWithoutTouchingTheFile) {
     editRecord();
     const auto existing = folder.write("old.dat", "precious");
-    window.fileAnswers = {std::nullopt};
+    prompts.expectSaveFile(std::nullopt, fileOperationsSaveRequest(&T));
     EXPECT_EQ(commands.saveConfigCommand(), "#1063");
-    EXPECT_EQ(window.fileRequests.back(), fileOperationsSaveRequest(&T));
 
-    window.fileAnswers = {existing.string()};
+    prompts.expectSaveFile(existing.string());
     EXPECT_EQ(commands.saveConfigCommand(), unsupportedExtensionStatus());
     EXPECT_EQ(fileBytes(existing), "precious");
 
     for (const char* name : {"new.cfg", "new.txt"}) {
         const auto path = folder.path() / name;
-        window.fileAnswers = {path.string()};
+        prompts.expectSaveFile(path.string());
         EXPECT_EQ(commands.saveConfigCommand(), "#1064");
         ModuleConfig loaded = freshRecord();
         ASSERT_TRUE(loadConfigFile(loaded, path)) << name;
@@ -323,11 +323,11 @@ TEST_F(WindowCommandsTest, SaveWritesBothFormatsAndRefusesOthersWithoutTouchingT
 
 TEST_F(WindowCommandsTest, SaveThatCannotBeWrittenNamesTheFile) {
     const std::string path = (folder.path() / "missing" / "x.cfg").string();
-    window.fileAnswers = {path};
+    ModuleConfig probe = freshRecord();
+    const std::string box = fileFailureText(path, saveConfigFile(probe, pathFromUtf8(path)));
+    EXPECT_NE(box.find(path), std::string::npos);
+    prompts.expectSaveFile(path).expectBox(box);
     EXPECT_EQ(commands.saveConfigCommand(), std::nullopt);
-    const auto boxes = window.takeBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(path), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -342,7 +342,7 @@ TEST_F(WindowCommandsTest, AfterFileOperationsOnlineShowsTheStartAddressesAndThe
     EXPECT_EQ(window.text(control::startAddress(3)), "4000");
     EXPECT_EQ(window.text(control::kInputFunction0), "#1047");
     EXPECT_EQ(window.labels[control::kConsistency].text, "#1005");
-    EXPECT_EQ(cfg.configDiffers, 1u);
+    EXPECT_TRUE(proc.session().configDiffers);
 }
 
 TEST_F(WindowCommandsTest, AfterFileOperationsOfflineLeavesAddressesAndConsistency) {
