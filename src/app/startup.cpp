@@ -69,6 +69,10 @@ int runZ4Merix(int argc, char** argv) {
          [&paths](QWidget*) { openUserGuide(paths.exeFolder); }});
     prompts.setOwner(&window);
     window.exec();
+    // The long-lived dialogs took the window as their owner while they were open; they outlive
+    // it and must not be deleted with it.
+    runModeDialog.setParent(nullptr);
+    fileOperations.setParent(nullptr);
     return 0;
 }
 

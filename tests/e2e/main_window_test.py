@@ -52,6 +52,11 @@ class MainWindowCase(unittest.TestCase):
         wait_text(self.field("通讯状态:"), "连接")
         wait_text(self.field("数据传输状态:"), "--待操作--")
 
+    def close_window(self):
+        """Closes the main window as its close box does; the program ends cleanly."""
+        self.program.close(MAIN)
+        self.assertEqual(self.program.wait_exit(), 0)
+
     def run_mode_dialog(self):
         return self.program.window(RUN_MODE)
 
@@ -93,8 +98,7 @@ class StartUpTest(MainWindowCase):
         self.start()
         self.wait_online()
         self.assertEqual(self.ferrum.connections(), 1)
-        self.program.close(MAIN)
-        self.assertEqual(self.program.wait_exit(), 0)
+        self.close_window()
         wait_until(lambda: self.ferrum.connections() == 0, "the server to drop the connection")
 
 
@@ -144,6 +148,7 @@ class RunModeTest(MainWindowCase):
         self.assertEqual(items(find(self.window, role="list")), [])
         for caption in ("通讯状态:", "PLC状态:", "数据一致:"):
             self.assertEqual(text(self.field(caption)), "...", caption)
+        self.close_window()
 
     def test_reconnect_runs_the_start_up_again(self):
         # A PLC that does not answer fails the start-up; the dialog offers another try.
@@ -197,6 +202,7 @@ class FilesTest(MainWindowCase):
         self.program.close("文件操作")
         with open(other, "rb") as file:
             self.assertEqual(file.read(), b"kept")
+        self.close_window()
 
     def test_loading_on_line_shows_the_functions_and_the_true_consistency(self):
         self.file_operation("配置读取...", plain_input_a(self.folder), "读取操作成功...")
