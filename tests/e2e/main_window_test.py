@@ -7,8 +7,8 @@ import shutil
 import tempfile
 import unittest
 
-from atspi_driver import (Program, click, enabled, find, items, select_item, text,
-                          wait_enabled, wait_text, wait_until)
+from atspi_driver import (Program, click, enabled, find, items, pick, press_keys, select_item,
+                          text, wait_enabled, wait_text, wait_until)
 from config_files import plain_input_a
 from ferrum_server import Ferrum
 
@@ -117,6 +117,24 @@ class OnlineCommandsTest(MainWindowCase):
         self.assertGreater(len(self.ferrum.trace("write")), writes_before)
         self.assertEqual(text(self.field("数据一致:")), "相同")
         wait_enabled(self.button("写入PLC"))
+
+    def test_about_is_in_the_context_menu_and_on_f1(self):
+        def from_context_menu():
+            # The menu itself is a popup, which Qt keeps off the accessibility bus: its mnemonic.
+            width, height = self.window.queryComponent().getSize()
+            pick(self.window, button=3, at=(10, height - 10))
+            press_keys("a")
+
+        def from_f1():
+            self.program.activate(MAIN)
+            press_keys("F1")
+
+        for open_about in (from_context_menu, from_f1):
+            open_about()
+            about = self.program.window("关于Y-MERIX")
+            find(about, shows="Z4-MERIX V1.0.0.6")
+            click(self.button("确定", about))
+            wait_until(lambda: not self.program.has_window("关于Y-MERIX"), "the About box to close")
 
     def test_pulled_cable_shows_no_response_and_disables_the_plc_buttons(self):
         self.assertEqual(self.ferrum.ctl("cable", "pull")[0], 0)
