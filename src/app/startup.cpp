@@ -66,7 +66,7 @@ int runZ4Merix(int argc, char** argv) {
     CModuleConfigDlg window(
         {config, plc, prompts, fileOperations, ioDialog,
          [&config](QWidget* owner) { AboutBox(config.appVersion, owner).exec(); },
-         [&paths](QWidget*) { openUserGuide(paths.exeFolder); }});
+         [&paths](QWidget*) { openUserGuide(paths.exeFolder); }, kProgramVersion});
     prompts.setOwner(&window);
     window.exec();
     // The long-lived dialogs took the window as their owner while they were open; they outlive
