@@ -32,11 +32,13 @@ bool report(std::string* reason, std::string_view text) {
     return false;
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
 // A name beside `target` that no other writer picks at the same moment.
 std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
     thread_local std::mt19937_64 generator{std::random_device{}()};
     std::filesystem::path temporary = target;
-    temporary += ".tmp-" + std::to_string(generator() % 1000000000);
+    temporary += std::string(kTemporaryMark) + std::to_string(generator() % 1000000000);
     return temporary;
 }
 
@@ -185,7 +187,8 @@ bool replace(const std::filesystem::path& target, std::string_view bytes, std::s
     const std::filesystem::path temporary = temporaryBeside(target);
     if (injected(ReplaceFault::createTemp))
         return report(reason, systemReason(EACCES));
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    // A new file gets the user's default mode (0666 less the umask), an existing one its own.
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.get() < 0)
         return report(reason, systemReason(errno));
     const auto abandon = [&](int code) {
@@ -198,8 +201,6 @@ bool replace(const std::filesystem::path& target, std::string_view bytes, std::s
         if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
             // Only a privileged writer can keep another owner; the mode is kept all the same.
         }
-    } else {
-        ::fchmod(fd.get(), 0644);
     }
     if (injected(ReplaceFault::writeHalf)) {
         writeAll(fd.get(), bytes.substr(0, bytes.size() / 2));
@@ -237,6 +238,22 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std:
 #else
     return replace(resolveLink(path), bytes, reason);
 #endif
+}
+
+std::vector<std::filesystem::path> leftoverTemporaries(const std::filesystem::path& path) {
+    std::vector<std::filesystem::path> found;
+    const std::string prefix = path.filename().string() + std::string(kTemporaryMark);
+    std::error_code error;
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+            found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 ScopedReplaceFault::ScopedReplaceFault(ReplaceFault fault) : previous_(activeFault) {

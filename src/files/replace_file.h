@@ -8,16 +8,23 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace merix::files {
 
 // Replaces the file at `path` by `bytes`, creating it when missing. An existing file keeps its
-// permission bits (and, where allowed, its owner); a new one gets rw-r--r--. A symbolic link is
+// permission bits (and, where allowed, its owner); a new one gets the user's default (0666 less
+// the umask). A symbolic link is
 // followed, so the file it names is replaced, not the link. On failure the old file is unchanged,
 // no temporary file is left, `reason` (when given) gets the system's reason, and false is
 // returned.
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes,
                  std::string* reason = nullptr);
+
+// The temporary files that replacements of `path` left beside it when their process was killed
+// half-way (NAME.tmp-NUMBER). Only a sole writer of `path`, before it writes, may remove them:
+// another writer's may be in use.
+std::vector<std::filesystem::path> leftoverTemporaries(const std::filesystem::path& path);
 
 // The steps of a replacement at which a test can make it fail.
 enum class ReplaceFault {

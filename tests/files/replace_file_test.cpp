@@ -10,6 +10,10 @@
 
 #include "temp_folder.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace merix::files {
 namespace {
 
@@ -60,6 +64,16 @@ TEST(ReplaceFile, EachFailedStepKeepsTheOldFileAndLeavesNothingBeside) {
     EXPECT_EQ(readFile(file), "new");
 }
 
+TEST(ReplaceFile, FindsTheTemporariesAKilledReplacementLeft) {
+    const TempFolder folder;
+    const fs::path file = folder.path() / "a.state";
+    for (const char* name : {"a.state", "a.state.tmp-123", "a.state.tmp-9", "a.state.tmp-x",
+                             "a.state.tmp-", "b.state.tmp-1", "a.state.refused"})
+        folder.write(name, "x");
+    EXPECT_EQ(leftoverTemporaries(file), (std::vector<fs::path>{folder.path() / "a.state.tmp-123",
+                                                                folder.path() / "a.state.tmp-9"}));
+}
+
 TEST(ReplaceFile, RefusesWhatItCannotReplace) {
     const TempFolder folder;
     fs::create_directory(folder.path() / "folder");
@@ -75,9 +89,12 @@ TEST(ReplaceFile, RefusesWhatItCannotReplace) {
 TEST(ReplaceFile, KeepsTheModeAndFollowsASymbolicLink) {
     const TempFolder folder;
     const fs::path file = folder.path() / "a.txt";
+    const mode_t umask = ::umask(027);
     ASSERT_TRUE(replaceFile(file, "one"));
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write |
-                                                  fs::perms::group_read | fs::perms::others_read);
+    ::umask(umask);
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the user's default for a new file";
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(replaceFile(file, "two"));
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
