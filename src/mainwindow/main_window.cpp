@@ -225,8 +225,11 @@ void CModuleConfigDlg::helpCommand() {
 // ---- Display ----
 
 void CModuleConfigDlg::setText(int controlId, const std::string& text) {
-    if (QWidget* widget = control(controlId))
-        ui::setControlText(*widget, qs(text));
+    QWidget* widget = control(controlId);
+    const QString shown = qs(text);
+    // The status display sets the same texts every second; an edit keeps its cursor then.
+    if (widget && ui::controlText(*widget) != shown)
+        ui::setControlText(*widget, shown);
 }
 
 void CModuleConfigDlg::setLabel(int controlId, const std::string& text, Colour background,
