@@ -31,8 +31,13 @@ LinkChooser::LinkChooser(const std::vector<ChooserRow>& rows, uint32_t preselect
         list_->addTopLevelItem(new QTreeWidgetItem(QStringList{
             qt(row.number), qt(row.name), qt(row.series), qt(row.mode), qt(row.cable)}));
     }
-    for (int column = 0; column < list_->columnCount(); ++column)
+    // Every column as wide as its header or its widest entry, with room to spare: a CJK
+    // substitute font may draw wider than the metrics of the font it stands in for.
+    list_->header()->setStretchLastSection(false);
+    for (int column = 0; column < list_->columnCount(); ++column) {
         list_->resizeColumnToContents(column);
+        list_->setColumnWidth(column, list_->columnWidth(column) + 16);
+    }
     const int first = preselected >= 1 && preselected <= rows.size() ? int(preselected) - 1 : 0;
     if (QTreeWidgetItem* item = list_->topLevelItem(first))
         list_->setCurrentItem(item);
@@ -53,7 +58,8 @@ LinkChooser::LinkChooser(const std::vector<ChooserRow>& rows, uint32_t preselect
     layout->addWidget(list_);
     layout->addWidget(buttons);
     list_->setFocus();
-    resize(qMax(sizeHint().width(), list_->header()->length() + 40), sizeHint().height());
+    list_->setMinimumWidth(list_->header()->length() + 2 * list_->frameWidth() + 24);
+    resize(sizeHint());
 }
 
 uint32_t LinkChooser::current() const {
