@@ -120,6 +120,17 @@ TEST_F(LinkChooserServer, CancelAnswersZeroAndAChooserThatFailsLeavesTheDefaultL
     EXPECT_EQ(nameOf(*link, link->OpenConnection(0, 0)), "Line A");
 }
 
+TEST_F(LinkChooserServer, OneQuestionPerClientAtATime) {
+    useChooser("2", 1.0);
+    const auto link = connectLink();
+    uint32_t second = 1;
+    QTimer::singleShot(300, [&] { second = link->OpenConnection(0, 0); });
+    const uint32_t first = link->OpenConnection(0, 0);
+    EXPECT_EQ(second, 0u) << "asked while its first question is open";
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(nameOf(*link, first), "Line B");
+}
+
 TEST_F(LinkChooserServer, TheWaitEndsAtOnceWhenTheServerGoesAway) {
     useChooser("2", 8);
     const auto link = connectLink();
