@@ -135,6 +135,8 @@ void FerrumServer::askUser(ipc::IPCServer::ClientId client, const LinkChoice& ch
             choiceMade(client);
     });
     chooser->start();
+    if (!choices_.contains(client))
+        return;  // it could not be started, and the default link has been answered
     // The chooser reads the links from its input, one description a line.
     QByteArray links;
     for (size_t i = 0; i < core_->linkCount(); ++i)
