@@ -14,8 +14,8 @@ enum class InputMode : uint32_t {
     SinglePhaseCounter = 1,  // any input (counter channels 1 to 4)
     QuadratureCounter = 2,   // A (taking B) and C (taking D) only
     PlainInput = 3,
-    InterruptInput = 4,      // B (pulse channel 1) and D (pulse channel 2)
-    CounterResetInput = 5,   // D only
+    InterruptInput = 4,     // B (pulse channel 1) and D (pulse channel 2)
+    CounterResetInput = 5,  // D only
 };
 
 // The function codes of outputMode[k].

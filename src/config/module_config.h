@@ -46,7 +46,7 @@ struct PersistentConfig {
     std::array<PulseModeSet, 2> pulseMode{};
     std::array<uint16_t, 4> activeEdge{};
     std::array<uint16_t, 2> countRate{};
-    std::array<uint16_t, 4> filterTime{};     // plain milliseconds
+    std::array<uint16_t, 4> filterTime{};  // plain milliseconds
     std::array<uint16_t, 4> countMode{};
     std::array<uint16_t, 4> matchHoldTime{};  // plain
     std::array<uint32_t, 4> presetValue{};    // digit-coded, sign in bit 31
@@ -60,7 +60,8 @@ struct PersistentConfig {
 
     static PersistentConfig zeroed() {
         PersistentConfig z;
-        for (PulseProfile& p : z.profile) p = PulseProfile{0, 0, 0, 0, 0, 0, 0};
+        for (PulseProfile& p : z.profile)
+            p = PulseProfile{0, 0, 0, 0, 0, 0, 0};
         z.pwmPeriod = {0, 0};
         return z;
     }
@@ -100,7 +101,8 @@ struct ModuleConfig : PersistentConfig {
         filterTime = keptFilter;
         pulseChanEnabled = {};
         pwmChanEnabled = {};
-        if (curSlot >= 0 && curSlot <= 3) slotBase[curSlot] = kSlotBaseStart[curSlot];
+        if (curSlot >= 0 && curSlot <= 3)
+            slotBase[curSlot] = kSlotBaseStart[curSlot];
     }
 
     // transferredCopy := the persistent values (after a complete write or read).

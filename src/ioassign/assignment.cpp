@@ -48,7 +48,7 @@ void openEditor(ModuleConfig& c, int output, PickEffects& e) {
 PickEffects pick(ModuleConfig& c, ModeList list, int position) {
     PickEffects e;
     const std::optional<uint32_t> code = codeAtPosition(list, layoutInForce(c, list), position);
-    if (!code)
+    if (!code || !listEnabled(c, list))
         return e;
     refresh(e, list);
     storeCode(c, list, *code);

@@ -29,7 +29,8 @@ struct PickEffects {
 
 // The user picked `position` of `list` (also a re-pick of the selected item, which reopens the
 // pulse or PWM editor). The code of that position in the layout in force is stored and the
-// partner rules applied. A position the layout does not have changes nothing.
+// partner rules applied. A position the layout does not have, or a pick in a greyed list,
+// changes nothing.
 PickEffects pick(ModuleConfig& config, ModeList list, int position);
 
 // When the dialog opens: applies the partner rules to the record as it stands (OUT1 and OUT3

@@ -51,13 +51,19 @@ int selectionOf(uint32_t value, std::size_t items) {
 
 PanelControl caption(int input, int top, int bottom, int right, int messageId) {
     const int y0 = panelTop(input);
-    return {kPanelCaptionId, PanelControlKind::Caption,
-            {kCaptionLeft, y0 + top, right, y0 + bottom}, {messageId, {}}, true};
+    return {kPanelCaptionId,
+            PanelControlKind::Caption,
+            {kCaptionLeft, y0 + top, right, y0 + bottom},
+            {messageId, {}},
+            true};
 }
 
 PanelControl value(int input, PanelRow row, PanelControlKind kind, int top, int bottom) {
     const int y0 = panelTop(input);
-    return {panelControlId(input, row), kind, {kValueLeft, y0 + top, kValueRight, y0 + bottom}, {},
+    return {panelControlId(input, row),
+            kind,
+            {kValueLeft, y0 + top, kValueRight, y0 + bottom},
+            {},
             true};
 }
 

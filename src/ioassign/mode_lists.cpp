@@ -132,9 +132,11 @@ std::span<const Layout> layoutsOf(ModeList list) {
 std::span<const ListItem> layoutItems(ModeList list, Layout layout) {
     switch (list) {
         case ModeList::InputA:
-            return layout == Layout::Full ? std::span<const ListItem>(kListA) : std::span<const ListItem>{};
+            return layout == Layout::Full ? std::span<const ListItem>(kListA)
+                                          : std::span<const ListItem>{};
         case ModeList::InputB:
-            return layout == Layout::Full ? std::span<const ListItem>(kListB) : std::span<const ListItem>{};
+            return layout == Layout::Full ? std::span<const ListItem>(kListB)
+                                          : std::span<const ListItem>{};
         case ModeList::InputC:
             if (layout == Layout::Full)
                 return kListCFull;
@@ -156,7 +158,8 @@ std::span<const ListItem> layoutItems(ModeList list, Layout layout) {
                 return kListOut0WithoutPulse;
             return {};
         case ModeList::Out1:
-            return layout == Layout::Full ? std::span<const ListItem>(kListOut1) : std::span<const ListItem>{};
+            return layout == Layout::Full ? std::span<const ListItem>(kListOut1)
+                                          : std::span<const ListItem>{};
         case ModeList::Out2:
             if (layout == Layout::Full)
                 return kListOut2Full;
@@ -164,7 +167,8 @@ std::span<const ListItem> layoutItems(ModeList list, Layout layout) {
                 return kListOut2WithoutPulse;
             return {};
         case ModeList::Out3:
-            return layout == Layout::Full ? std::span<const ListItem>(kListOut3) : std::span<const ListItem>{};
+            return layout == Layout::Full ? std::span<const ListItem>(kListOut3)
+                                          : std::span<const ListItem>{};
     }
     return {};
 }

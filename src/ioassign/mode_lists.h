@@ -17,10 +17,9 @@ namespace merix::io {
 // The eight lists, inputs A..D first, then OUT0..OUT3.
 enum class ModeList : uint8_t { InputA, InputB, InputC, InputD, Out0, Out1, Out2, Out3 };
 
-inline constexpr std::array<ModeList, 8> kModeLists{ModeList::InputA, ModeList::InputB,
-                                                    ModeList::InputC, ModeList::InputD,
-                                                    ModeList::Out0,   ModeList::Out1,
-                                                    ModeList::Out2,   ModeList::Out3};
+inline constexpr std::array<ModeList, 8> kModeLists{
+    ModeList::InputA, ModeList::InputB, ModeList::InputC, ModeList::InputD,
+    ModeList::Out0,   ModeList::Out1,   ModeList::Out2,   ModeList::Out3};
 
 constexpr bool isOutputList(ModeList list) {
     return static_cast<int>(list) >= 4;

@@ -25,7 +25,8 @@ namespace merix::pulse {
 
 enum class PhaseKind : uint8_t {
     Accelerate,
-    UntilInterrupt,  // run mode 1: at the plateau until the external interrupt, for as long as it takes
+    UntilInterrupt,  // run mode 1: at the plateau until the external interrupt, for as long as it
+                     // takes
     Cruise,
     Decelerate,
     Segment,  // run mode 2
@@ -43,7 +44,7 @@ struct MotionPhase {
 enum class MotionOutcome : uint8_t {
     Determined,
     Stalls,               // a speed of 0 where pulses remain to travel: the motion never ends
-    SegmentWithoutValue,  // a used segment holds no value (EmptyValue)
+    SegmentWithoutValue,  // a used segment holds no value (EmptyValue), or the count has none
     NotPositioning,       // speed control or an unknown run mode: the PLC program sets the speeds
 };
 
@@ -51,9 +52,9 @@ struct MotionPreview {
     int runMode = 0;
     MotionOutcome outcome = MotionOutcome::Determined;
     std::vector<MotionPhase> phases;
-    double totalSeconds = 0;  // run mode 1: from the interrupt
-    double peakSpeed = 0;     // pulses per second
-    double travel = 0;        // pulses; run mode 1: from the interrupt
+    double totalSeconds = 0;     // run mode 1: from the interrupt
+    double peakSpeed = 0;        // pulses per second
+    double travel = 0;           // pulses; run mode 1: from the interrupt
     bool reachesPlateau = true;  // false when the travel is too short (a triangle)
     bool reverse = false;        // negative target, or "反向" in the multi-segment mode
 };

@@ -161,8 +161,8 @@ std::optional<RunModeView> runModeView(int runMode) {
         case 0:
             return RunModeView{false, true, true, false, false, true, kAutoRunPicture};
         case 1:
-            return RunModeView{false, true, false, false, false, true,
-                               kInterruptPositioningPicture};
+            return RunModeView{
+                false, true, false, false, false, true, kInterruptPositioningPicture};
         case kMultiSegmentMode:
             return RunModeView{true, false, false, true, true, false, kMultiSegmentPicture};
         case 3:
@@ -219,9 +219,11 @@ FieldCheck checkSegmentText(SegmentKind kind, std::string_view text) {
         return check;
     }
     const int32_t n = leadingDecimal(text);
-    const int32_t high = kind == SegmentKind::Speed ? kLargestSegmentSpeed : kLargestSegmentPosition;
+    const int32_t high =
+        kind == SegmentKind::Speed ? kLargestSegmentSpeed : kLargestSegmentPosition;
     if (n < 0 || n > high) {
-        check.messageId = kind == SegmentKind::Speed ? kSegmentSpeedMessage : kSegmentPositionMessage;
+        check.messageId =
+            kind == SegmentKind::Speed ? kSegmentSpeedMessage : kSegmentPositionMessage;
         check.resetText = "0";
     }
     return check;

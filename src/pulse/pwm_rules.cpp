@@ -136,7 +136,8 @@ PwmClose confirmPwm(ModuleConfig& config, PwmForm& form, std::string_view widthT
     if (!readFields(form, widthText, periodText, notices))
         return PwmClose::StaysOpen;
     const int ch = *channel;
-    config.pwmTimeBase[ch] = form.timeBase < 0 ? uint8_t{0xFF} : static_cast<uint8_t>(form.timeBase);
+    config.pwmTimeBase[ch] =
+        form.timeBase < 0 ? uint8_t{0xFF} : static_cast<uint8_t>(form.timeBase);
     config.pwmPeriod[ch] = static_cast<uint16_t>(form.period);
     config.pwmWidth[ch] = static_cast<uint16_t>(form.width);
     return PwmClose::Committed;

@@ -82,9 +82,9 @@ PwmStep leavePeriod(PwmForm& form, std::string_view widthText, std::string_view 
 PwmStep timeBaseChanged(PwmForm& form, int timeBase);
 
 enum class PwmClose : uint8_t {
-    Committed,       // "确定" stored the members and closes
-    WithoutCommit,   // closes, the record untouched
-    StaysOpen,       // a field could not be read
+    Committed,      // "确定" stored the members and closes
+    WithoutCommit,  // closes, the record untouched
+    StaysOpen,      // a field could not be read
 };
 
 // "确定": with neither channel flag set it closes without reading or storing. Otherwise it reads

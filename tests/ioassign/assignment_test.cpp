@@ -115,6 +115,7 @@ TEST_F(Assignment, APositionTheLayoutLacksChangesNothing) {
     const ModuleConfig before = c;
     EXPECT_EQ(pick(c, ModeList::InputC, 2), PickEffects{});
     EXPECT_EQ(pick(c, ModeList::InputC, -1), PickEffects{});
+    EXPECT_EQ(pick(c, ModeList::Out1, 1), PickEffects{});  // greyed beside pulse channel 1
     EXPECT_EQ(c.persistent(), before.persistent());
 }
 
@@ -134,7 +135,7 @@ TEST(InitAssignment, AppliesThePartnerRulesToTheRecord) {
     const PickEffects e = initAssignment(c);
     EXPECT_EQ(c.outputMode, (std::array<uint32_t, 4>{4, 0, 1, 0}));
     EXPECT_EQ(c.inputMode, (std::array<uint32_t, 4>{2, 0, 0, 3}));
-    EXPECT_TRUE(listView(c, ModeList::Out1).enabled);  // beside PWM
+    EXPECT_TRUE(listView(c, ModeList::Out1).enabled);   // beside PWM
     EXPECT_FALSE(listView(c, ModeList::Out3).enabled);  // beside pulse
     EXPECT_FALSE(listView(c, ModeList::InputB).enabled);
     EXPECT_EQ(e.open, Editor::None);  // opening the dialog opens no editor

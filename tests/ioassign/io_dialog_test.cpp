@@ -38,7 +38,7 @@ TEST(IoDialogClose, CancelBeforeAnyTransferRestoresTheOpeningRecord) {
 
 TEST(IoDialogClose, CancelAfterATransferRestoresTheTransferredCopy) {
     ModuleConfig c = loadedRecord();
-    c.snapshot();  // written to the PLC
+    c.snapshot();        // written to the PLC
     c.inputMode[1] = 0;  // then changed on screen
     const IoDialogSession session(c);
     editALot(c);

@@ -25,10 +25,8 @@ std::vector<uint32_t> codesOf(std::span<const ListItem> items) {
 TEST(PositionTables, MatchTheLayoutsByHand) {
     using R = PositionRow;
     const std::vector<std::pair<ModeList, std::vector<R>>> cases{
-        {ModeList::InputA,
-         {R{0, {0}}, R{1, {1}}, R{2, {2}}, R{3, {3}}, R{4, {0}}, R{5, {0}}}},
-        {ModeList::InputB,
-         {R{0, {0}}, R{1, {2}}, R{2, {0}}, R{3, {1}}, R{4, {3}}, R{5, {0}}}},
+        {ModeList::InputA, {R{0, {0}}, R{1, {1}}, R{2, {2}}, R{3, {3}}, R{4, {0}}, R{5, {0}}}},
+        {ModeList::InputB, {R{0, {0}}, R{1, {2}}, R{2, {0}}, R{3, {1}}, R{4, {3}}, R{5, {0}}}},
         {ModeList::InputC,
          {R{0, {0, 0, 0}}, R{1, {1, 0, 1}}, R{2, {2, 0, 0}}, R{3, {3, 1, 2}}, R{4, {0, 0, 0}},
           R{5, {0, 0, 0}}}},
@@ -68,8 +66,10 @@ TEST(Layouts, OfferExactlyTheCodesEachPositionTakes) {
         }
         const int k = fieldIndex(list);
         for (uint32_t code = 0; code < 8; ++code) {
-            const bool takes = isOutputList(list) ? outputTakesCode(k, code) : inputTakesCode(k, code);
-            EXPECT_EQ(offered.count(code) == 1, takes) << static_cast<int>(list) << " code " << code;
+            const bool takes =
+                isOutputList(list) ? outputTakesCode(k, code) : inputTakesCode(k, code);
+            EXPECT_EQ(offered.count(code) == 1, takes)
+                << static_cast<int>(list) << " code " << code;
         }
     }
 }
@@ -116,7 +116,7 @@ TEST(LayoutRules, FollowTheCodesOfTheOtherLists) {
 
 TEST(ListView, ACodeTheListDoesNotOfferShowsItemZero) {
     PersistentConfig c;
-    c.inputMode = {9, 2, 1, 1};  // A beyond the table, B a code it never takes
+    c.inputMode = {9, 2, 1, 1};   // A beyond the table, B a code it never takes
     c.outputMode = {1, 0, 0, 0};  // ... and C counting beside pulse channel 1 (a loaded file)
     EXPECT_EQ(listView(c, ModeList::InputA).selected, 0);
     EXPECT_EQ(listView(c, ModeList::InputB).selected, 0);

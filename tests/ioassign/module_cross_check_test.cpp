@@ -81,8 +81,9 @@ TEST(ModuleCrossCheck, EveryAssignmentTheListsReachIsAccepted) {
     EXPECT_GT(reachable.size(), 100u);
     for (const Codes& codes : reachable) {
         const ferrum::ConfigCheck verdict = moduleVerdict(withCodes(codes));
-        if (!isNeighbourOfPwm(codes))
+        if (!isNeighbourOfPwm(codes)) {
             EXPECT_TRUE(verdict.accepted()) << verdict.reason;
+        }
     }
 }
 
@@ -102,8 +103,9 @@ TEST(ModuleCrossCheck, EveryAssignmentTheModuleRefusesIsOutOfReach) {
             if (!verdict.accepted()) {
                 ++refused;
                 EXPECT_EQ(verdict.code, ferrum::kRefusedSharing) << verdict.reason;
-                if (!isNeighbourOfPwm(codes))
+                if (!isNeighbourOfPwm(codes)) {
                     EXPECT_FALSE(reached) << verdict.reason;
+                }
             } else {
                 EXPECT_TRUE(reached);
             }
@@ -133,15 +135,16 @@ class ValueCrossCheck : public testing::Test {
     static bool accepted(const PersistentConfig& c) { return moduleVerdict(c).accepted(); }
 
     const std::vector<std::string> candidates_{
-        "",      "0",     "1",       "2",       "99",      "100",     "101",     "2000",
-        "2001",  "6550",  "6551",    "9999",    "10000",   "50000",   "50001",   "65535",
+        "",      "0",     "1",       "2",       "99",      "100",     "101",         "2000",
+        "2001",  "6550",  "6551",    "9999",    "10000",   "50000",   "50001",       "65535",
         "65536", "99999", "8388607", "8388608", "8395158", "9999999", "99999999999", "---"};
 };
 
 TEST_F(ValueCrossCheck, ProfileFields) {
     using pulse::ProfileField;
-    for (ProfileField field : {ProfileField::StartSpeed, ProfileField::LocSpeed, ProfileField::AccTime,
-                               ProfileField::DecTime, ProfileField::MinSpeed, ProfileField::MaxSpeed}) {
+    for (ProfileField field :
+         {ProfileField::StartSpeed, ProfileField::LocSpeed, ProfileField::AccTime,
+          ProfileField::DecTime, ProfileField::MinSpeed, ProfileField::MaxSpeed}) {
         for (const std::string& typed : candidates_) {
             ModuleConfig c = base();
             c.pulseChanEnabled[0] = 1;
@@ -149,8 +152,9 @@ TEST_F(ValueCrossCheck, ProfileFields) {
             const pulse::FieldCheck check = pulse::leaveCheck(field, typed);
             form.text(field) = check.emptyReplacement ? *check.emptyReplacement : typed;
             ASSERT_TRUE(pulse::commitPulse(c, form));
-            if (check.messageId == 0)
+            if (check.messageId == 0) {
                 EXPECT_TRUE(accepted(c)) << static_cast<int>(field) << " " << typed;
+            }
         }
     }
 }
@@ -176,8 +180,9 @@ TEST_F(ValueCrossCheck, SegmentFieldsOfEveryCount) {
                                                                        : form.segPosition[count];
                 field = check.emptyReplacement ? *check.emptyReplacement : typed;
                 ASSERT_TRUE(pulse::commitPulse(c, form));
-                if (check.messageId == 0)
+                if (check.messageId == 0) {
                     EXPECT_TRUE(accepted(c)) << count << " " << typed;
+                }
             }
         }
     }
@@ -203,11 +208,13 @@ TEST_F(ValueCrossCheck, PwmPeriodUnderEachTimeBase) {
 TEST_F(ValueCrossCheck, InputPanelFields) {
     for (const std::string& typed : candidates_) {
         ModuleConfig c = base();
-        if (io::filterTextEdited(c, 1, typed).messageId == 0)
+        if (io::filterTextEdited(c, 1, typed).messageId == 0) {
             EXPECT_TRUE(accepted(c)) << "filter " << typed;
+        }
         c = base();
-        if (io::holdTimeEdited(c, 0, typed).messageId == 0)
+        if (io::holdTimeEdited(c, 0, typed).messageId == 0) {
             EXPECT_TRUE(accepted(c)) << "hold " << typed;
+        }
     }
     for (const char* preset : {"-9999999", "9999999", "-", "1-2", "1.5", "-0"}) {
         ModuleConfig c = base();

@@ -238,7 +238,6 @@ TEST_F(MerixcfgTest, FailedConvertLeavesNoOutputFile) {
     EXPECT_EQ(read("existing.cfg"), "keep me");
 }
 
-
 // Channel 1 positions 1000000 pulses with the start values' ramps; channel 2 runs three segments.
 ModuleConfig profileSample() {
     ModuleConfig c;
@@ -246,10 +245,10 @@ ModuleConfig profileSample() {
     c.profile[0].locPosition = 0x1000000;
     c.pulseMode[1].runMode = 2;
     c.pulseMode[1].segCount = 2;
-    c.segSpeed[1] = {0x1000, 0x2000, 0x500, EmptyValue, EmptyValue, EmptyValue, EmptyValue,
-                     EmptyValue};
-    c.segPosition[1] = {0x80000500, 0x3000, 0, EmptyValue, EmptyValue, EmptyValue, EmptyValue,
-                        EmptyValue};
+    c.segSpeed[1] = {0x1000,     0x2000,     0x500,      EmptyValue,
+                     EmptyValue, EmptyValue, EmptyValue, EmptyValue};
+    c.segPosition[1] = {0x80000500, 0x3000,     0,          EmptyValue,
+                        EmptyValue, EmptyValue, EmptyValue, EmptyValue};
     return c;
 }
 

@@ -8,12 +8,17 @@ namespace merix::pulse {
 namespace {
 
 // A channel-1 profile; speeds, times and travel given in decimal and stored digit-coded.
-PersistentConfig profile(uint16_t runMode, uint32_t start, uint32_t max, uint32_t loc,
-                         uint32_t acc, uint32_t dec, uint32_t travel, bool negative = false) {
+PersistentConfig profile(uint16_t runMode, uint32_t start, uint32_t max, uint32_t loc, uint32_t acc,
+                         uint32_t dec, uint32_t travel, bool negative = false) {
     PersistentConfig c;
     c.pulseMode[0].runMode = runMode;
-    c.profile[0] = {toBcd(start), 0,           toBcd(max), toBcd(acc), toBcd(dec),
-                    toBcd(loc),   toBcd(travel) | (negative ? 0x80000000u : 0)};
+    c.profile[0] = {toBcd(start),
+                    0,
+                    toBcd(max),
+                    toBcd(acc),
+                    toBcd(dec),
+                    toBcd(loc),
+                    toBcd(travel) | (negative ? 0x80000000u : 0)};
     return c;
 }
 

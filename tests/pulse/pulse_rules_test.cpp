@@ -89,8 +89,9 @@ TEST(PulseLists, KeepTheirInsertionOrder) {
     ASSERT_EQ(counts.size(), 8u);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(counts[i], 1113 + i);  // position i is "i+1段"
-    EXPECT_EQ(std::vector(listItems(PulseList::RunMode).begin(), listItems(PulseList::RunMode).end()),
-              (std::vector{1105, 1106, 1107, 1108}));
+    EXPECT_EQ(
+        std::vector(listItems(PulseList::RunMode).begin(), listItems(PulseList::RunMode).end()),
+        (std::vector{1105, 1106, 1107, 1108}));
     EXPECT_EQ(listItems(PulseList::Direction)[1], 1122);
     EXPECT_EQ(listControlId(PulseList::SegCount), 1077);
 }

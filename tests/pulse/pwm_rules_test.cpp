@@ -9,9 +9,16 @@ const Notice kEnterAnInteger{0, kEnterAnIntegerText};
 
 TEST(PwmFields, ToolkitIntegerConversion) {
     const std::pair<const char*, std::optional<int32_t>> cases[] = {
-        {"70000", 70000},  {" 12 ", 12},    {"-5", -5},  {"+7", 7},
-        {"", std::nullopt}, {"  ", std::nullopt}, {"12a", std::nullopt}, {"-", std::nullopt},
-        {"99999999999", INT32_MAX},  {"-99999999999", INT32_MIN},
+        {"70000", 70000},
+        {" 12 ", 12},
+        {"-5", -5},
+        {"+7", 7},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"12a", std::nullopt},
+        {"-", std::nullopt},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(toolkitInteger(text), value) << text;
