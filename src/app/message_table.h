@@ -1,5 +1,6 @@
 // The built-in texts of the configuration program, by message id. The language file may replace
-// each of them (see text_service.h); these are what shows without one.
+// each of them (see text_service.h); these are what shows without one. The ids are named in
+// resources/message_ids.h.
 #pragma once
 
 #include <span>
@@ -17,12 +18,5 @@ std::span<const BuiltInMessage> builtInMessages();
 
 // The built-in text of `id`; empty where the table has none.
 std::string_view builtInMessage(int id);
-
-// Ids used by more than one place.
-namespace message_id {
-inline constexpr int kAboutMenuEntry = 101;  // taken from the table only, never from the file
-inline constexpr int kAboutVersion = 1000;
-inline constexpr int kFontFace = 1080;
-}  // namespace message_id
 
 }  // namespace merix

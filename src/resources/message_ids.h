@@ -1,0 +1,156 @@
+// Every message id of the configuration program, named once: 101 (the About entry of the system
+// menu) and 1000..1139. The texts are in app/message_table.cpp; the language file replaces them
+// under [Msg] MSG<id>.
+#pragma once
+
+namespace merix {
+
+namespace msg {
+// Taken from the built-in table only, never from the language file.
+inline constexpr int kAboutMenuEntry = 101;
+inline constexpr int kAboutVersion = 1000;
+inline constexpr int kUnassigned = 1001;
+inline constexpr int kIdle = 1002;
+inline constexpr int kConnectionError = 1003;
+inline constexpr int kConnected = 1004;
+inline constexpr int kDiffers = 1005;
+inline constexpr int kSame = 1006;
+inline constexpr int kWriting = 1007;
+inline constexpr int kNoModule = 1008;
+inline constexpr int kTypeUnsupported = 1009;
+inline constexpr int kStartAddressWriteFailed = 1010;
+inline constexpr int kInputModeSendFailed = 1011;
+inline constexpr int kOutputModeSendFailed = 1012;
+inline constexpr int kFilterAbSendFailed = 1013;
+inline constexpr int kFilterCdSendFailed = 1014;
+inline constexpr int kInputASendFailed = 1015;
+inline constexpr int kInputBSendFailed = 1016;
+inline constexpr int kInputCSendFailed = 1017;
+inline constexpr int kInputDSendFailed = 1018;
+inline constexpr int kPulse1SendFailed = 1019;
+inline constexpr int kPwmSendFailed = 1020;
+inline constexpr int kPulse2SendFailed = 1021;
+inline constexpr int kSegmentsSendFailed = 1022;
+inline constexpr int kEndCodeFailed = 1023;
+inline constexpr int kWriteDone = 1024;
+inline constexpr int kStartAddressRangeRead = 1025;
+inline constexpr int kReading = 1026;
+inline constexpr int kReadFailed = 1027;
+inline constexpr int kReadDone = 1028;
+inline constexpr int kSlot0AddressInvalid = 1029;  // 1029..1032 for slots 0..3
+inline constexpr int kSlot1AddressInvalid = 1030;
+inline constexpr int kSlot2AddressInvalid = 1031;
+inline constexpr int kSlot3AddressInvalid = 1032;
+inline constexpr int kCommFailed = 1033;
+inline constexpr int kModeReadFailed = 1034;
+inline constexpr int kTypeReadFailed = 1035;
+inline constexpr int kSpdWriteFailed = 1036;
+inline constexpr int kCpuInfoFailed = 1037;
+inline constexpr int kSeries90 = 1038;  // series texts by PLC type code
+inline constexpr int kSeries122 = 1039;
+inline constexpr int kSeries124 = 1040;
+inline constexpr int kSeries85 = 1041;
+inline constexpr int kSeries87 = 1042;
+inline constexpr int kSaveQuestion = 1043;
+inline constexpr int kTypeUnsupportedRead = 1044;
+inline constexpr int kUnknownModule = 1045;
+inline constexpr int kSinglePhaseCounter = 1046;  // short function texts of the main window
+inline constexpr int kQuadratureCounter = 1047;
+inline constexpr int kPlainInput = 1048;
+inline constexpr int kInterruptInput = 1049;
+inline constexpr int kCounterResetInput = 1050;
+inline constexpr int kPulseOutput = 1051;
+inline constexpr int kMatchOutput = 1052;
+inline constexpr int kPwmOutput = 1053;
+inline constexpr int kNoResponse = 1054;
+inline constexpr int kCommError = 1055;
+inline constexpr int kCommInfoError = 1056;
+inline constexpr int kCommInfoGood = 1057;
+inline constexpr int kDefaultFileName = 1058;
+inline constexpr int kRestoreDefaultsQuestion = 1059;
+inline constexpr int kLoadCancelled = 1060;
+inline constexpr int kFileFormatError = 1061;
+inline constexpr int kLoadDone = 1062;
+inline constexpr int kSaveCancelled = 1063;
+inline constexpr int kSaveDone = 1064;
+inline constexpr int kItemSinglePhase1 = 1065;  // items of the I/O assignment lists
+inline constexpr int kItemQuadrature1 = 1066;
+inline constexpr int kItemSinglePhase2 = 1067;
+inline constexpr int kItemInterruptPulse1 = 1068;
+inline constexpr int kItemSinglePhase3 = 1069;
+inline constexpr int kItemQuadrature2 = 1070;
+inline constexpr int kItemSinglePhase4 = 1071;
+inline constexpr int kItemInterruptPulse2 = 1072;
+inline constexpr int kItemCounterReset = 1073;
+inline constexpr int kItemPulseOutput1 = 1074;
+inline constexpr int kItemMatchOut0 = 1075;
+inline constexpr int kItemMatchOut1 = 1076;
+inline constexpr int kItemPulseOutput2 = 1077;
+inline constexpr int kItemMatchOut2 = 1078;
+inline constexpr int kItemMatchOut3 = 1079;
+inline constexpr int kFontFace = 1080;  // the face name of the fonts created at run time
+inline constexpr int kEdgeRising = 1081;
+inline constexpr int kEdgeFalling = 1082;
+inline constexpr int kEdgeBoth = 1083;
+inline constexpr int kActiveEdgeCaption = 1084;
+inline constexpr int kRateSingle = 1085;
+inline constexpr int kRateFourfold = 1086;
+inline constexpr int kRateCaption = 1087;
+inline constexpr int kFilterTimeCaption = 1088;
+inline constexpr int kCountContinue = 1089;
+inline constexpr int kCountReset = 1090;
+inline constexpr int kCountModeCaption = 1091;
+inline constexpr int kHoldTimeCaption = 1092;
+inline constexpr int kPresetCaption = 1093;
+inline constexpr int kFilterTimeRange = 1094;
+inline constexpr int kHoldTimeRange = 1095;
+inline constexpr int kSlotCaption0 = 1096;  // 1096..1099 for slots 0..3
+inline constexpr int kSlotCaption1 = 1097;
+inline constexpr int kSlotCaption2 = 1098;
+inline constexpr int kSlotCaption3 = 1099;
+inline constexpr int kRunModeIntro = 1100;
+inline constexpr int kOfflineMode = 1101;
+inline constexpr int kReconnect = 1102;
+inline constexpr int kOfflineDescription = 1103;
+inline constexpr int kOnlineDescription = 1104;
+inline constexpr int kRunAuto = 1105;
+inline constexpr int kRunInterruptPositioning = 1106;
+inline constexpr int kRunMultiSegment = 1107;
+inline constexpr int kRunSpeedControl = 1108;
+inline constexpr int kDataAbsolute = 1109;
+inline constexpr int kDataRelative = 1110;
+inline constexpr int kLocCwCcw = 1111;
+inline constexpr int kLocPulseDirection = 1112;
+inline constexpr int kSegments1 = 1113;  // 1113..1120 for one to eight segments
+inline constexpr int kSegments2 = 1114;
+inline constexpr int kSegments3 = 1115;
+inline constexpr int kSegments4 = 1116;
+inline constexpr int kSegments5 = 1117;
+inline constexpr int kSegments6 = 1118;
+inline constexpr int kSegments7 = 1119;
+inline constexpr int kSegments8 = 1120;
+inline constexpr int kForward = 1121;
+inline constexpr int kReverse = 1122;
+inline constexpr int kStartSpeedRange = 1123;
+inline constexpr int kLocSpeedRange = 1124;
+inline constexpr int kAccTimeRange = 1125;
+inline constexpr int kDecTimeRange = 1126;
+inline constexpr int kMinSpeedRange = 1127;
+inline constexpr int kMaxSpeedRange = 1128;
+inline constexpr int kPulseChannel1Caption = 1129;
+inline constexpr int kPulseChannel2Caption = 1130;
+inline constexpr int kSegmentSpeedRange = 1131;
+inline constexpr int kSegmentPositionRange = 1132;
+inline constexpr int kTimeBase200ns = 1133;
+inline constexpr int kTimeBase51us = 1134;
+inline constexpr int kPeriodRange51us = 1135;
+inline constexpr int kPeriodRange200ns = 1136;
+inline constexpr int kWidthRange = 1137;
+inline constexpr int kStartAddressInRun = 1138;
+inline constexpr int kPlainOutput = 1139;
+}  // namespace msg
+
+// The earlier name of the ids that the text service itself uses.
+namespace message_id = msg;
+
+}  // namespace merix
