@@ -5,34 +5,18 @@
 #include "config/digit_code.h"
 #include "config/function_codes.h"
 #include "ioassign/mode_lists.h"
+#include "resources/ids.h"
+#include "resources/message_ids.h"
 
 namespace merix::io {
 
 namespace {
 
-// Texts (message ids).
-constexpr int kRisingEdge = 1081;
-constexpr int kFallingEdge = 1082;
-constexpr int kBothEdges = 1083;
-constexpr int kActiveEdgeCaption = 1084;
-constexpr int kSingleRate = 1085;
-constexpr int kFourfoldRate = 1086;
-constexpr int kRateCaption = 1087;
-constexpr int kFilterCaption = 1088;
-constexpr int kCountingContinues = 1089;
-constexpr int kCounterResets = 1090;
-constexpr int kCountModeCaption = 1091;
-constexpr int kHoldTimeCaption = 1092;
-constexpr int kPresetCaption = 1093;
-
 constexpr std::array<int, 4> kPanelTops{100, 215, 330, 440};
 // Value control ids by row, then input.
-constexpr std::array<std::array<int, 4>, 4> kControlIds{{
-    {102, 112, 116, 120},
-    {103, 113, 117, 121},
-    {104, 114, 118, 122},
-    {106, 107, 108, 109},
-}};
+constexpr std::array<std::array<int, 4>, 4> kControlIds{
+    control::io::kPanelRow1, control::io::kPanelRow2, control::io::kPanelRow3,
+    control::io::kPanelRow4};
 
 constexpr int kCaptionLeft = 310;
 constexpr int kValueLeft = 390;
@@ -84,15 +68,15 @@ PanelRowView primaryRow(const PersistentConfig& c, int input, uint32_t code) {
                       0, dropDown);
     int captionText = 0;
     if (code == kSinglePhaseCounter) {
-        captionText = kActiveEdgeCaption;
-        row.items = messages({kRisingEdge, kFallingEdge, kBothEdges});
+        captionText = msg::kActiveEdgeCaption;
+        row.items = messages({msg::kEdgeRising, msg::kEdgeFalling, msg::kEdgeBoth});
         row.selected = selectionOf(c.activeEdge[input], row.items.size());
     } else if (code == kQuadratureCounter) {
-        captionText = kRateCaption;
-        row.items = messages({kSingleRate, kFourfoldRate});
+        captionText = msg::kRateCaption;
+        row.items = messages({msg::kRateSingle, msg::kRateFourfold});
         row.selected = selectionOf(c.countRate[input / 2], row.items.size());
     } else {
-        captionText = kFilterCaption;
+        captionText = msg::kFilterTimeCaption;
         for (int ms = 0; ms < kFilterItems; ++ms)
             row.items.push_back({0, std::to_string(ms) + "ms"});
         row.selected = selectionOf(c.filterTime[input], row.items.size());
@@ -105,15 +89,15 @@ std::vector<PanelRowView> counterRows(const PersistentConfig& c, int input) {
     std::vector<PanelRowView> rows;
     PanelRowView mode;
     mode.row = PanelRow::CountMode;
-    mode.caption = caption(input, 30, 45, 365, kCountModeCaption);
+    mode.caption = caption(input, 30, 45, 365, msg::kCountModeCaption);
     mode.value = value(input, PanelRow::CountMode, PanelControlKind::DropDownList, 25, 145);
-    mode.items = messages({kCountingContinues, kCounterResets});
+    mode.items = messages({msg::kCountContinue, msg::kCountReset});
     mode.selected = selectionOf(c.countMode[input], mode.items.size());
     rows.push_back(std::move(mode));
 
     PanelRowView hold;
     hold.row = PanelRow::HoldTime;
-    hold.caption = caption(input, 55, 70, 385, kHoldTimeCaption);
+    hold.caption = caption(input, 55, 70, 385, msg::kHoldTimeCaption);
     hold.value = value(input, PanelRow::HoldTime, PanelControlKind::SunkenEdit, 50, 70);
     hold.value.enabled = c.countMode[input] != 0;
     hold.text = std::to_string(c.matchHoldTime[input]);
@@ -121,7 +105,7 @@ std::vector<PanelRowView> counterRows(const PersistentConfig& c, int input) {
 
     PanelRowView preset;
     preset.row = PanelRow::Preset;
-    preset.caption = caption(input, 80, 95, 385, kPresetCaption);
+    preset.caption = caption(input, 80, 95, 385, msg::kPresetCaption);
     preset.value = value(input, PanelRow::Preset, PanelControlKind::SignedDigitEdit, 75, 95);
     preset.text = ngtedit::setValue(c.presetValue[input]);
     rows.push_back(std::move(preset));
@@ -187,7 +171,7 @@ PanelCheck filterTextEdited(PersistentConfig& c, int input, std::string_view tex
         return {};
     }
     c.filterTime[input] = 0;
-    return {panel_message::kFilterTimeOutOfRange, std::nullopt, 0};
+    return {msg::kFilterTimeRange, std::nullopt, 0};
 }
 
 bool countModeSelected(PersistentConfig& c, int input, int index) {
@@ -206,7 +190,7 @@ PanelCheck holdTimeEdited(PersistentConfig& c, int input, std::string_view text)
         return {};
     }
     c.matchHoldTime[input] = 0;
-    return {panel_message::kHoldTimeOutOfRange, std::string("0"), std::nullopt};
+    return {msg::kHoldTimeRange, std::string("0"), std::nullopt};
 }
 
 EditValue presetEdited(PersistentConfig& c, int input, std::string_view text) {

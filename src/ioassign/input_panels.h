@@ -12,11 +12,13 @@
 
 #include "config/module_config.h"
 #include "controls/edit_values.h"
+#include "resources/ids.h"
+#include "resources/message_ids.h"
 
 namespace merix::io {
 
-// The id the panel captions carry (0xFFFF as a 16-bit control id).
-inline constexpr int kPanelCaptionId = -1;
+// The id the panel captions carry.
+inline constexpr int kPanelCaptionId = control::io::kPanelCaption;
 
 // Every panel control gets this font: 12 pixels high, weight 400, pitch-and-family 0x20, face
 // name = the text of message 1080.
@@ -26,7 +28,7 @@ struct PanelFont {
     int pitchAndFamily;
     int faceMessage;
 };
-inline constexpr PanelFont kPanelFont{12, 400, 0x20, 1080};
+inline constexpr PanelFont kPanelFont{12, 400, 0x20, msg::kFontFace};
 
 // A rectangle in client pixels of the dialog, right and bottom exclusive.
 struct PixelRect {
@@ -88,12 +90,6 @@ std::optional<PanelControlRef> panelControlOf(int controlId);
 // counts as 0.
 std::vector<PanelRowView> panelRows(const PersistentConfig& config, int input);
 
-// Fixed texts of the panels (message ids).
-namespace panel_message {
-inline constexpr int kFilterTimeOutOfRange = 1094;
-inline constexpr int kHoldTimeOutOfRange = 1095;
-}  // namespace panel_message
-
 // What a checked change leaves behind: the message to show (0 for none) and the text or item
 // the control is reset to.
 struct PanelCheck {
@@ -107,12 +103,12 @@ struct PanelCheck {
 // multiplier (code 2) or the filter time (code 3). A negative index stores nothing.
 void primarySelected(PersistentConfig& config, int input, int index);
 // Row 1's text was typed (code 3 only): a number 0..99 is stored; anything else, however many
-// digits it has, stores 0, selects "0ms" and shows message 1094.
+// digits it has, stores 0, selects "0ms" and shows msg::kFilterTimeRange.
 PanelCheck filterTextEdited(PersistentConfig& config, int input, std::string_view text);
 // Row 2's selection changed: stores countMode; returns whether row 3 is now enabled.
 bool countModeSelected(PersistentConfig& config, int input, int index);
-// Row 3's text changed; checked and stored only while countMode is 1 (0..9999, else message
-// 1095, 0 stored and the text "0").
+// Row 3's text changed; checked and stored only while countMode is 1 (0..9999, else
+// msg::kHoldTimeRange, 0 stored and the text "0").
 PanelCheck holdTimeEdited(PersistentConfig& config, int input, std::string_view text);
 // Row 4's text changed: the signed edit's value is stored; its message, if any, is returned.
 EditValue presetEdited(PersistentConfig& config, int input, std::string_view text);

@@ -1,15 +1,16 @@
 #include "ioassign/io_dialog.h"
 
+#include "resources/message_ids.h"
+
 namespace merix::io {
 
 namespace {
-constexpr int kSlotCaptionFirst = 1096;  // "----当前插槽为SLOT 0----" .. SLOT 3 (1099)
 constexpr std::string_view kNoSlotCaption = "------";
 }  // namespace
 
 ShownText slotCaption(int32_t curSlot) {
     if (curSlot >= 0 && curSlot <= 3)
-        return {kSlotCaptionFirst + curSlot, {}};
+        return {msg::kSlotCaption0 + curSlot, {}};
     return {0, std::string(kNoSlotCaption)};
 }
 

@@ -2,30 +2,12 @@
 
 #include <algorithm>
 
+#include "resources/ids.h"
+#include "resources/message_ids.h"
+
 namespace merix::io {
 
 namespace {
-
-// Item texts (message ids).
-constexpr int kUnassigned = 1001;
-constexpr int kPlainInput = 1048;
-constexpr int kPwmOutput = 1053;
-constexpr int kSinglePhaseChannel1 = 1065;
-constexpr int kQuadratureChannel1 = 1066;
-constexpr int kSinglePhaseChannel2 = 1067;
-constexpr int kInterruptForPulse1 = 1068;
-constexpr int kSinglePhaseChannel3 = 1069;
-constexpr int kQuadratureChannel2 = 1070;
-constexpr int kSinglePhaseChannel4 = 1071;
-constexpr int kInterruptForPulse2 = 1072;
-constexpr int kCounterReset = 1073;
-constexpr int kPulseChannel1 = 1074;
-constexpr int kMatchOut0 = 1075;
-constexpr int kMatchOut1 = 1076;
-constexpr int kPulseChannel2 = 1077;
-constexpr int kMatchOut2 = 1078;
-constexpr int kMatchOut3 = 1079;
-constexpr int kPlainOutput = 1139;
 
 constexpr uint32_t in(InputMode m) {
     return toCode(m);
@@ -36,56 +18,57 @@ constexpr uint32_t out(OutputMode m) {
 using IM = InputMode;
 using OM = OutputMode;
 
-constexpr ListItem kListA[] = {{kUnassigned, in(IM::Unassigned)},
-                               {kSinglePhaseChannel1, in(IM::SinglePhaseCounter)},
-                               {kQuadratureChannel1, in(IM::QuadratureCounter)},
-                               {kPlainInput, in(IM::PlainInput)}};
-constexpr ListItem kListB[] = {{kUnassigned, in(IM::Unassigned)},
-                               {kPlainInput, in(IM::PlainInput)},
-                               {kSinglePhaseChannel2, in(IM::SinglePhaseCounter)},
-                               {kInterruptForPulse1, in(IM::InterruptInput)}};
-constexpr ListItem kListCFull[] = {{kUnassigned, in(IM::Unassigned)},
-                                   {kSinglePhaseChannel3, in(IM::SinglePhaseCounter)},
-                                   {kQuadratureChannel2, in(IM::QuadratureCounter)},
-                                   {kPlainInput, in(IM::PlainInput)}};
-constexpr ListItem kListCWithoutCounters[] = {{kUnassigned, in(IM::Unassigned)},
-                                              {kPlainInput, in(IM::PlainInput)}};
-constexpr ListItem kListCWithoutQuadrature[] = {{kUnassigned, in(IM::Unassigned)},
-                                                {kSinglePhaseChannel3, in(IM::SinglePhaseCounter)},
-                                                {kPlainInput, in(IM::PlainInput)}};
-constexpr ListItem kListDFull[] = {{kUnassigned, in(IM::Unassigned)},
-                                   {kPlainInput, in(IM::PlainInput)},
-                                   {kSinglePhaseChannel4, in(IM::SinglePhaseCounter)},
-                                   {kInterruptForPulse2, in(IM::InterruptInput)},
-                                   {kCounterReset, in(IM::CounterResetInput)}};
-constexpr ListItem kListDWithoutCounter[] = {{kUnassigned, in(IM::Unassigned)},
-                                             {kPlainInput, in(IM::PlainInput)},
-                                             {kInterruptForPulse2, in(IM::InterruptInput)},
-                                             {kCounterReset, in(IM::CounterResetInput)}};
-constexpr ListItem kListOut0Full[] = {{kUnassigned, out(OM::Unassigned)},
-                                      {kPulseChannel1, out(OM::PulseOutput)},
-                                      {kPlainOutput, out(OM::PlainOutput)},
-                                      {kMatchOut0, out(OM::MatchOutput)},
-                                      {kPwmOutput, out(OM::PwmOutput)}};
-constexpr ListItem kListOut0WithoutPulse[] = {{kUnassigned, out(OM::Unassigned)},
-                                              {kPlainOutput, out(OM::PlainOutput)},
-                                              {kMatchOut0, out(OM::MatchOutput)},
-                                              {kPwmOutput, out(OM::PwmOutput)}};
-constexpr ListItem kListOut1[] = {{kUnassigned, out(OM::Unassigned)},
-                                  {kPlainOutput, out(OM::PlainOutput)},
-                                  {kMatchOut1, out(OM::MatchOutput)}};
-constexpr ListItem kListOut2Full[] = {{kUnassigned, out(OM::Unassigned)},
-                                      {kPulseChannel2, out(OM::PulseOutput)},
-                                      {kPlainOutput, out(OM::PlainOutput)},
-                                      {kMatchOut2, out(OM::MatchOutput)},
-                                      {kPwmOutput, out(OM::PwmOutput)}};
-constexpr ListItem kListOut2WithoutPulse[] = {{kUnassigned, out(OM::Unassigned)},
-                                              {kPlainOutput, out(OM::PlainOutput)},
-                                              {kMatchOut2, out(OM::MatchOutput)},
-                                              {kPwmOutput, out(OM::PwmOutput)}};
-constexpr ListItem kListOut3[] = {{kUnassigned, out(OM::Unassigned)},
-                                  {kPlainOutput, out(OM::PlainOutput)},
-                                  {kMatchOut3, out(OM::MatchOutput)}};
+constexpr ListItem kListA[] = {{msg::kUnassigned, in(IM::Unassigned)},
+                               {msg::kItemSinglePhase1, in(IM::SinglePhaseCounter)},
+                               {msg::kItemQuadrature1, in(IM::QuadratureCounter)},
+                               {msg::kPlainInput, in(IM::PlainInput)}};
+constexpr ListItem kListB[] = {{msg::kUnassigned, in(IM::Unassigned)},
+                               {msg::kPlainInput, in(IM::PlainInput)},
+                               {msg::kItemSinglePhase2, in(IM::SinglePhaseCounter)},
+                               {msg::kItemInterruptPulse1, in(IM::InterruptInput)}};
+constexpr ListItem kListCFull[] = {{msg::kUnassigned, in(IM::Unassigned)},
+                                   {msg::kItemSinglePhase3, in(IM::SinglePhaseCounter)},
+                                   {msg::kItemQuadrature2, in(IM::QuadratureCounter)},
+                                   {msg::kPlainInput, in(IM::PlainInput)}};
+constexpr ListItem kListCWithoutCounters[] = {{msg::kUnassigned, in(IM::Unassigned)},
+                                              {msg::kPlainInput, in(IM::PlainInput)}};
+constexpr ListItem kListCWithoutQuadrature[] = {
+    {msg::kUnassigned, in(IM::Unassigned)},
+    {msg::kItemSinglePhase3, in(IM::SinglePhaseCounter)},
+    {msg::kPlainInput, in(IM::PlainInput)}};
+constexpr ListItem kListDFull[] = {{msg::kUnassigned, in(IM::Unassigned)},
+                                   {msg::kPlainInput, in(IM::PlainInput)},
+                                   {msg::kItemSinglePhase4, in(IM::SinglePhaseCounter)},
+                                   {msg::kItemInterruptPulse2, in(IM::InterruptInput)},
+                                   {msg::kItemCounterReset, in(IM::CounterResetInput)}};
+constexpr ListItem kListDWithoutCounter[] = {{msg::kUnassigned, in(IM::Unassigned)},
+                                             {msg::kPlainInput, in(IM::PlainInput)},
+                                             {msg::kItemInterruptPulse2, in(IM::InterruptInput)},
+                                             {msg::kItemCounterReset, in(IM::CounterResetInput)}};
+constexpr ListItem kListOut0Full[] = {{msg::kUnassigned, out(OM::Unassigned)},
+                                      {msg::kItemPulseOutput1, out(OM::PulseOutput)},
+                                      {msg::kPlainOutput, out(OM::PlainOutput)},
+                                      {msg::kItemMatchOut0, out(OM::MatchOutput)},
+                                      {msg::kPwmOutput, out(OM::PwmOutput)}};
+constexpr ListItem kListOut0WithoutPulse[] = {{msg::kUnassigned, out(OM::Unassigned)},
+                                              {msg::kPlainOutput, out(OM::PlainOutput)},
+                                              {msg::kItemMatchOut0, out(OM::MatchOutput)},
+                                              {msg::kPwmOutput, out(OM::PwmOutput)}};
+constexpr ListItem kListOut1[] = {{msg::kUnassigned, out(OM::Unassigned)},
+                                  {msg::kPlainOutput, out(OM::PlainOutput)},
+                                  {msg::kItemMatchOut1, out(OM::MatchOutput)}};
+constexpr ListItem kListOut2Full[] = {{msg::kUnassigned, out(OM::Unassigned)},
+                                      {msg::kItemPulseOutput2, out(OM::PulseOutput)},
+                                      {msg::kPlainOutput, out(OM::PlainOutput)},
+                                      {msg::kItemMatchOut2, out(OM::MatchOutput)},
+                                      {msg::kPwmOutput, out(OM::PwmOutput)}};
+constexpr ListItem kListOut2WithoutPulse[] = {{msg::kUnassigned, out(OM::Unassigned)},
+                                              {msg::kPlainOutput, out(OM::PlainOutput)},
+                                              {msg::kItemMatchOut2, out(OM::MatchOutput)},
+                                              {msg::kPwmOutput, out(OM::PwmOutput)}};
+constexpr ListItem kListOut3[] = {{msg::kUnassigned, out(OM::Unassigned)},
+                                  {msg::kPlainOutput, out(OM::PlainOutput)},
+                                  {msg::kItemMatchOut3, out(OM::MatchOutput)}};
 
 constexpr Layout kOnlyLayout[] = {Layout::Full};
 constexpr Layout kLayoutsC[] = {Layout::Full, Layout::WithoutCounters, Layout::WithoutQuadrature};
@@ -93,7 +76,10 @@ constexpr Layout kLayoutsD[] = {Layout::Full, Layout::WithoutCounter};
 constexpr Layout kLayoutsPulseOutputs[] = {Layout::Full, Layout::WithoutPulse};
 
 // In the order of ModeList.
-constexpr std::array<int, 8> kListControlIds{1049, 1047, 1046, 1048, 1053, 1051, 1050, 1052};
+constexpr std::array<int, 8> kListControlIds{
+    control::io::kInputLists[0],  control::io::kInputLists[1],  control::io::kInputLists[2],
+    control::io::kInputLists[3],  control::io::kOutputLists[0], control::io::kOutputLists[1],
+    control::io::kOutputLists[2], control::io::kOutputLists[3]};
 
 uint32_t effectiveInput(const PersistentConfig& c, int k) {
     return effectiveCode(c, inputList(k));

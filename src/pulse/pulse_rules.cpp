@@ -4,34 +4,31 @@
 
 #include "config/digit_code.h"
 #include "controls/edit_values.h"
+#include "resources/ids.h"
+#include "resources/message_ids.h"
 
 namespace merix::pulse {
 
 namespace {
 
-// List items (message ids), in list order.
-constexpr int kRunModes[] = {1105, 1106, 1107, 1108};
-constexpr int kDataModes[] = {1109, 1110};
-constexpr int kLocModes[] = {1111, 1112};
-constexpr int kSegmentCounts[] = {1113, 1114, 1115, 1116, 1117, 1118, 1119, 1120};
-constexpr int kDirections[] = {1121, 1122};  // "正向", "反向"
+namespace ids = control::pulse;
 
-constexpr int kChannel1Caption = 1129;
-constexpr int kChannel2Caption = 1130;
+// List items, in list order.
+constexpr int kRunModes[] = {msg::kRunAuto, msg::kRunInterruptPositioning, msg::kRunMultiSegment,
+                             msg::kRunSpeedControl};
+constexpr int kDataModes[] = {msg::kDataAbsolute, msg::kDataRelative};
+constexpr int kLocModes[] = {msg::kLocCwCcw, msg::kLocPulseDirection};
+constexpr int kSegmentCounts[] = {msg::kSegments1, msg::kSegments2, msg::kSegments3,
+                                  msg::kSegments4, msg::kSegments5, msg::kSegments6,
+                                  msg::kSegments7, msg::kSegments8};
+constexpr int kDirections[] = {msg::kForward, msg::kReverse};
 
-constexpr std::array<int, 5> kListControlIds{1074, 1078, 1079, 1077, 1179};
-constexpr std::array<int, kProfileFields> kProfileControlIds{1081, 1091, 1083, 1082,
-                                                             1087, 1086, 1084};
-constexpr std::array<int, kSegments> kSpeedControlIds{1117, 1118, 1119, 1120,
-                                                      1121, 1122, 1123, 1124};
-constexpr std::array<int, kSegments> kPositionControlIds{1125, 1130, 1128, 1129,
-                                                         1126, 1131, 1132, 1133};
-
-// Profile pictures by run mode.
-constexpr int kAutoRunPicture = 148;
-constexpr int kInterruptPositioningPicture = 150;
-constexpr int kMultiSegmentPicture = 162;
-constexpr int kSpeedControlPicture = 151;
+// In the order of PulseList and ProfileField.
+constexpr std::array<int, 5> kListControlIds{ids::kRunMode, ids::kDataMode, ids::kLocMode,
+                                             ids::kSegCount, ids::kDirection};
+constexpr std::array<int, kProfileFields> kProfileControlIds{
+    ids::kStartSpeed, ids::kLocSpeed, ids::kAccTime,    ids::kDecTime,
+    ids::kMinSpeed,   ids::kMaxSpeed, ids::kLocPosition};
 
 constexpr int kMultiSegmentMode = 2;
 constexpr uint32_t kReverseBit = 0x80000000u;
@@ -45,18 +42,16 @@ struct RangeCheck {
     std::string_view resetText;
 };
 constexpr std::array<RangeCheck, kProfileFields - 1> kLeaveChecks{{
-    {"40", 1, 2000, 1123, "40"},   // start speed
-    {"0", 0, 50000, 1124, "0"},    // positioning speed
-    {"0", 0, 6550, 1125, "0"},     // acceleration time
-    {"0", 0, 6550, 1126, "0"},     // deceleration time
-    {"0", 1, 2000, 1127, "1"},     // lowest speed
-    {"40", 1, 50000, 1128, "40"},  // highest speed
+    {"40", 1, 2000, msg::kStartSpeedRange, "40"},
+    {"0", 0, 50000, msg::kLocSpeedRange, "0"},
+    {"0", 0, 6550, msg::kAccTimeRange, "0"},
+    {"0", 0, 6550, msg::kDecTimeRange, "0"},
+    {"0", 1, 2000, msg::kMinSpeedRange, "1"},
+    {"40", 1, 50000, msg::kMaxSpeedRange, "40"},
 }};
 
 constexpr int32_t kLargestSegmentSpeed = 50000;
 constexpr int32_t kLargestSegmentPosition = 8388607;
-constexpr int kSegmentSpeedMessage = 1131;
-constexpr int kSegmentPositionMessage = 1132;
 
 int selectionOf(uint32_t stored, std::size_t items) {
     return stored < items ? static_cast<int>(stored) : -1;
@@ -85,7 +80,7 @@ void clearChannelFlags(ModuleConfig& config) {
 }
 
 int channelCaptionMessage(int channel) {
-    return channel == 0 ? kChannel1Caption : kChannel2Caption;
+    return channel == 0 ? msg::kPulseChannel1Caption : msg::kPulseChannel2Caption;
 }
 
 std::span<const int> listItems(PulseList list) {
@@ -120,7 +115,7 @@ std::optional<ProfileField> profileFieldOfControl(int controlId) {
 }
 
 int segmentControlId(SegmentKind kind, int segment) {
-    return (kind == SegmentKind::Speed ? kSpeedControlIds : kPositionControlIds)[segment];
+    return (kind == SegmentKind::Speed ? ids::kSegmentSpeeds : ids::kSegmentPositions)[segment];
 }
 
 std::optional<SegmentField> segmentFieldOfControl(int controlId) {
@@ -159,14 +154,16 @@ PulseForm openingForm(const PersistentConfig& config, int ch) {
 std::optional<RunModeView> runModeView(int runMode) {
     switch (runMode) {
         case 0:
-            return RunModeView{false, true, true, false, false, true, kAutoRunPicture};
+            return RunModeView{false, true, true, false, false, true, bitmap_id::kProfileAutoRun};
         case 1:
             return RunModeView{
-                false, true, false, false, false, true, kInterruptPositioningPicture};
+                false, true, false, false, false, true, bitmap_id::kProfileInterruptPositioning};
         case kMultiSegmentMode:
-            return RunModeView{true, false, false, true, true, false, kMultiSegmentPicture};
+            return RunModeView{
+                true, false, false, true, true, false, bitmap_id::kProfileMultiSegment};
         case 3:
-            return RunModeView{false, true, false, false, false, false, kSpeedControlPicture};
+            return RunModeView{
+                false, true, false, false, false, false, bitmap_id::kProfileSpeedControl};
         default:
             return std::nullopt;
     }
@@ -223,7 +220,7 @@ FieldCheck checkSegmentText(SegmentKind kind, std::string_view text) {
         kind == SegmentKind::Speed ? kLargestSegmentSpeed : kLargestSegmentPosition;
     if (n < 0 || n > high) {
         check.messageId =
-            kind == SegmentKind::Speed ? kSegmentSpeedMessage : kSegmentPositionMessage;
+            kind == SegmentKind::Speed ? msg::kSegmentSpeedRange : msg::kSegmentPositionRange;
         check.resetText = "0";
     }
     return check;

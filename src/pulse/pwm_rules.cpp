@@ -1,15 +1,15 @@
 #include "pulse/pwm_rules.h"
 
+#include <algorithm>
 #include <climits>
+
+#include "resources/message_ids.h"
 
 namespace merix::pulse {
 
 namespace {
 
-constexpr int kTimeBaseTexts[] = {1133, 1134};
-constexpr int kWidthMessage = 1137;
-constexpr int kPeriod51usMessage = 1135;
-constexpr int kPeriod200nsMessage = 1136;
+constexpr int kTimeBaseTexts[] = {msg::kTimeBase200ns, msg::kTimeBase51us};
 
 constexpr int32_t kLargest = 65535;
 constexpr int32_t kLeastPeriod51us = 2;
@@ -97,7 +97,7 @@ PwmStep leaveWidth(PwmForm& form, std::string_view widthText, std::string_view p
     std::vector<Notice> notices;
     readFields(form, widthText, periodText, notices);
     if (form.width < 0 || form.width > kLargest) {
-        notices.push_back({kWidthMessage, {}});
+        notices.push_back({msg::kWidthRange, {}});
         form.width = 0;
     }
     PwmStep step = showMembers(form);
@@ -111,7 +111,7 @@ PwmStep leavePeriod(PwmForm& form, std::string_view widthText, std::string_view 
     if (const std::optional<int32_t> least = leastPeriod(form.timeBase);
         least && (form.period < *least || form.period > kLargest)) {
         notices.push_back(
-            {form.timeBase == kTimeBase51us ? kPeriod51usMessage : kPeriod200nsMessage, {}});
+            {form.timeBase == kTimeBase51us ? msg::kPeriodRange51us : msg::kPeriodRange200ns, {}});
         form.period = *least;
     }
     PwmStep step = showMembers(form);

@@ -24,11 +24,6 @@ std::span<const int> timeBaseItems();
 inline constexpr int kTimeBase200ns = 0;
 inline constexpr int kTimeBase51us = 1;
 
-// Control ids: time base 1077, width 1112, period 1113.
-inline constexpr int kTimeBaseControl = 1077;
-inline constexpr int kWidthControl = 1112;
-inline constexpr int kPeriodControl = 1113;
-
 // A message box to show: the message `messageId`, or `text` when the id is 0 (the toolkit's own).
 struct Notice {
     int messageId = 0;

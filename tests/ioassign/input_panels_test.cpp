@@ -45,7 +45,7 @@ TEST(PanelRows, PerInputAndCode) {
         EXPECT_EQ(valueIds(rows), t.ids) << t.input << "/" << t.code;
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(rows[0].caption.text.messageId, t.captionMessage);
-        EXPECT_EQ(rows[0].caption.id, kPanelCaptionId);
+        EXPECT_EQ(rows[0].caption.id, 0xFFFF);
         EXPECT_EQ(rows[0].value.kind, t.primaryKind);
     }
     for (uint32_t code : {0u, 4u, 5u, 9u})
