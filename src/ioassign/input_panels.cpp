@@ -22,8 +22,12 @@ constexpr int kCaptionLeft = 310;
 constexpr int kValueLeft = 390;
 constexpr int kValueRight = 460;
 constexpr int kFilterItems = 100;  // 0ms .. 99ms
-constexpr int kLargestFilterTime = 99;
-constexpr int kLargestHoldTime = 9999;
+
+// Applies a range check to typed text; true when the number is in range.
+bool inRange(const PanelValueCheck& check, std::string_view text, int32_t& value) {
+    value = leadingDecimal(text);  // saturates: no overflow wraps into the range
+    return value >= check.low && value <= check.high;
+}
 
 uint32_t inputCode(const PersistentConfig& c, int input) {
     return effectiveCode(c, inputList(input));
@@ -69,14 +73,18 @@ PanelRowView primaryRow(const PersistentConfig& c, int input, uint32_t code) {
     int captionText = 0;
     if (code == kSinglePhaseCounter) {
         captionText = msg::kActiveEdgeCaption;
+        row.stores = PanelField::ActiveEdge;
         row.items = messages({msg::kEdgeRising, msg::kEdgeFalling, msg::kEdgeBoth});
         row.selected = selectionOf(c.activeEdge[input], row.items.size());
     } else if (code == kQuadratureCounter) {
         captionText = msg::kRateCaption;
+        row.stores = PanelField::CountRate;
         row.items = messages({msg::kRateSingle, msg::kRateFourfold});
         row.selected = selectionOf(c.countRate[input / 2], row.items.size());
     } else {
         captionText = msg::kFilterTimeCaption;
+        row.stores = PanelField::FilterTime;
+        row.check = &kFilterTimeCheck;
         for (int ms = 0; ms < kFilterItems; ++ms)
             row.items.push_back({0, std::to_string(ms) + "ms"});
         row.selected = selectionOf(c.filterTime[input], row.items.size());
@@ -89,6 +97,7 @@ std::vector<PanelRowView> counterRows(const PersistentConfig& c, int input) {
     std::vector<PanelRowView> rows;
     PanelRowView mode;
     mode.row = PanelRow::CountMode;
+    mode.stores = PanelField::CountMode;
     mode.caption = caption(input, 30, 45, 365, msg::kCountModeCaption);
     mode.value = value(input, PanelRow::CountMode, PanelControlKind::DropDownList, 25, 145);
     mode.items = messages({msg::kCountContinue, msg::kCountReset});
@@ -97,6 +106,8 @@ std::vector<PanelRowView> counterRows(const PersistentConfig& c, int input) {
 
     PanelRowView hold;
     hold.row = PanelRow::HoldTime;
+    hold.stores = PanelField::MatchHoldTime;
+    hold.check = &kHoldTimeCheck;
     hold.caption = caption(input, 55, 70, 385, msg::kHoldTimeCaption);
     hold.value = value(input, PanelRow::HoldTime, PanelControlKind::SunkenEdit, 50, 70);
     hold.value.enabled = c.countMode[input] != 0;
@@ -105,6 +116,7 @@ std::vector<PanelRowView> counterRows(const PersistentConfig& c, int input) {
 
     PanelRowView preset;
     preset.row = PanelRow::Preset;
+    preset.stores = PanelField::PresetValue;
     preset.caption = caption(input, 80, 95, 385, msg::kPresetCaption);
     preset.value = value(input, PanelRow::Preset, PanelControlKind::SignedDigitEdit, 75, 95);
     preset.text = ngtedit::setValue(c.presetValue[input]);
@@ -165,13 +177,13 @@ void primarySelected(PersistentConfig& c, int input, int index) {
 PanelCheck filterTextEdited(PersistentConfig& c, int input, std::string_view text) {
     if (inputCode(c, input) != toCode(InputMode::PlainInput))
         return {};
-    const int32_t ms = leadingDecimal(text);  // saturates: no overflow wraps into the range
-    if (ms >= 0 && ms <= kLargestFilterTime) {
+    int32_t ms = 0;
+    if (inRange(kFilterTimeCheck, text, ms)) {
         c.filterTime[input] = static_cast<uint16_t>(ms);
         return {};
     }
     c.filterTime[input] = 0;
-    return {msg::kFilterTimeRange, std::nullopt, 0};
+    return {kFilterTimeCheck.messageId, std::nullopt, kFilterTimeCheck.resetSelection};
 }
 
 bool countModeSelected(PersistentConfig& c, int input, int index) {
@@ -184,13 +196,13 @@ bool countModeSelected(PersistentConfig& c, int input, int index) {
 PanelCheck holdTimeEdited(PersistentConfig& c, int input, std::string_view text) {
     if (!isCounterCode(inputCode(c, input)) || c.countMode[input] != 1)
         return {};
-    const int32_t hold = leadingDecimal(text);
-    if (hold >= 0 && hold <= kLargestHoldTime) {
+    int32_t hold = 0;
+    if (inRange(kHoldTimeCheck, text, hold)) {
         c.matchHoldTime[input] = static_cast<uint16_t>(hold);
         return {};
     }
     c.matchHoldTime[input] = 0;
-    return {msg::kHoldTimeRange, std::string("0"), std::nullopt};
+    return {kHoldTimeCheck.messageId, std::string(kHoldTimeCheck.resetText), std::nullopt};
 }
 
 EditValue presetEdited(PersistentConfig& c, int input, std::string_view text) {

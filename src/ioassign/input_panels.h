@@ -63,14 +63,37 @@ struct PanelControl {
     bool enabled = true;
 };
 
-// One row: its caption, its value control and what the value control shows.
+// The record field a row's value control stores into (index k, or the pair's for CountRate).
+enum class PanelField : uint8_t {
+    ActiveEdge,
+    CountRate,
+    FilterTime,
+    CountMode,
+    MatchHoldTime,
+    PresetValue
+};
+
+// The range check of a typed value: a number outside low..high (as typed, saturating) shows the
+// message and puts the reset text or selection into the control and 0 into the record.
+struct PanelValueCheck {
+    int32_t low, high;
+    int messageId;
+    std::string_view resetText;  // empty: none
+    int resetSelection;          // -1: none
+};
+inline constexpr PanelValueCheck kFilterTimeCheck{0, 99, msg::kFilterTimeRange, {}, 0};
+inline constexpr PanelValueCheck kHoldTimeCheck{0, 9999, msg::kHoldTimeRange, "0", -1};
+
+// One row: its caption, its value control and what the value control shows and stores.
 struct PanelRowView {
     PanelRow row = PanelRow::Primary;
     PanelControl caption;
     PanelControl value;
-    std::vector<ShownText> items;  // combo boxes
-    int selected = -1;             // combo boxes: the selected item, -1 for none
-    std::string text;              // edits: the text shown
+    PanelField stores = PanelField::ActiveEdge;
+    const PanelValueCheck* check = nullptr;  // typed filter time and hold time only
+    std::vector<ShownText> items;            // combo boxes
+    int selected = -1;                       // combo boxes: the selected item, -1 for none
+    std::string text;                        // edits: the text shown
 };
 
 // Top of input k's first row (A 100, B 215, C 330, D 440).

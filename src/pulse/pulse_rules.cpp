@@ -33,14 +33,7 @@ constexpr std::array<int, kProfileFields> kProfileControlIds{
 constexpr int kMultiSegmentMode = 2;
 constexpr uint32_t kReverseBit = 0x80000000u;
 
-// The leave check of each profile field: what an empty text becomes, the range, the message
-// and the value shown after it.
-struct RangeCheck {
-    std::string_view emptyText;
-    int32_t low, high;
-    int messageId;
-    std::string_view resetText;
-};
+// By ProfileField, the positioning target (which has none) left out.
 constexpr std::array<RangeCheck, kProfileFields - 1> kLeaveChecks{{
     {"40", 1, 2000, msg::kStartSpeedRange, "40"},
     {"0", 0, 50000, msg::kLocSpeedRange, "0"},
@@ -50,8 +43,8 @@ constexpr std::array<RangeCheck, kProfileFields - 1> kLeaveChecks{{
     {"40", 1, 50000, msg::kMaxSpeedRange, "40"},
 }};
 
-constexpr int32_t kLargestSegmentSpeed = 50000;
-constexpr int32_t kLargestSegmentPosition = 8388607;
+constexpr RangeCheck kSegmentSpeedRange{"0", 0, 50000, msg::kSegmentSpeedRange, "0"};
+constexpr RangeCheck kSegmentPositionRange{"0", 0, 8388607, msg::kSegmentPositionRange, "0"};
 
 int selectionOf(uint32_t stored, std::size_t items) {
     return stored < items ? static_cast<int>(stored) : -1;
@@ -191,39 +184,47 @@ std::optional<std::array<SegmentFieldUpdate, kSegments>> segmentCountUpdate(
 }
 
 FieldCheck leaveCheck(ProfileField field, std::string_view text) {
-    if (field == ProfileField::LocPosition)
+    const RangeCheck* range = leaveRange(field);
+    if (!range)
         return {};
-    const RangeCheck& range = kLeaveChecks[static_cast<int>(field)];
+    FieldCheck check;
+    if (text.empty()) {
+        check.emptyReplacement = std::string(range->emptyText);
+        text = range->emptyText;
+    }
+    // "---" is EmptyValue, below every range; other text counts by its leading number as typed.
+    const bool inRange = !startsWithEmptyMark(text) && leadingDecimal(text) >= range->low &&
+                         leadingDecimal(text) <= range->high;
+    if (!inRange) {
+        check.messageId = range->messageId;
+        check.resetText = std::string(range->resetText);
+    }
+    return check;
+}
+
+FieldCheck checkSegmentText(SegmentKind kind, std::string_view text) {
+    const RangeCheck& range = segmentRange(kind);
     FieldCheck check;
     if (text.empty()) {
         check.emptyReplacement = std::string(range.emptyText);
-        text = range.emptyText;
+        return check;
     }
-    // "---" is EmptyValue, below every range; other text counts by its leading number as typed.
-    const bool inRange = !startsWithEmptyMark(text) && leadingDecimal(text) >= range.low &&
-                         leadingDecimal(text) <= range.high;
-    if (!inRange) {
+    const int32_t n = leadingDecimal(text);
+    if (n < range.low || n > range.high) {
         check.messageId = range.messageId;
         check.resetText = std::string(range.resetText);
     }
     return check;
 }
 
-FieldCheck checkSegmentText(SegmentKind kind, std::string_view text) {
-    FieldCheck check;
-    if (text.empty()) {
-        check.emptyReplacement = "0";
-        return check;
-    }
-    const int32_t n = leadingDecimal(text);
-    const int32_t high =
-        kind == SegmentKind::Speed ? kLargestSegmentSpeed : kLargestSegmentPosition;
-    if (n < 0 || n > high) {
-        check.messageId =
-            kind == SegmentKind::Speed ? msg::kSegmentSpeedRange : msg::kSegmentPositionRange;
-        check.resetText = "0";
-    }
-    return check;
+const RangeCheck* leaveRange(ProfileField field) {
+    if (field == ProfileField::LocPosition)
+        return nullptr;
+    return &kLeaveChecks[static_cast<int>(field)];
+}
+
+const RangeCheck& segmentRange(SegmentKind kind) {
+    return kind == SegmentKind::Speed ? kSegmentSpeedRange : kSegmentPositionRange;
 }
 
 bool commitPulse(ModuleConfig& config, const PulseForm& form,

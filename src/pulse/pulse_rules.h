@@ -109,6 +109,19 @@ struct FieldCheck {
     bool operator==(const FieldCheck&) const = default;
 };
 
+// The range of a checked field: an empty text first becomes `emptyText`; a number outside
+// low..high shows the message, after which the field shows `resetText`.
+struct RangeCheck {
+    std::string_view emptyText;
+    int32_t low, high;
+    int messageId;
+    std::string_view resetText;
+};
+// The leave check's range of a profile field; none for the positioning target.
+const RangeCheck* leaveRange(ProfileField field);
+// The change check's range of a segment field.
+const RangeCheck& segmentRange(SegmentKind kind);
+
 // Leave check of a profile field (loss of focus, and Enter or Esc in the field). The number is
 // checked as typed, saturating, so a number beyond the edit's 23 bits is out of range rather
 // than wrapped into it; "---" is always out of range. The positioning target has no check.

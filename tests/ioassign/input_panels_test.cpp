@@ -88,6 +88,12 @@ TEST(PanelRows, ShowTheRecordsValues) {
     EXPECT_EQ(rows[2].text, "250");
     EXPECT_TRUE(rows[2].value.enabled);
     EXPECT_EQ(rows[3].text, "-120");
+    EXPECT_EQ(rows[0].stores, PanelField::ActiveEdge);
+    EXPECT_EQ(rows[1].stores, PanelField::CountMode);
+    EXPECT_EQ(rows[2].stores, PanelField::MatchHoldTime);
+    EXPECT_EQ(rows[2].check, &kHoldTimeCheck);
+    EXPECT_EQ(rows[3].stores, PanelField::PresetValue);
+    EXPECT_EQ(rows[0].check, nullptr);
 
     c.countMode[2] = 0;
     EXPECT_FALSE(panelRows(c, 2)[2].value.enabled);
@@ -95,6 +101,7 @@ TEST(PanelRows, ShowTheRecordsValues) {
     PersistentConfig q = withInput(2, 2);
     q.countRate[1] = 1;
     EXPECT_EQ(panelRows(q, 2)[0].selected, 1);  // C's multiplier is the C+D pair's
+    EXPECT_EQ(panelRows(q, 2)[0].stores, PanelField::CountRate);
 
     PersistentConfig plain = withInput(1, 3);
     plain.filterTime[1] = 25;
@@ -103,6 +110,8 @@ TEST(PanelRows, ShowTheRecordsValues) {
     EXPECT_EQ(rows[0].items[0].literal, "0ms");
     EXPECT_EQ(rows[0].items[99].literal, "99ms");
     EXPECT_EQ(rows[0].selected, 25);
+    EXPECT_EQ(rows[0].stores, PanelField::FilterTime);
+    EXPECT_EQ(rows[0].check, &kFilterTimeCheck);
 }
 
 TEST(PanelChecks, TypedFilterTimeIsCheckedAtEveryKeystroke) {

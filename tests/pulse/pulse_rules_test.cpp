@@ -211,6 +211,9 @@ TEST(PulseProfileFields, LeaveChecks) {
         EXPECT_EQ(d.form.text(t.field), t.shownAfter) << t.typed;
     }
     EXPECT_EQ(leaveCheck(F::MinSpeed, ""), (FieldCheck{"0", 1127, "1"}));
+    EXPECT_EQ(leaveRange(F::LocPosition), nullptr);
+    EXPECT_EQ(leaveRange(F::AccTime)->high, 6550);
+    EXPECT_EQ(segmentRange(SegmentKind::Position).high, 8388607);
 }
 
 TEST(PulseRunModes, AreasListsAndPictures) {
