@@ -1,7 +1,7 @@
 #include "app/platform.h"
 
+#include <atomic>
 #include <fstream>
-#include <iterator>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -59,11 +59,27 @@ std::filesystem::path nativePath(std::string_view storedPath) {
 
 #endif
 
-std::optional<std::string> readFileBytes(std::string_view storedPath) {
+namespace {
+std::atomic<std::size_t> fileOpens{0};
+}  // namespace
+
+std::size_t fileOpenCount() {
+    return fileOpens.load();
+}
+
+std::optional<std::string> readFileBytes(std::string_view storedPath, std::size_t maxBytes) {
+    ++fileOpens;
     std::ifstream in(nativePath(storedPath), std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in pieces and stop one byte past the limit, so an oversized file is never held whole.
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > maxBytes)
+            return std::nullopt;
+    }
     if (in.bad())
         return std::nullopt;
     return bytes;

@@ -1,6 +1,7 @@
 // The few operating-system calls the application shell needs, kept in one place.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,7 +16,11 @@ std::string runningProgramPath();
 // path for opening: on POSIX every backslash becomes '/'.
 std::filesystem::path nativePath(std::string_view storedPath);
 
-// The whole content of a file given in stored form; none when it cannot be opened or read.
-std::optional<std::string> readFileBytes(std::string_view storedPath);
+// The whole content of a file given in stored form; none when it cannot be opened or read, or
+// when it holds more than `maxBytes`.
+std::optional<std::string> readFileBytes(std::string_view storedPath,
+                                         std::size_t maxBytes = static_cast<std::size_t>(-1));
+// How many times readFileBytes opened a file so far in this process (tests count reads with it).
+std::size_t fileOpenCount();
 
 }  // namespace merix

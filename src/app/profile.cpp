@@ -59,14 +59,18 @@ std::string_view cutToLimit(std::string_view value, TextEncoding source) {
     return value.substr(0, std::min(i, value.size()));
 }
 
+std::string lowerCase(std::string_view s) {
+    std::string out(s);
+    std::ranges::transform(out, out.begin(), asciiLower);
+    return out;
+}
+
 }  // namespace
 
-std::optional<std::string> findProfileValue(std::string_view text, TextEncoding source,
-                                            std::string_view section, std::string_view key) {
+ProfileSection::ProfileSection(std::string_view text, TextEncoding source,
+                               std::string_view section) {
     section = trimBlanks(section);
-    key = trimBlanks(key);
     bool inSection = false;
-    bool sectionSeen = false;
     while (!text.empty()) {
         const std::size_t end = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, end);
@@ -75,28 +79,34 @@ std::optional<std::string> findProfileValue(std::string_view text, TextEncoding 
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[') {
-            if (sectionSeen)
-                return std::nullopt;  // only the first such section counts
+            if (inSection)
+                return;  // only the first such section counts
             line.remove_prefix(1);
-            const std::string_view name = trimBlanks(line.substr(0, line.find(']')));
-            inSection = equalsIgnoringCase(name, section);
-            sectionSeen = inSection;
+            inSection = equalsIgnoringCase(trimBlanks(line.substr(0, line.find(']'))), section);
             continue;
         }
         if (!inSection)
             continue;
         const std::size_t equals = line.find('=');
-        if (!equalsIgnoringCase(trimBlanks(line.substr(0, equals)), key))
-            continue;
-        if (equals == std::string_view::npos)
-            return std::nullopt;
         const std::string_view value =
-            cutToLimit(removeEnclosingQuotes(trimBlanks(line.substr(equals + 1))), source);
-        if (value.empty())
-            return std::nullopt;
-        return std::string(value);
+            equals == std::string_view::npos
+                ? std::string_view{}
+                : cutToLimit(removeEnclosingQuotes(trimBlanks(line.substr(equals + 1))), source);
+        // The first line of a key decides, also when its value is empty.
+        values_.try_emplace(lowerCase(trimBlanks(line.substr(0, equals))), value);
     }
-    return std::nullopt;
+}
+
+std::optional<std::string> ProfileSection::value(std::string_view key) const {
+    const auto it = values_.find(lowerCase(trimBlanks(key)));
+    if (it == values_.end() || it->second.empty())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> findProfileValue(std::string_view text, TextEncoding source,
+                                            std::string_view section, std::string_view key) {
+    return ProfileSection(text, source, section).value(key);
 }
 
 std::optional<std::string> findProfileValueInBytes(std::string_view fileBytes,
@@ -105,12 +115,19 @@ std::optional<std::string> findProfileValueInBytes(std::string_view fileBytes,
     return findProfileValue(text.utf8, text.source, section, key);
 }
 
-std::optional<std::string> readProfileString(std::string_view storedPath, std::string_view section,
-                                             std::string_view key) {
-    const auto bytes = readFileBytes(storedPath);
+std::optional<DecodedText> readProfileFile(std::string_view storedPath) {
+    const auto bytes = readFileBytes(storedPath, kProfileFileMaxBytes);
     if (!bytes)
         return std::nullopt;
-    return findProfileValueInBytes(*bytes, section, key);
+    return decodeText(*bytes);
+}
+
+std::optional<std::string> readProfileString(std::string_view storedPath, std::string_view section,
+                                             std::string_view key) {
+    const auto text = readProfileFile(storedPath);
+    if (!text)
+        return std::nullopt;
+    return findProfileValue(text->utf8, text->source, section, key);
 }
 
 std::string readProfileString(std::string_view storedPath, std::string_view section,

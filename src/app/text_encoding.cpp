@@ -1,5 +1,6 @@
 #include "app/text_encoding.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #ifdef _WIN32
@@ -51,15 +52,34 @@ std::size_t utf8SequenceLength(std::string_view s) {
     return 0;
 }
 
+bool isAscii(std::string_view bytes) {
+    return std::ranges::all_of(bytes, [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
+std::string& gbkConverterName() {
+    static std::string name = "GBK";
+    return name;
+}
+
+[[noreturn]] void throwNoConverter() {
+    throw TextConversionError("no GBK text converter (\"" + gbkConverterName() +
+                              "\") on this system");
+}
+
 #ifdef _WIN32
 
-constexpr UINT kGbkCodePage = 936;
+// Code page 936 is GBK; a test that names another converter gets one that does not exist.
+UINT gbkCodePage() {
+    return gbkConverterName() == "GBK" ? 936 : 0xFFFF;
+}
 
 std::wstring toWide(UINT codePage, std::string_view in) {
     if (in.empty())
         return {};
     const int n =
         MultiByteToWideChar(codePage, 0, in.data(), static_cast<int>(in.size()), nullptr, 0);
+    if (n == 0)
+        throwNoConverter();
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(codePage, 0, in.data(), static_cast<int>(in.size()), out.data(), n);
     return out;
@@ -71,6 +91,8 @@ std::string fromWide(UINT codePage, std::wstring_view in) {
     const char* fallback = codePage == CP_UTF8 ? nullptr : "?";
     const int n = WideCharToMultiByte(codePage, 0, in.data(), static_cast<int>(in.size()), nullptr,
                                       0, fallback, nullptr);
+    if (n == 0)
+        throwNoConverter();
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(codePage, 0, in.data(), static_cast<int>(in.size()), out.data(), n,
                         fallback, nullptr);
@@ -86,7 +108,7 @@ std::string convert(const char* to, const char* from, std::string_view in, OnInv
     std::string out;
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
-        return out;
+        throwNoConverter();
     out.reserve(in.size() * 3 / 2 + 4);
     char buffer[1024];
     std::size_t pos = 0;
@@ -144,23 +166,52 @@ std::string sanitizeUtf8(std::string_view bytes) {
 #ifdef _WIN32
 
 std::string gbkToUtf8(std::string_view gbk) {
-    return fromWide(CP_UTF8, toWide(kGbkCodePage, gbk));
+    if (isAscii(gbk))
+        return std::string(gbk);
+    return fromWide(CP_UTF8, toWide(gbkCodePage(), gbk));
+}
+
+bool isValidGbk(std::string_view bytes) {
+    if (isAscii(bytes))
+        return true;
+    const UINT codePage = gbkCodePage();
+    if (!IsValidCodePage(codePage))
+        throwNoConverter();
+    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(),
+                               static_cast<int>(bytes.size()), nullptr, 0) != 0;
 }
 
 std::string utf8ToGbk(std::string_view utf8) {
-    return fromWide(kGbkCodePage, toWide(CP_UTF8, sanitizeUtf8(utf8)));
+    if (isAscii(utf8))
+        return std::string(utf8);
+    return fromWide(gbkCodePage(), toWide(CP_UTF8, sanitizeUtf8(utf8)));
 }
 
 #else
 
 std::string gbkToUtf8(std::string_view gbk) {
-    return convert("UTF-8", "GBK", gbk, [](std::string_view) {
+    if (isAscii(gbk))
+        return std::string(gbk);
+    return convert("UTF-8", gbkConverterName().c_str(), gbk, [](std::string_view) {
         return std::pair{kReplacement, std::size_t{1}};
     });
 }
 
+bool isValidGbk(std::string_view bytes) {
+    if (isAscii(bytes))
+        return true;
+    bool valid = true;
+    convert("UTF-8", gbkConverterName().c_str(), bytes, [&](std::string_view rest) {
+        valid = false;
+        return std::pair{std::string_view{}, rest.size()};  // nothing more to learn
+    });
+    return valid;
+}
+
 std::string utf8ToGbk(std::string_view utf8) {
-    return convert("GBK", "UTF-8", utf8, [](std::string_view rest) {
+    if (isAscii(utf8))
+        return std::string(utf8);
+    return convert(gbkConverterName().c_str(), "UTF-8", utf8, [](std::string_view rest) {
         const std::size_t n = utf8SequenceLength(rest);
         return std::pair{std::string_view{"?"}, n == 0 ? std::size_t{1} : n};
     });
@@ -168,11 +219,14 @@ std::string utf8ToGbk(std::string_view utf8) {
 
 #endif
 
+void setGbkConverterName(std::string_view name) {
+    gbkConverterName() = std::string(name);
+}
+
 DecodedText decodeText(std::string_view bytes) {
-    if (bytes.starts_with(kByteOrderMark)) {
+    if (bytes.starts_with(kByteOrderMark))
         return {sanitizeUtf8(bytes.substr(kByteOrderMark.size())), TextEncoding::Utf8};
-    }
-    if (isValidUtf8(bytes))
+    if (!isValidGbk(bytes) && isValidUtf8(bytes))
         return {std::string(bytes), TextEncoding::Utf8};
     return {gbkToUtf8(bytes), TextEncoding::Gbk};
 }

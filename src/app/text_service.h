@@ -1,10 +1,19 @@
 // The localized text service: every run-time text by message id, and the captions and control
-// texts that re-label a dialog when it opens. Each lookup reads the language file afresh (no
-// cache) and falls back to the built-in texts when the file, the section or the key is missing
-// or the value is empty.
+// texts that re-label a dialog when it opens. Lookups fall back to the built-in texts when the
+// file, the section or the key is missing or the value is empty. There is no cache: a message
+// lookup reads the language file afresh, and a dialog's localisation reads it once for all of
+// its texts (dialogTexts).
 //
 // Language file sections: [Msg] MSG<id>=text; [String] IDD<dialog>_Title=caption and
-// IDD<dialog>_<control>=text, where controls without an id share IDD<dialog>_-1.
+// IDD<dialog>_<control>=text, where controls without an id share IDD<dialog>_-1. Only controls
+// of the dialog's template (resources/dialog_template.h) are re-labelled: a key for a control the
+// dialog creates at run time has no effect.
+//
+// The file: a profile (INI) file of at most 1 MiB (kProfileFileMaxBytes; a larger one counts as
+// missing), in GBK, or in UTF-8 with a byte order mark. A file without a byte order mark is GBK
+// when its bytes are valid GBK, else UTF-8 when they are valid UTF-8 (decodeText in
+// text_encoding.h). A GBK file on a system without a GBK converter is an error: the lookups throw
+// TextConversionError rather than show empty or built-in texts in its place.
 #pragma once
 
 #include <map>
@@ -25,21 +34,25 @@ class TextService {
 
     const std::string& languagePath() const { return languagePath_; }
 
-    // [Msg] MSG<id>, else the built-in text of id, else empty.
+    // [Msg] MSG<id>, else the built-in text of id, else empty. The About entry of the window
+    // menu (101) always has its built-in text.
     std::string loadMessage(int id) const;
-    // [String] IDD<dialogId>_Title; none keeps the template's caption.
+    // [String] IDD<dialogId>_Title; none keeps the template's caption (also for a dialog
+    // without a template).
     std::optional<std::string> dialogTitle(int dialogId) const;
-    // [String] IDD<dialogId>_<controlId> (controlId -1 for controls without an id); none keeps
-    // the control's own text.
+    // [String] IDD<dialogId>_<controlId> (controlId -1 for controls without an id) when the
+    // dialog's template has that control; none keeps the control's own text.
     std::optional<std::string> controlText(int dialogId, int controlId) const;
 
     // Everything a dialog's localisation needs, from one read of the language file: the caption
-    // (none keeps the template's) and the text of each control id in `controlIds` that the file
-    // names (-1 for controls without an id).
+    // (none keeps the template's) and the text of each control of the dialog's template that
+    // the file names, by control id (-1 for the controls without an id).
     struct DialogTexts {
         std::optional<std::string> title;
         std::map<int, std::string> controls;
     };
+    DialogTexts dialogTexts(int dialogId) const;
+    // The same restricted to `controlIds` (ids that are not in the template get nothing).
     DialogTexts dialogTexts(int dialogId, const std::vector<int>& controlIds) const;
 
   private:

@@ -90,7 +90,7 @@ constexpr auto kMainControls = std::to_array<ControlTemplate>({
     control(c::kConsistencyCaption, K::text, {333, 172, 40, 8}, "数据一致:"),
     control(c::kConsistency, K::blinkLabel, {375, 170, 53, 12}, {}, kLabel),
     control(c::kStatusLineCaption, K::text, {333, 190, 95, 8}, "数据传输状态:"),
-    control(c::kStatusLine, K::text, {333, 200, 95, 28}, {}, s::kSunken),  // wraps long results
+    control(c::kStatusLine, K::text, {333, 200, 95, 32}, {}, s::kSunken),  // four lines of results
     control(c::kRestoreDefaults, K::pushButton, {340, 236, 80, 14}, "恢复默认"),
     control(c::kWrite, K::pushButton, {340, 256, 80, 14}, "写入PLC"),
     control(c::kRead, K::pushButton, {340, 276, 80, 14}, "从PLC读出"),

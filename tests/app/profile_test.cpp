@@ -96,7 +96,7 @@ TEST(Profile, FileBytesInEitherEncoding) {
     };
     for (const Case& c : std::vector<Case>{
              {"UTF-8 with byte order mark", "\xEF\xBB\xBF[Msg]\r\nMSG1=" + zhong + "\r\n"},
-             {"UTF-8 without byte order mark", "[Msg]\r\nMSG1=" + zhong + "\r\n"},
+             {"UTF-8 without byte order mark that is no GBK", "[Msg]\r\nMSG1=" + zhong + "\r\n"},
              {"GBK", "[Msg]\r\nMSG1=\xD6\xD0\xCE\xC4\r\n"}}) {
         EXPECT_EQ(findProfileValueInBytes(c.bytes, "Msg", "MSG1"), zhong) << c.what;
     }

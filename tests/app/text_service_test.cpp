@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/message_table.h"
+#include "app/platform.h"
+#include "app/profile.h"
 #include "app/text_encoding.h"
 #include "app/text_service.h"
 #include "temp_folder.h"
@@ -94,6 +97,69 @@ TEST_F(LanguageFile, NoCacheAndGbkFiles) {
     EXPECT_EQ(service.loadMessage(1006), "same");
     write(utf8ToGbk("[Msg]\nMSG1006=\xE4\xB8\x80\xE6\xA0\xB7\n"));  // 一样 in GBK
     EXPECT_EQ(service.loadMessage(1006), "\xE4\xB8\x80\xE6\xA0\xB7");
+}
+
+// A dialog's localisation walks its template: every control of the template that the file
+// names, the id-less ones under -1, and nothing for ids the template does not hold (the I/O
+// dialog's run-time panels, controls of other dialogs).
+TEST_F(LanguageFile, DialogTextsWalkTheTemplate) {
+    write(
+        "[String]\r\nIDD129_Title=I/O\r\nIDD129_1003=OK\r\nIDD129_1160=slot\r\nIDD129_-1=frame\r\n"
+        "IDD129_102=panel\r\nIDD129_1191=other dialog's\r\nIDD129_1005=\r\nIDD999_Title=none\r\n");
+    const TextService service(path());
+    const TextService::DialogTexts texts = service.dialogTexts(129);
+    EXPECT_EQ(texts.title, "I/O");
+    EXPECT_EQ(texts.controls,
+              (std::map<int, std::string>{{1003, "OK"}, {1160, "slot"}, {-1, "frame"}}));
+    EXPECT_EQ(service.controlText(129, 102), std::nullopt);
+    EXPECT_EQ(service.controlText(129, 1160), "slot");
+    EXPECT_EQ(service.dialogTexts(129, {102, 1003, 1191}).controls,
+              (std::map<int, std::string>{{1003, "OK"}}));
+    EXPECT_EQ(service.dialogTitle(999), std::nullopt);
+    EXPECT_EQ(service.dialogTexts(999).title, std::nullopt);
+    EXPECT_TRUE(TextService().dialogTexts(129).controls.empty());
+}
+
+TEST_F(LanguageFile, ADialogsLocalisationReadsTheFileOnce) {
+    write("[String]\r\nIDD138_Title=Pulse\r\nIDD138_1003=OK\r\n");
+    const TextService service(path());
+    const std::size_t before = fileOpenCount();
+    const TextService::DialogTexts texts = service.dialogTexts(138);  // a template of 80 controls
+    EXPECT_EQ(fileOpenCount() - before, 1u);
+    EXPECT_EQ(texts.title, "Pulse");
+    EXPECT_EQ(texts.controls.at(1003), "OK");
+}
+
+// A file over the limit counts as missing, so every text is built in; one at the limit is read.
+TEST_F(LanguageFile, AFileOverTheSizeLimitCountsAsMissing) {
+    const std::string head = "[Msg]\r\nMSG1002=idle\r\n[String]\r\nIDD102_Title=Main\r\n;";
+    std::string bytes = head + std::string(kProfileFileMaxBytes - head.size(), 'x');
+    write(bytes);
+    const TextService service(path());
+    EXPECT_EQ(service.loadMessage(1002), "idle");
+    EXPECT_EQ(service.dialogTexts(102).title, "Main");
+    write(bytes + "x");
+    EXPECT_EQ(service.loadMessage(1002), builtInMessage(1002));
+    EXPECT_EQ(service.dialogTexts(102).title, std::nullopt);
+    EXPECT_EQ(service.controlText(102, -1), std::nullopt);
+}
+
+// GBK whose bytes are valid UTF-8 as well: 一一 must not come out as һһ.
+TEST_F(LanguageFile, GbkThatLooksLikeUtf8ReadsAsGbk) {
+    write("[Msg]\r\nMSG1006=\xD2\xBB\xD2\xBB\r\n[String]\r\nIDD165_Title=\xD2\xBB\r\n");
+    const TextService service(path());
+    EXPECT_EQ(service.loadMessage(1006), "\xE4\xB8\x80\xE4\xB8\x80");
+    EXPECT_EQ(service.dialogTexts(165).title, "\xE4\xB8\x80");
+}
+
+TEST_F(LanguageFile, AGbkFileWithoutAConverterIsAnError) {
+    write("[Msg]\r\nMSG1006=\xD2\xBB\r\n[String]\r\nIDD165_Title=\xD2\xBB\r\n");
+    const TextService service(path());
+    setGbkConverterName("NO-SUCH-CODESET");
+    EXPECT_THROW(service.loadMessage(1006), TextConversionError);
+    EXPECT_THROW(service.dialogTexts(165), TextConversionError);
+    setGbkConverterName("GBK");
+    EXPECT_EQ(service.loadMessage(1006), "\xE4\xB8\x80");
 }
 
 TEST_F(LanguageFile, ProcessWideService) {

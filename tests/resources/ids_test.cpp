@@ -3,6 +3,7 @@
 // panels, which the I/O dialog creates at run time and which must not be in its template).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "resources/dialog_template.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
+#include "resources/version.h"
 
 namespace merix {
 namespace {
@@ -317,6 +319,16 @@ TEST(ResourceIds, ControlIdsResolveInTheirDialogs) {
     for (int id : all(c::io::kPanelRow1) + all(c::io::kPanelRow2) + all(c::io::kPanelRow3) +
                       all(c::io::kPanelRow4) + std::vector<int>{c::io::kPanelCaption})
         EXPECT_EQ(ui::findControl(io, id), nullptr) << id;
+}
+
+// The About box formats message 1000 with the four parts of the version the build generates.
+TEST(ProgramVersion, ComesFromTheProjectVersion) {
+    EXPECT_EQ(kProgramVersion, (std::array<uint16_t, 4>{1, 0, 0, 6}));
+    EXPECT_EQ(kProgramVersionText, "1.0.0.6");
+    char about[64];
+    std::snprintf(about, sizeof about, std::string(builtInMessage(msg::kAboutVersion)).c_str(),
+                  kProgramVersion[0], kProgramVersion[1], kProgramVersion[2], kProgramVersion[3]);
+    EXPECT_STREQ(about, "Z4-MERIX V1.0.0.6");
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // Layout rules every dialog template keeps: unique ids, every control on the dialog and inside
 // the frame it belongs to, no two controls on top of each other, and room for every text at the
-// template's own font (a CJK glyph is the point size in pixels at 96 DPI, an ASCII glyph half).
+// template's own font (text_fit.h).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "resources/dialog_template.h"
 #include "resources/ids.h"
+#include "text_fit.h"
 
 namespace merix::ui {
 namespace {
@@ -34,42 +34,6 @@ bool contains(const DialogRect& outer, const DialogRect& inner) {
 std::string describe(const DialogTemplate& d, const ControlTemplate& c) {
     return "dialog " + std::to_string(d.id) + " control " + std::to_string(c.id) + " at " +
            std::to_string(c.rect.x) + "," + std::to_string(c.rect.y);
-}
-
-double glyphPixels(const FontSpec& font) {
-    return font.pointSize * 96.0 / 72.0;
-}
-
-// Estimated width in pixels of a UTF-8 text: ASCII half a glyph, everything else a full one.
-double textPixels(std::string_view text, const FontSpec& font) {
-    double width = 0;
-    for (unsigned char byte : text) {
-        if (byte < 0x80)
-            width += glyphPixels(font) / 2;
-        else if ((byte & 0xC0) != 0x80)  // the lead byte of a multi-byte character
-            width += glyphPixels(font);
-    }
-    return width;
-}
-
-// Room that a control's own chrome takes beside its text, in pixels.
-double chromePixels(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::pushButton:
-        case ControlKind::defaultButton:
-            return 8;
-        case ControlKind::groupBox:
-        case ControlKind::checkBox:
-        case ControlKind::radioButton:
-            return 16;
-        default:
-            return 0;
-    }
-}
-
-bool wraps(ControlKind kind) {
-    return kind == ControlKind::text || kind == ControlKind::blinkLabel ||
-           kind == ControlKind::colourLabel;
 }
 
 TEST(DialogTemplates, EveryDialogIsThereOnceInIdOrder) {
@@ -145,21 +109,10 @@ TEST(DialogTemplates, NoControlStraddlesAFrame) {
 
 TEST(DialogTemplates, EveryTextFitsItsBoxAtTheTemplateFont) {
     for (const DialogTemplate* d : dialogTemplates()) {
-        const PixelsPerUnit unit = pixelsPerUnit(d->font);
-        const double glyph = glyphPixels(d->font);
         for (const ControlTemplate& c : d->controls) {
-            if (c.text.empty())
-                continue;
-            const double boxWidth = c.rect.width * unit.x - chromePixels(c.kind);
-            const double boxHeight = c.rect.height * unit.y;
-            const double width = textPixels(c.text, d->font);
-            if (c.kind == ControlKind::groupBox) {
-                EXPECT_LE(width, boxWidth) << describe(*d, c);
-                continue;
+            if (!c.text.empty()) {
+                EXPECT_TRUE(test::textFits(c.text, c, d->font)) << describe(*d, c) << " " << c.text;
             }
-            ASSERT_GE(boxHeight, glyph) << describe(*d, c);
-            const int lines = wraps(c.kind) ? static_cast<int>(boxHeight / glyph) : 1;
-            EXPECT_LE(std::ceil(width / boxWidth), lines) << describe(*d, c) << " " << c.text;
         }
     }
 }
