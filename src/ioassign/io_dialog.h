@@ -8,14 +8,12 @@
 
 #include "config/module_config.h"
 #include "ioassign/input_panels.h"
+#include "procedures/display.h"  // Colour
 
 namespace merix::io {
 
-// The status line's colour (text RGB 8, 101, 181) and its text before the slot is known.
-struct Rgb {
-    uint8_t red, green, blue;
-};
-inline constexpr Rgb kStatusTextColour{8, 101, 181};
+// The status line's text colour and its text before the slot is known.
+inline constexpr Colour kStatusTextColour = Colour::rgb(8, 101, 181);
 inline constexpr std::string_view kStatusStartText = "----";
 
 // The status line for the selected slot: message 1096..1099 for slot 0..3, "------" otherwise.

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "config/module_config.h"
+#include "procedures/display.h"  // Colour
 
 namespace merix::pulse {
 
@@ -20,9 +21,10 @@ std::optional<int> editedChannel(const ModuleConfig& config);
 // When the dialog window goes, however it was closed: both channel flags are cleared.
 void clearChannelFlags(ModuleConfig& config);
 
-// The channel line (label 1166): message 1129 or 1130, text colour RGB(8, 100, 181); without a
-// channel it keeps its template text.
+// The channel line (label 1166): message 1129 or 1130 in kChannelLabelColour; without a channel
+// it keeps its template text.
 int channelCaptionMessage(int channel);
+inline constexpr Colour kChannelLabelColour = Colour::rgb(8, 100, 181);
 
 // The five lists, filled in this order at every opening (never sorted: an item's position is
 // the stored value, the segment count's position the count minus one).
