@@ -130,7 +130,7 @@ class PlcSession {
         out << '\n';
         const int slot = config_.curSlot;
         out << caption(texts_, control::kStartAddressCaption0 + slot)
-            << octedit::setValue(config_.slotBase[slot]) << '\n'
+            << octal_edit::setValue(config_.slotBase[slot]) << '\n'
             << caption(texts_, control::kModuleModeCaption) << ' '
             << host_.text(control::kModuleMode) << '\n'
             << caption(texts_, control::kVersionCaption) << ' ' << host_.text(control::kVersion)

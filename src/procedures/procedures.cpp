@@ -123,7 +123,7 @@ void Procedures::showStartAddresses() {
     for (int slot = 0; slot < 4; ++slot) {
         const bool hasPointer = family && family->hasSlot(slot);
         display_.setText(control::startAddress(slot),
-                         hasPointer ? octedit::setValue(cfg_.slotBase[slot]) : "---");
+                         hasPointer ? octal_edit::setValue(cfg_.slotBase[slot]) : "---");
     }
 }
 

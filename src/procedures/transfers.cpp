@@ -118,14 +118,15 @@ bool Procedures::validateSlotBase(int slot) {
 bool Procedures::validateSlotBaseStep(int slot) {
     if (!isSlot(slot))
         return true;
-    const int32_t value = octedit::getValue(display_.editText(control::startAddress(slot)));
-    if (value >= 0 && isValidStartAddress(static_cast<uint32_t>(value))) {
-        cfg_.slotBase[slot] = static_cast<uint16_t>(value);
+    const std::optional<int32_t> value =
+        octal_edit::getValue(display_.editText(control::startAddress(slot)));
+    if (value && *value >= 0 && isValidStartAddress(static_cast<uint32_t>(*value))) {
+        cfg_.slotBase[slot] = static_cast<uint16_t>(*value);
         return true;
     }
     prompts_.messageBox(text(msg::kSlot0AddressInvalid + slot));
     cfg_.slotBase[slot] = kSlotBaseStart[slot];
-    display_.setText(control::startAddress(slot), octedit::setValue(cfg_.slotBase[slot]));
+    display_.setText(control::startAddress(slot), octal_edit::setValue(cfg_.slotBase[slot]));
     return false;
 }
 
@@ -139,7 +140,8 @@ bool Procedures::readModuleSteps() {
     if (!readSlotPointers()) {
         cfg_.slotBase = kSlotBaseFallback;
         for (int slot = 0; slot < 4; ++slot) {
-            display_.setText(control::startAddress(slot), octedit::setValue(cfg_.slotBase[slot]));
+            display_.setText(control::startAddress(slot),
+                             octal_edit::setValue(cfg_.slotBase[slot]));
         }
         // Where the modules read their images is not known: the next write of a slot writes
         // its pointer word first (or is refused while the PLC runs).

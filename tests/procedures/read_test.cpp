@@ -177,10 +177,18 @@ TEST_F(ReadTest, ValidateSlotBaseTable) {
         bool valid;
         uint16_t base;
     } cases[] = {
-        {"3200", true, 1664},   {"1400", true, 768},    {"7377", true, 3839},
-        {"10000", true, 4096},  {"13777", true, 6143},  {"7400", false, 1920},
-        {"1377", false, 1920},  {"14000", false, 1920}, {"---", false, 1920},
-        {"-3200", false, 1920}, {"", false, 1920},
+        {"3200", true, 1664},
+        {"1400", true, 768},
+        {"7377", true, 3839},
+        {"10000", true, 4096},
+        {"13777", true, 6143},
+        {"7400", false, 1920},
+        {"1377", false, 1920},
+        {"14000", false, 1920},
+        {"---", false, 1920},
+        {"-3200", false, 1920},
+        {"", false, 1920},
+        {"40000003200", false, 1920},  // beyond 32 bits, not 3200 after the cut
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
