@@ -13,6 +13,7 @@ function(merix_add_gtest name)
             GTest::gmock GTest::gtest)
     else()
         target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+        set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     endif()
     # Only present values: an empty one would vanish from the list and make the next keyword its
     # value. One label, as the discovered tests' properties cannot carry a list.
@@ -31,6 +32,8 @@ function(merix_add_benchmark name)
     cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${B_SOURCES})
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    # A benchmark measures through the libraries; it declares no Qt objects of its own.
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # merix_add_fuzzer(NAME SOURCES src... LIBS lib...): a libFuzzer target named fuzz_NAME.
