@@ -1,16 +1,29 @@
-# merix_add_gtest(NAME SOURCES src... LIBS lib... [TIMEOUT s] [LABELS l...])
+# merix_add_gtest(NAME SOURCES src... LIBS lib... [QT] [TIMEOUT s] [LABELS l])
 # One GoogleTest executable; every test case becomes a CTest test with a timeout, so a hanging
-# case fails instead of blocking the run.
+# case fails instead of blocking the run, and runs on the offscreen Qt platform. QT links the
+# Qt test support and its main, which creates the application object before the first test.
 function(merix_add_gtest name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "QT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 60)
     endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
-        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(T_QT)
+        target_link_libraries(${name} PRIVATE ${T_LIBS} merix_test_qt_main merix_test_qt
+            GTest::gmock GTest::gtest)
+    else()
+        target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+    endif()
+    # Only present values: an empty one would vanish from the list and make the next keyword its
+    # value. One label, as the discovered tests' properties cannot carry a list.
+    set(properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    list(LENGTH T_LABELS label_count)
+    if(label_count GREATER 1)
+        message(FATAL_ERROR "merix_add_gtest(${name}): one label only")
+    elseif(label_count EQUAL 1)
+        list(APPEND properties LABELS ${T_LABELS})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES ${properties})
 endfunction()
 
 # merix_add_benchmark(NAME SOURCES src... LIBS lib...): a Google Benchmark executable (never a test).

@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "config/config_binary.h"
-#include "config/config_samples.h"
 #include "config/config_text.h"
+#include "config_samples.h"
 
 namespace merix {
 namespace {

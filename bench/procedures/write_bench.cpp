@@ -7,19 +7,23 @@
 #include "ferrum_harness.h"
 #include "procedures/link_plc_access.h"
 #include "procedures/procedures.h"
-#include "procedures/remembering_host.h"
+#include "procedures/remembering_display.h"
 
 namespace merix {
 namespace {
 
-// Shows nothing and never waits; the run-mode choice is off-line.
-class SilentHost : public RememberingHost {
+// Shows nothing, never waits and has no clock; the run-mode choice is off-line.
+class SilentWindow : public RememberingDisplay, public Prompts, public Scheduler {
   public:
     void messageBox(const std::string&) override {}
     bool askYesNo(const std::string&) override { return false; }
     RunMode chooseRunMode() override { return RunMode::offline; }
-    void postStartupConnect() override {}
+    std::optional<std::string> openFile(const FileDialogRequest&) override { return {}; }
+    std::optional<std::string> saveFile(const FileDialogRequest&) override { return {}; }
     void pause(int) override {}
+    void startStatusTimer(int) override {}
+    void stopStatusTimer() override {}
+    void postStartupConnect() override {}
 };
 
 // Both channels multi-segment pulse outputs, every counter in use, the PLC in RUN: all thirteen
@@ -41,13 +45,13 @@ struct Bench {
     test::Ferrum server;
     ModuleConfig config;
     LinkPlcAccess plc;
-    SilentHost host;
+    SilentWindow window;
     std::unique_ptr<Procedures> procedures;
 
     bool connect() {
         if (!server.up())
             return false;
-        procedures = std::make_unique<Procedures>(config, plc, host,
+        procedures = std::make_unique<Procedures>(config, plc, window, window, window,
                                                   [](int id) { return std::to_string(id); });
         return procedures->startupConnect();
     }

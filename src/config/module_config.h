@@ -81,11 +81,8 @@ struct ModuleConfig : PersistentConfig {
     // holds nothing the PLC ever had.
     bool transferredCopyTaken = false;
 
-    // Main-window flags kept with the record.
-    uint32_t online = 0;
-    uint32_t plcRunning = 0;
-    uint32_t reconnectRequested = 0;
-    uint32_t configDiffers = 0;
+    // The main window's connection state (online, plcRunning, configDiffers) lives in the
+    // procedures' Session, beside the connection it describes.
 
     PersistentConfig& persistent() { return *this; }
     const PersistentConfig& persistent() const { return *this; }

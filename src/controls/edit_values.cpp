@@ -51,7 +51,7 @@ std::string toText(uint32_t value, int base) {
 
 }  // namespace
 
-namespace gedit {
+namespace digit_edit {
 
 uint32_t getValue(std::string_view text) {
     if (text.empty())
@@ -77,9 +77,9 @@ bool acceptsChar(std::string_view text, char32_t ch) {
     return isDigit(ch);
 }
 
-}  // namespace gedit
+}  // namespace digit_edit
 
-namespace ngtedit {
+namespace signed_digit_edit {
 
 EditValue getValue(std::string_view text) {
     if (text.empty())
@@ -111,10 +111,11 @@ std::string setValue(uint32_t value) {
     return toText(value, 16);
 }
 
-bool acceptsChar(std::string_view text, char32_t ch) {
+bool acceptsChar(std::string_view text, char32_t ch, std::size_t position) {
     if (ch == kBackspace || ch == U'.')
         return true;
-    if (characterCount(text) > 7)
+    const bool signedText = text.starts_with('-') || (ch == U'-' && position == 0);
+    if (characterCount(text) >= (signedText ? 8u : 7u))
         return false;
     return isDigit(ch) || ch == U'-';
 }
@@ -127,26 +128,31 @@ std::optional<std::string_view> messageAfterInsert(std::string_view text, char32
     return kMinusNotFirstMessage;
 }
 
-}  // namespace ngtedit
+}  // namespace signed_digit_edit
 
-namespace octedit {
+namespace octal_edit {
 
-int32_t getValue(std::string_view text) {
+std::optional<int32_t> getValue(std::string_view text) {
     const std::u32string chars = characters(text);
-    uint32_t value = 0;
+    uint64_t value = 0;
     for (std::size_t p = 0; p < chars.size(); ++p) {
         const std::size_t index = chars.size() - 1 - p;
         const char32_t c = chars[index];
         if (c >= U'0' && c <= U'7') {
-            if (p < 11)
-                value += static_cast<uint32_t>(c - U'0') << (3 * p);
+            if (c == U'0')
+                continue;
+            if (p > 10)  // 8^11 alone is beyond 32 bits
+                return std::nullopt;
+            value += static_cast<uint64_t>(c - U'0') << (3 * p);
+            if (value > UINT32_MAX)
+                return std::nullopt;
         } else {
             if (c == U'-' && index == 0)
                 value = 0u - value;
             break;
         }
     }
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
 std::string setValue(int32_t value) {
@@ -161,6 +167,6 @@ bool acceptsChar(std::string_view text, char32_t ch) {
     return (ch >= U'0' && ch <= U'7') || ch == U'.';
 }
 
-}  // namespace octedit
+}  // namespace octal_edit
 
 }  // namespace merix

@@ -2,9 +2,9 @@
 // applied to each typed character. The widgets show the messages returned here; nothing in this
 // file shows anything itself. Texts are UTF-8; lengths and positions count characters.
 //
-//   gedit    unsigned decimal of up to seven digits, held digit-coded (the text 1234 is 0x1234)
-//   ngtedit  the same with an optional leading minus sign, held digit-coded with bit 31 as sign
-//   octedit  an octal number, held as its plain value (slot start addresses)
+//   digit_edit         unsigned decimal of up to seven digits, held digit-coded (1234 is 0x1234)
+//   signed_digit_edit  the same with an optional leading minus sign, bit 31 as the sign
+//   octal_edit         an octal number, held as its plain value (slot start addresses)
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,7 @@ struct EditValue {
     bool operator==(const EditValue&) const = default;
 };
 
-namespace gedit {
+namespace digit_edit {
 // Empty text 0; three leading minus signs EmptyValue; otherwise the leading decimal number (blanks
 // and a sign allowed before it), cut to its low 23 bits, digit-coded.
 uint32_t getValue(std::string_view text);
@@ -36,28 +36,33 @@ uint32_t getValue(std::string_view text);
 std::string setValue(uint32_t value);
 // Whether a typed character goes in, judged on the text before it is inserted.
 bool acceptsChar(std::string_view text, char32_t ch);
-}  // namespace gedit
+}  // namespace digit_edit
 
-namespace ngtedit {
+namespace signed_digit_edit {
 // Empty text 0; three leading minus signs EmptyValue. Without a minus sign every character counts
 // from the right, a digit adding digit * 16^position, anything else only taking its position.
 // With one, the rest must be digits: a non-digit gives 0 and kBadFormatMessage.
 EditValue getValue(std::string_view text);
 // EmptyValue shows "0"; 0x80000000..0xFFFFFFFE "-" and the low 28 bits; others as they are.
 std::string setValue(uint32_t value);
-bool acceptsChar(std::string_view text, char32_t ch);
+// Seven characters at most, or eight when the eighth makes a leading minus sign (the text starts
+// with "-", or a "-" goes in at position 0): a value of eight digits has no room beside the sign
+// bit. `position` is where the character goes in, counted in characters; npos means the end.
+bool acceptsChar(std::string_view text, char32_t ch, std::size_t position = std::string_view::npos);
 // After an accepted digit or minus sign went in: kMinusNotFirstMessage when the text holds a minus
 // sign after its first position. The text stays as it is.
 std::optional<std::string_view> messageAfterInsert(std::string_view text, char32_t ch);
-}  // namespace ngtedit
+}  // namespace signed_digit_edit
 
-namespace octedit {
+namespace octal_edit {
 // Octal digits from the right; a minus sign as the very first character negates; any other
-// character ends the scan, leaving the value of the digits to its right. Empty text 0.
-int32_t getValue(std::string_view text);
+// character ends the scan, leaving the value of the digits to its right. Empty text 0. None when
+// the digits are worth more than 32 bits hold ("40000003200"), so a check refuses such a text
+// instead of taking what is left of it after the cut.
+std::optional<int32_t> getValue(std::string_view text);
 // The value in octal as an unsigned 32-bit number (-1 shows 37777777777).
 std::string setValue(int32_t value);
 bool acceptsChar(std::string_view text, char32_t ch);
-}  // namespace octedit
+}  // namespace octal_edit
 
 }  // namespace merix

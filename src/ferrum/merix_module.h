@@ -11,7 +11,7 @@
 
 namespace merix::ferrum {
 
-inline constexpr int kEndCodeOffset = image_offset::kEndCode;
+inline constexpr int kEndCodeOffset = image_offset::kEndCodeWord;
 
 // Why the module refused its configuration; the module keeps the code in word 1 of its block
 // (0 while it has nothing to complain about).

@@ -16,12 +16,12 @@
 #include "merixcfg/merixcfg.h"
 #include "merixcfg/plc_console_host.h"
 #include "procedures/procedures.h"
+#include "resources/dialog_template.h"
+#include "resources/ids.h"
 
 namespace merix::cli {
 
 namespace {
-
-constexpr int kMainDialog = 102;
 
 struct PlcArguments {
     std::string action;
@@ -65,9 +65,15 @@ std::variant<PlcArguments, std::string> parseArguments(std::span<const std::stri
     return parsed;
 }
 
-// A caption of the main window, as the language file names it.
-std::string caption(const TextService& texts, int controlId, std::string_view builtIn) {
-    return texts.controlText(kMainDialog, controlId).value_or(std::string(builtIn));
+// A caption of the main window: the language file's, else the template's.
+std::string caption(const TextService& texts, int controlId) {
+    if (std::optional<std::string> text = texts.controlText(dialog_id::kMain, controlId))
+        return *std::move(text);
+    for (const ui::ControlTemplate& c : ui::findDialogTemplate(dialog_id::kMain)->controls) {
+        if (c.id == controlId)
+            return std::string(c.text);
+    }
+    return {};
 }
 
 // One connection for the whole command, closed on every way out.
@@ -79,7 +85,8 @@ class PlcSession {
           texts_(texts),
           config_(startRecord()),
           host_(context.out, [&texts](int id) { return texts.loadMessage(id); }),
-          procedures_(config_, plc, host_, [&texts](int id) { return texts.loadMessage(id); }) {}
+          procedures_(config_, plc, host_, host_, host_,
+                      [&texts](int id) { return texts.loadMessage(id); }) {}
 
     ~PlcSession() {
         if (procedures_.session().connectionId != 0 && plc_.hasLink()) {
@@ -108,26 +115,30 @@ class PlcSession {
     }
 
     int status() {
-        if (procedures_.readPlcMode() != 0)
+        if (!procedures_.readPlcMode())
             return failure("the PLC mode could not be read");
         std::ostream& out = context_.out;
-        out << caption(texts_, 1024, "PLC类型:") << ' ' << host_.text(control::kSeries) << '\n'
-            << caption(texts_, 1025, "连接名称:") << ' ' << host_.text(control::kConnectionName)
+        out << caption(texts_, control::kSeriesCaption) << ' ' << host_.text(control::kSeries)
             << '\n'
-            << caption(texts_, 1193, "PLC状态:") << ' ' << host_.text(control::kPlcState) << '\n'
-            << caption(texts_, 1027, "装入模块") << ':';
+            << caption(texts_, control::kConnectionNameCaption) << ' '
+            << host_.text(control::kConnectionName) << '\n'
+            << caption(texts_, control::kPlcStateCaption) << ' ' << host_.text(control::kPlcState)
+            << '\n'
+            << caption(texts_, control::kModulesGroup) << ':';
         for (int slot : procedures_.session().slotList)
             out << ' ' << "Slot" << slot;
         out << '\n';
         const int slot = config_.curSlot;
-        out << caption(texts_, 1195 + slot, "Slot " + std::to_string(slot) + ":   R")
-            << octedit::setValue(config_.slotBase[slot]) << '\n'
-            << caption(texts_, 1039, "Module Mode:") << ' ' << host_.text(control::kModuleMode)
+        out << caption(texts_, control::kStartAddressCaption0 + slot)
+            << octal_edit::setValue(config_.slotBase[slot]) << '\n'
+            << caption(texts_, control::kModuleModeCaption) << ' '
+            << host_.text(control::kModuleMode) << '\n'
+            << caption(texts_, control::kVersionCaption) << ' ' << host_.text(control::kVersion)
             << '\n'
-            << caption(texts_, 1043, "Version:") << ' ' << host_.text(control::kVersion) << '\n'
-            << caption(texts_, 1040, "Scan Time:") << ' ' << host_.text(control::kScanTime) << '\n'
-            << caption(texts_, 1041, "Max Scan:") << ' ' << host_.text(control::kMaxScanTime)
-            << '\n';
+            << caption(texts_, control::kScanTimeCaption) << ' ' << host_.text(control::kScanTime)
+            << '\n'
+            << caption(texts_, control::kMaxScanTimeCaption) << ' '
+            << host_.text(control::kMaxScanTime) << '\n';
         return kExitOk;
     }
 
@@ -146,7 +157,7 @@ class PlcSession {
             return kExitOk;
 
         const PersistentConfig written = config_.persistent();
-        const bool running = config_.plcRunning != 0;
+        const bool running = procedures_.session().plcRunning;
         if (!procedures_.readModule())
             return failure("the module image could not be read back");
         const std::vector<FieldDifference> differing =

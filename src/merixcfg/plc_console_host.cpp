@@ -2,19 +2,15 @@
 
 namespace merix::cli {
 
-namespace {
-constexpr int kOfflineMode = 1101;  // "离线模式"
-}
-
 void PlcConsoleHost::setText(int controlId, const std::string& text) {
-    RememberingHost::setText(controlId, text);
+    RememberingDisplay::setText(controlId, text);
     if (controlId == control::kStatusLine)
         print(text);
 }
 
 void PlcConsoleHost::setLabel(int controlId, const std::string& text, Colour background,
                               std::optional<Colour> textColour) {
-    RememberingHost::setLabel(controlId, text, background, textColour);
+    RememberingDisplay::setLabel(controlId, text, background, textColour);
     // The connection state is the one message of a failed connection that is no status text.
     if (controlId == control::kConnectionState && text != "...")
         print(text);
@@ -26,7 +22,7 @@ bool PlcConsoleHost::askYesNo(const std::string& text) {
 }
 
 RunMode PlcConsoleHost::chooseRunMode() {
-    print(messages_(kOfflineMode));
+    print(messages_(msg::kOfflineMode));
     return RunMode::offline;
 }
 

@@ -4,13 +4,41 @@
 
 namespace merix {
 
+namespace {
+// What the series and connection name fields show before a PLC is identified.
+constexpr const char* kNotIdentified = "....";
+}  // namespace
+
+std::string wholeCharacters(std::string_view utf8) {
+    // Step back over the continuation bytes of the last character to its lead byte.
+    std::size_t lead = utf8.size();
+    int continuation = 0;
+    while (lead > 0 && continuation < 3 && (static_cast<uint8_t>(utf8[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+        ++continuation;
+    }
+    if (lead == 0)
+        return std::string(utf8);
+    const auto first = static_cast<uint8_t>(utf8[lead - 1]);
+    const int needed = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+    return std::string(continuation < needed ? utf8.substr(0, lead - 1) : utf8);
+}
+
 bool Procedures::startupConnect() {
+    if (running_) {
+        startupOwed_ = true;  // posted again once the running procedure has ended
+        return false;
+    }
+    return exclusive([&] { return startupSteps(); });
+}
+
+bool Procedures::startupSteps() {
     // A new attempt replaces whatever link the last one left: nothing stays connected behind it.
-    host_.stopStatusTimer();
+    stopTimer();
     plc_.release();
     session_.connectionId = 0;
     session_.pollRegistered = false;
-    cfg_.online = 0;
+    session_.online = false;
 
     if (!plc_.connect()) {
         showConnectionError();
@@ -27,77 +55,96 @@ bool Procedures::startupConnect() {
     }
     enableConnectionButtons();
     plc_.attach(session_.connectionId);
-    if (detectPlcType() != 0 || scanSlots() != 0) {
+    if (!detectPlcType() || !scanSlots()) {
         showConnectionError();
         showRunModeDialog();
         return false;
     }
     showConnected();
-    readModule();
-    cfg_.online = 1;
+    readModuleSteps();
+    session_.online = true;
     registerPoll();
-    host_.startStatusTimer(kStatusPeriodMs);
+    startTimer();
     return true;
 }
 
 bool Procedures::selectConnection() {
-    const uint32_t id = plc_.openConnection();
-    if (id == 0)
-        return false;
-    // From here on the PLC is asked: no tick may show the old connection meanwhile.
-    host_.stopStatusTimer();
-    host_.setEnabled(control::kRefresh, true);
-    session_.connectionId = id;
-    plc_.attach(id);
-    if (readPlcMode() != 0 || detectPlcType() != 0 || scanSlots() != 0) {
-        cfg_.online = 0;  // the off-line display follows; no tick may bring the buttons back
-        showConnectionError();
-        showRunModeDialog();
+    return exclusive([&] {
+        // No tick may run inside the wait for a handle, nor show the old connection afterwards.
+        stopTimer();
+        const uint32_t id = plc_.openConnection();
+        if (id == 0) {
+            if (session_.online)
+                startTimer();  // the window stays as it was
+            return false;
+        }
+        display_.setEnabled(control::kRefresh, true);
+        const uint32_t replaced = session_.connectionId;
+        session_.connectionId = id;
+        plc_.attach(id);
+        session_.pollRegistered = false;  // the poll list was the replaced connection's
+        // The replaced handle goes, so the server reports the one the window shows.
+        if (replaced != 0 && replaced != id)
+            plc_.closeConnection(replaced);
+        if (!readPlcMode() || !detectPlcType() || !scanSlots()) {
+            session_.online = false;  // the off-line display follows; no tick may undo it
+            showConnectionError();
+            showRunModeDialog();
+            return false;
+        }
+        showConnected();
+        readModuleSteps();
+        session_.online = true;
+        setButtons({control::kWrite, control::kRead, control::kRefresh}, true);
+        registerPoll();  // on the new connection, at the slot just read
+        startTimer();
+        return true;
+    });
+}
+
+bool Procedures::detectPlcType() {
+    std::array<uint8_t, 1> typeCode{};
+    if (transferOne(false, area::kSystem, system_byte::kTypeCode, 1, typeCode,
+                    transfer_flag::kBusy) != 0) {
+        showStatus(text(msg::kTypeReadFailed));
         return false;
     }
-    showConnected();
-    readModule();
-    cfg_.online = 1;
-    setButtons({control::kWrite, control::kRead, control::kRefresh}, true);
-    // The poll list of an earlier start-up stays; a start-up that failed before it left none,
-    // and without one every tick would report a silent PLC.
-    if (!session_.pollRegistered)
-        registerPoll();
-    host_.startStatusTimer(kStatusPeriodMs);
+    std::array<uint8_t, 1> one{1};
+    if (transferOne(true, area::kSystem, system_byte::kCpuInfoRequest, 1, one,
+                    transfer_flag::kBusy) != 0) {
+        showStatus(text(msg::kSpdWriteFailed));
+        return false;
+    }
+    std::array<uint8_t, system_byte::kCpuInfoBytes> cpuInfo{};
+    if (transferOne(false, area::kSystem, system_byte::kCpuInfo, system_byte::kCpuInfoBytes,
+                    cpuInfo, transfer_flag::kBusy) != 0) {
+        showStatus(text(msg::kCpuInfoFailed));
+        return false;
+    }
+    if (const std::optional<int> series = seriesMessage(typeCode[0])) {
+        display_.setText(control::kSeries, text(*series));
+        const ConnectionName name = plc_.connectionName(session_.connectionId);
+        if (name.result != 0)
+            display_.setText(control::kConnectionName, wholeCharacters(name.text));
+        cfg_.plcTypeCode = typeCode[0];
+    } else {
+        // An unsupported PLC is not the one before it: as on a first connection to it, no
+        // family applies and no slot is chosen, so nothing is scanned, read or written by
+        // another family's tables.
+        display_.setText(control::kSeries, kNotIdentified);
+        display_.setText(control::kConnectionName, kNotIdentified);
+        cfg_.plcTypeCode = 0;
+        cfg_.curSlot = -1;
+    }
     return true;
 }
 
-int Procedures::detectPlcType() {
-    std::array<uint8_t, 1> typeCode{};
-    if (transferOne(false, area::kSystem, 15, 1, typeCode, transfer_flag::kBusy) != 0) {
+bool Procedures::scanSlots() {
+    std::array<uint8_t, system_byte::kSlotTableBytes> table{};
+    if (transferOne(false, area::kSystem, system_byte::kSlotTable, system_byte::kSlotTableElements,
+                    table, transfer_flag::kBusy) != 0) {
         showStatus(text(msg::kTypeReadFailed));
-        return -1;
-    }
-    std::array<uint8_t, 1> one{1};
-    if (transferOne(true, area::kSystem, 1088, 1, one, transfer_flag::kBusy) != 0) {
-        showStatus(text(msg::kSpdWriteFailed));
-        return -1;
-    }
-    std::array<uint8_t, 24> cpuInfo{};
-    if (transferOne(false, area::kSystem, 1089, 24, cpuInfo, transfer_flag::kBusy) != 0) {
-        showStatus(text(msg::kCpuInfoFailed));
-        return -1;
-    }
-    if (const std::optional<int> series = seriesMessage(typeCode[0])) {
-        host_.setText(control::kSeries, text(*series));
-        const ConnectionName name = plc_.connectionName(session_.connectionId);
-        if (name.result != 0)
-            host_.setText(control::kConnectionName, name.text);
-        cfg_.plcTypeCode = typeCode[0];
-    }
-    return 0;
-}
-
-int Procedures::scanSlots() {
-    std::array<uint8_t, 10> table{};
-    if (transferOne(false, area::kSystem, 358, 5, table, transfer_flag::kBusy) != 0) {
-        showStatus(text(msg::kTypeReadFailed));
-        return -1;
+        return false;
     }
     session_.slotList.clear();
     std::vector<std::string> entries;
@@ -108,42 +155,54 @@ int Procedures::scanSlots() {
         entries.push_back(slotEntryText(slot));
     }
     if (entries.empty()) {
-        host_.setSlotList({}, -1);
-        return -1;
+        display_.setSlotList({}, -1);
+        return false;
     }
-    host_.setSlotList(entries, 0);
+    display_.setSlotList(entries, 0);
     cfg_.curSlot = session_.slotList.front();
     enableCurrentSlotEdit();
-    return 0;
+    return true;
 }
 
-void Procedures::refreshInfo() {
-    host_.stopStatusTimer();
-    setButtons({control::kWrite, control::kRead, control::kConfigureIo, control::kRefresh}, false);
-    session_.slotList.clear();
-    host_.setSlotList({}, -1);
-    scanSlots();
-    if (cfg_.curSlot >= 0 && cfg_.curSlot <= 3) {
-        session_.curBase = cfg_.slotBase[cfg_.curSlot];
-        enableConnectionButtons();
-    } else {
-        showStatus(text(msg::kUnknownModule));
-        setButtons({control::kWrite, control::kRead, control::kConfigureIo}, false);
+bool Procedures::refreshInfo() {
+    return exclusive([&] {
+        stopTimer();
+        setButtons({control::kWrite, control::kRead, control::kConfigureIo, control::kRefresh},
+                   false);
         session_.slotList.clear();
-        host_.setSlotList({}, -1);
-    }
-    host_.startStatusTimer(kStatusPeriodMs);
+        display_.setSlotList({}, -1);
+        scanSlots();
+        const bool found = cfg_.curSlot >= 0 && cfg_.curSlot <= 3;
+        if (found) {
+            setCurBase(cfg_.slotBase[cfg_.curSlot]);
+            enableConnectionButtons();
+        } else {
+            showStatus(text(msg::kUnknownModule));
+            setButtons({control::kWrite, control::kRead, control::kConfigureIo}, false);
+            session_.slotList.clear();
+            display_.setSlotList({}, -1);
+        }
+        startTimer();
+        return found;
+    });
 }
 
-void Procedures::closeConnectionCommand() {
-    if (cfg_.online)
+bool Procedures::closeConnectionCommand() {
+    return exclusive([&] {
+        if (!session_.online)
+            return false;
         plc_.closeConnection(session_.connectionId);
+        return true;
+    });
 }
 
-void Procedures::releaseLink() {
-    if (plc_.hasLink() && (session_.connectionId == 0 || !plc_.hasPlcConnection())) {
+bool Procedures::releaseLink() {
+    return exclusive([&] {
+        if (!plc_.hasLink() || (session_.connectionId != 0 && plc_.hasPlcConnection()))
+            return false;
         plc_.release();
-    }
+        return true;
+    });
 }
 
 }  // namespace merix

@@ -36,6 +36,10 @@ uint32_t LinkPlcAccess::openConnection() {
 void LinkPlcAccess::closeConnection(uint32_t connectionId) {
     if (link_ && link_->IsConnected())
         link_->CloseConnection(owner_, connectionId);
+    // The server drops the polls of a closed connection and sends no further update: without
+    // its list the next look at the poll reports a PLC that does not answer.
+    if (pollList_ && pollConnection_ == connectionId)
+        pollList_.reset();
 }
 
 void LinkPlcAccess::attach(uint32_t connectionId) {
@@ -75,7 +79,11 @@ uint32_t LinkPlcAccess::transfer(bool isWrite, std::span<const MemoryBlock> item
 bool LinkPlcAccess::registerPoll(std::span<const MemoryBlock> items) {
     if (!plc_)
         return false;
+    // The list it replaces stops: the server would otherwise keep updating it beside the new.
+    if (pollList_ && pollConnection_ == plc_->connectionId)
+        plc_->Operation7(pollList_.get());
     pollList_ = makeList(false, items);
+    pollConnection_ = plc_->connectionId;
     return plc_->RegisterPoll(pollList_.get()) == 1;
 }
 

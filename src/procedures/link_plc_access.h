@@ -47,6 +47,7 @@ class LinkPlcAccess : public PlcAccess {
     std::unique_ptr<link::ServerLink> link_;
     std::unique_ptr<link::PlcConnection> plc_;
     std::unique_ptr<link::TransferList> pollList_;
+    uint32_t pollConnection_ = 0;  // the connection the poll list is registered on
 };
 
 }  // namespace merix

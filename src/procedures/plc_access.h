@@ -7,13 +7,9 @@
 #include <span>
 #include <string>
 
-namespace merix {
+#include "transfer/plc_map.h"  // the memory areas
 
-// PLC memory areas the procedures address.
-namespace area {
-inline constexpr uint16_t kRegister = 17;  // R memory, addressed by 16-bit word
-inline constexpr uint16_t kSystem = 21;    // the byte-addressed system area ("SPD")
-}  // namespace area
+namespace merix {
 
 // Transfer flags: bit 0 shows the busy indication for the duration of the exchange.
 namespace transfer_flag {
@@ -51,6 +47,7 @@ class PlcAccess {
     virtual bool connect() = 0;
     // A new connection handle on the current link; 0 = none (also when there is no link).
     virtual uint32_t openConnection() = 0;
+    // Closes a connection handle; the poll list registered on it goes with it.
     virtual void closeConnection(uint32_t connectionId) = 0;
     // Binds a new PLC connection to the handle and attaches it. A previous PLC connection is
     // released first; the poll list stays registered.
@@ -60,8 +57,9 @@ class PlcAccess {
     // One transfer list of `items` in normal mode; 0 = success. Fails without a PLC connection.
     virtual uint32_t transfer(bool isWrite, std::span<const MemoryBlock> items, uint32_t flags) = 0;
 
-    // Registers the status poll list. The buffers of `items` must stay valid until the next
-    // registration or release(): the server's updates land in them.
+    // Registers the status poll list in place of the previous one, which stops. The buffers of
+    // `items` must stay valid until the next registration or release(): the server's updates
+    // land in them.
     virtual bool registerPoll(std::span<const MemoryBlock> items) = 0;
     // The poll list's header after the updates delivered so far; a PLC that does not answer
     // (info1 nonzero) when no list is registered or the link is gone.

@@ -12,22 +12,64 @@ namespace {
 constexpr const char* kNoValue = "...";
 }
 
-Procedures::Procedures(ModuleConfig& config, PlcAccess& plc, Host& host, MessageLookup messages)
-    : cfg_(config), plc_(plc), host_(host), messages_(std::move(messages)) {}
+Procedures::Procedures(ModuleConfig& config, PlcAccess& plc, Display& display, Prompts& prompts,
+                       Scheduler& scheduler, MessageLookup messages)
+    : cfg_(config),
+      plc_(plc),
+      display_(display),
+      prompts_(prompts),
+      scheduler_(scheduler),
+      messages_(std::move(messages)) {}
+
+bool Procedures::exclusive(const std::function<bool()>& steps) {
+    if (running_)
+        return false;
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    };
+    bool done = false;
+    {
+        const Running running(running_);
+        tickOwed_ = false;
+        startupOwed_ = false;
+        timerSet_ = false;
+        done = steps();
+    }
+    // A procedure that set the timer has decided about it; one that did not keeps it running.
+    if (tickOwed_ && !timerSet_)
+        startTimer();
+    if (startupOwed_) {
+        startupOwed_ = false;
+        scheduler_.postStartupConnect();
+    }
+    return done;
+}
+
+void Procedures::startTimer() {
+    timerSet_ = true;
+    scheduler_.startStatusTimer(kStatusPeriodMs);
+}
+
+void Procedures::stopTimer() {
+    timerSet_ = true;
+    scheduler_.stopStatusTimer();
+}
 
 void Procedures::showStatus(const std::string& text) {
     session_.statusText = text;
-    host_.setText(control::kStatusLine, text);
+    display_.setText(control::kStatusLine, text);
 }
 
 void Procedures::showCommInfo(const std::string& text) {
     session_.commInfoText = text;
-    host_.setText(control::kCommInfo, text);
+    display_.setText(control::kCommInfo, text);
 }
 
 void Procedures::setButtons(std::initializer_list<int> ids, bool enabled) {
     for (int id : ids)
-        host_.setEnabled(id, enabled);
+        display_.setEnabled(id, enabled);
 }
 
 void Procedures::enableConnectionButtons() {
@@ -36,58 +78,58 @@ void Procedures::enableConnectionButtons() {
 
 void Procedures::endEarly() {
     enableConnectionButtons();
-    if (cfg_.online)
-        host_.startStatusTimer(kStatusPeriodMs);
+    if (session_.online)
+        startTimer();
 }
 
 void Procedures::showConnected() {
-    host_.setLabel(control::kConnectionState, text(msg::kConnected), colour::kGood);
+    display_.setLabel(control::kConnectionState, text(msg::kConnected), colour::kGood);
 }
 
 void Procedures::showConnectionError() {
-    host_.setLabel(control::kConnectionState, text(msg::kConnectionError), colour::kStopped);
+    display_.setLabel(control::kConnectionState, text(msg::kConnectionError), colour::kStopped);
 }
 
 void Procedures::showSame() {
-    host_.setLabel(control::kConsistency, text(msg::kSame), colour::kGood, colour::kBlack);
+    display_.setLabel(control::kConsistency, text(msg::kSame), colour::kGood, colour::kBlack);
 }
 
 void Procedures::showPlcMode(uint8_t mode, uint8_t subMode) {
     const char* label = nullptr;
     bool running = false;
-    if (mode == 1) {
+    if (mode == plc_mode::kRun) {
         label = "RUN", running = true;
-    } else if (mode == 2 && subMode == 3) {
+    } else if (mode == plc_mode::kTerminal && subMode == plc_mode::kTerminalRun) {
         label = "TERM RUN", running = true;
-    } else if (mode == 2 && subMode == 0) {
+    } else if (mode == plc_mode::kTerminal && subMode == plc_mode::kTerminalStop) {
         label = "TERM STOP";
-    } else if (mode == 4) {
+    } else if (mode == plc_mode::kStop) {
         label = "STOP";
     } else {
         return;  // a state the display does not know: leave it as it was
     }
-    host_.setLabel(control::kPlcState, label, running ? colour::kGood : colour::kStopped);
-    cfg_.plcRunning = running ? 1 : 0;
+    display_.setLabel(control::kPlcState, label, running ? colour::kGood : colour::kStopped);
+    session_.plcRunning = running;
 }
 
 void Procedures::showModuleStatus(const StatusWords& status) {
-    host_.setText(control::kModuleMode, status.running ? "- Run -" : "- Stop -");
-    host_.setText(control::kScanTime, std::to_string(status.scanTime) + " us");
-    host_.setText(control::kMaxScanTime, std::to_string(status.maxScanTime) + " us");
+    display_.setText(control::kModuleMode, status.running ? "- Run -" : "- Stop -");
+    display_.setText(control::kScanTime, std::to_string(status.scanTime) + " us");
+    display_.setText(control::kMaxScanTime, std::to_string(status.maxScanTime) + " us");
 }
 
 void Procedures::showStartAddresses() {
-    const bool fromSlot1 = cfg_.plcTypeCode == 85 || cfg_.plcTypeCode == 87;
+    const std::optional<PlcFamily> family = plcFamily(cfg_.plcTypeCode);
     for (int slot = 0; slot < 4; ++slot) {
-        const bool hasPointer = fromSlot1 ? slot != 0 : slot != 3;
-        host_.setText(control::startAddress(slot),
-                      hasPointer ? octedit::setValue(cfg_.slotBase[slot]) : "---");
+        const bool hasPointer = family && family->hasSlot(slot);
+        display_.setText(control::startAddress(slot),
+                         hasPointer ? octal_edit::setValue(cfg_.slotBase[slot]) : "---");
     }
 }
 
 void Procedures::enableCurrentSlotEdit() {
     for (int slot = 0; slot < 4; ++slot) {
-        host_.setEnabled(control::startAddress(slot), slot == cfg_.curSlot);
+        display_.setEnabled(control::startAddress(slot), slot == cfg_.curSlot);
     }
 }
 
@@ -95,6 +137,13 @@ uint32_t Procedures::transferOne(bool isWrite, uint16_t memoryArea, uint32_t add
                                  uint16_t count, std::span<uint8_t> data, uint32_t flags) {
     const MemoryBlock block{memoryArea, address, count, data};
     return plc_.transfer(isWrite, std::span<const MemoryBlock>(&block, 1), flags);
+}
+
+void Procedures::setCurBase(uint16_t base) {
+    session_.curBase = base;
+    // The poll list reads the status words at the address it was registered with.
+    if (session_.pollRegistered && session_.pollBase != base)
+        registerPoll();
 }
 
 bool Procedures::sendWords(uint32_t address, std::span<const uint16_t> words) {
@@ -120,59 +169,60 @@ void Procedures::snapshotConfig() {
 }
 
 void Procedures::compareWithCopy() {
-    cfg_.configDiffers = cfg_.differsFromSnapshot() ? 1 : 0;
-    host_.showConfigDifferences(differencesFromCopy());
+    session_.configDiffers = cfg_.differsFromSnapshot();
+    display_.showConfigDifferences(differencesFromCopy());
 }
 
 std::vector<FieldDifference> Procedures::differencesFromCopy() const {
     return differences(cfg_.persistent(), cfg_.transferredCopy);
 }
 
-void Procedures::showConsistency() {
-    compareWithCopy();
-    if (cfg_.configDiffers) {
-        host_.setLabel(control::kConsistency, text(msg::kDiffers), colour::kDiffers,
-                       colour::kWhite);
-    } else {
-        showSame();
-    }
+bool Procedures::showConsistency() {
+    return exclusive([&] {
+        compareWithCopy();
+        if (session_.configDiffers) {
+            display_.setLabel(control::kConsistency, text(msg::kDiffers), colour::kDiffers,
+                              colour::kWhite);
+        } else {
+            showSame();
+        }
+        return true;
+    });
 }
 
 void Procedures::updateFunctionLabels() {
     const auto ids = functionLabelMessages(cfg_);
     for (int i = 0; i < 8; ++i) {
         if (ids[i])
-            host_.setText(control::kInputFunction0 + i, text(*ids[i]));
+            display_.setText(control::kInputFunction0 + i, text(*ids[i]));
     }
 }
 
 void Procedures::loseConnection(int messageId) {
     showStatus(text(messageId));
-    cfg_.online = 0;
+    session_.online = false;
     showConnectionError();
     setButtons({control::kRefresh, control::kWrite, control::kRead}, false);
-    host_.setLabel(control::kConsistency, kNoValue, colour::kButtonFace);
+    display_.setLabel(control::kConsistency, kNoValue, colour::kButtonFace);
     showRunModeDialog();
 }
 
 void Procedures::showRunModeDialog() {
-    cfg_.reconnectRequested = host_.chooseRunMode() == RunMode::reconnect ? 1 : 0;
-    if (cfg_.reconnectRequested) {
-        host_.postStartupConnect();
-        cfg_.reconnectRequested = 0;
+    if (prompts_.chooseRunMode() == RunMode::reconnect) {
+        scheduler_.postStartupConnect();
         return;
     }
     setButtons({control::kConfigureIo, control::kSelectConnection}, true);
     setButtons({control::kRefresh, control::kWrite, control::kRead}, false);
-    host_.setLabel(control::kPlcState, kNoValue, colour::kButtonFace);
-    host_.setLabel(control::kConsistency, kNoValue, colour::kButtonFace, colour::kWindowText);
-    host_.setLabel(control::kConnectionState, kNoValue, colour::kButtonFace);
-    host_.setText(control::kSeries, kNoValue);
-    host_.setText(control::kConnectionName, kNoValue);
+    display_.setLabel(control::kPlcState, kNoValue, colour::kButtonFace);
+    display_.setLabel(control::kConsistency, kNoValue, colour::kButtonFace, colour::kWindowText);
+    display_.setLabel(control::kConnectionState, kNoValue, colour::kButtonFace);
+    display_.setText(control::kSeries, kNoValue);
+    display_.setText(control::kConnectionName, kNoValue);
     showCommInfo(kNoValue);
     showStatus(kNoValue);
     session_.slotList.clear();
-    host_.setSlotList({}, -1);
+    display_.setSlotList({}, -1);
 }
 
 }  // namespace merix

@@ -1,7 +1,8 @@
 // The PLC procedures of the configuration program: connecting to the server and the PLC,
 // detecting the PLC and its MERIX slots, reading and writing a slot's module image, the status
-// poll and the consistency check. Written once against PlcAccess and Host; all state lives in
-// the record (ModuleConfig) and in the Session beside it.
+// poll and the consistency check. Written once against PlcAccess (the server) and the window's
+// Display, Prompts and Scheduler; the configuration lives in the record (ModuleConfig), the
+// window's connection state in the Session beside it.
 #pragma once
 
 #include <array>
@@ -10,12 +11,16 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_fields.h"
 #include "config/module_config.h"
-#include "procedures/host.h"
+#include "procedures/display.h"
 #include "procedures/plc_access.h"
+#include "procedures/prompts.h"
+#include "procedures/scheduler.h"
+#include "resources/message_ids.h"
 #include "transfer/module_image.h"
 
 namespace merix {
@@ -23,42 +28,17 @@ namespace merix {
 // The text of a message id, from the language file or the built-in table (UTF-8).
 using MessageLookup = std::function<std::string(int id)>;
 
-// Ids of the texts the procedures show.
-namespace msg {
-inline constexpr int kUnassigned = 1001;
-inline constexpr int kIdle = 1002;
-inline constexpr int kConnectionError = 1003;
-inline constexpr int kConnected = 1004;
-inline constexpr int kDiffers = 1005;
-inline constexpr int kSame = 1006;
-inline constexpr int kWriting = 1007;
-inline constexpr int kNoModule = 1008;
-inline constexpr int kTypeUnsupported = 1009;
-inline constexpr int kStartAddressWriteFailed = 1010;
-inline constexpr int kWriteDone = 1024;
-inline constexpr int kStartAddressRangeRead = 1025;
-inline constexpr int kReading = 1026;
-inline constexpr int kReadFailed = 1027;
-inline constexpr int kReadDone = 1028;
-inline constexpr int kSlot0AddressInvalid = 1029;  // 1029..1032 for slots 0..3
-inline constexpr int kModeReadFailed = 1034;
-inline constexpr int kTypeReadFailed = 1035;
-inline constexpr int kSpdWriteFailed = 1036;
-inline constexpr int kCpuInfoFailed = 1037;
-inline constexpr int kUnknownModule = 1045;
-inline constexpr int kNoResponse = 1054;
-inline constexpr int kCommError = 1055;
-inline constexpr int kCommInfoError = 1056;
-inline constexpr int kCommInfoGood = 1057;
-inline constexpr int kStartAddressInRun = 1138;
-}  // namespace msg
-
 inline constexpr int kStatusPeriodMs = 1000;
 inline constexpr int kResultPauseMs = 2000;
-inline constexpr uint8_t kMerixSlotMark = 0x4A;
 
 // Start addresses used when the slot pointer words cannot be read (R3400, R3500, R3600, R4000).
 inline constexpr std::array<uint16_t, 4> kSlotBaseFallback{1792, 1856, 1920, 2048};
+// slotBaseRead when the pointer words could not be read: no valid start address is 0, so every
+// slot's start address counts as changed.
+inline constexpr std::array<uint16_t, 4> kStartAddressUnknown{0, 0, 0, 0};
+
+// The text without an incomplete character at its end (a name cut at a byte limit).
+std::string wholeCharacters(std::string_view utf8);
 
 // The slot list entry of a slot: " --Base0 Slot0--" to " --Base0 Slot3--".
 std::string slotEntryText(int slot);
@@ -67,8 +47,12 @@ int slotOfEntry(const std::string& entry);
 
 // Series text id of a supported PLC type code.
 std::optional<int> seriesMessage(uint16_t plcTypeCode);
-// Slot table byte index -> slot for a PLC type code, three pairs; empty for an unsupported code.
+// Slot table byte -> slot for a PLC type code, three pairs in slot order; empty for an unsupported
+// code.
 std::vector<std::pair<int, int>> scannedSlots(uint16_t plcTypeCode);
+
+// The message shown when the transfer of a block of the write command fails.
+int writeFailureMessage(const WriteBlock& block);
 
 // Message ids of the eight function fields (inputs A..D, OUT0..OUT3); none leaves the field as
 // it is.
@@ -83,6 +67,12 @@ std::vector<FieldDifference> verifyWrittenImage(const PersistentConfig& written,
 
 // State of the main window's connection and transfers, kept beside the record.
 struct Session {
+    // A connection to a PLC is established and usable.
+    bool online = false;
+    // The PLC reported RUN or TERM RUN the last time its mode was read.
+    bool plcRunning = false;
+    // The last comparison found the record different from its transferred copy.
+    bool configDiffers = false;
     uint16_t curBase = 0xFFFF;
     uint32_t connectionId = 0;
     std::array<uint8_t, 100> sendBuffer{};
@@ -95,55 +85,74 @@ struct Session {
     std::array<uint8_t, 1> pollSubMode{};
     std::array<uint8_t, 8> pollStatusWords{};
     bool pollRegistered = false;
+    uint16_t pollBase = 0;  // curBase when the poll list was registered
     // The last readModule ran to its end: the record holds the current slot's image.
     bool imageRead = false;
 };
 
+// Every procedure returns true when it ran to its end (a check: when the value was valid), false
+// when it stopped early, failed, or did not start. One procedure runs at a time: the waits of a
+// transfer, a box or the pause let the window dispatch timers and posted calls, and a command
+// that arrives meanwhile does not start. A status tick that arrives meanwhile is skipped and
+// owed (the timer restarts when the running procedure ends without having set the timer
+// itself); a posted start-up is posted again once the running procedure has ended.
 class Procedures {
   public:
-    Procedures(ModuleConfig& config, PlcAccess& plc, Host& host, MessageLookup messages);
+    Procedures(ModuleConfig& config, PlcAccess& plc, Display& display, Prompts& prompts,
+               Scheduler& scheduler, MessageLookup messages);
 
-    // Connection (start-up, button "选择连接", run-mode dialog). True when the sequence ended
-    // on-line.
+    // Commands: what the window's events run (docs/procedures.md has the table).
+    // Connection (the posted start-up, button "选择连接").
     bool startupConnect();
     bool selectConnection();
-    int detectPlcType();
-    int scanSlots();
-    void showRunModeDialog();
-
-    // Transfers (buttons "写入PLC" and "从PLC读出"). True when the command ran to its end.
+    // Transfers (buttons "写入PLC" and "从PLC读出").
     bool writeModule();
     bool readModule();
-    int readSlotPointers();
-    int validateSlotBase(int slot);
+    // A start address edit lost the focus: true when it holds a valid address (or the slot is
+    // none); otherwise a box and the slot's start value.
+    bool validateSlotBase(int slot);
+    // Button "刷新信息".
+    bool refreshInfo();
+    // The connection state label clicked.
+    bool closeConnectionCommand();
+    // After an edit while on-line: compare, then "不同" or "相同".
+    bool showConsistency();
+    // The status timer's timeout.
+    bool pollTick();
+    // When the window goes: a link without a complete connection is released.
+    bool releaseLink();
 
-    // Consistency.
+    // Steps the commands run, open for callers that drive a sequence themselves (merixcfg,
+    // tests); they do not take the one-at-a-time guard.
+    bool detectPlcType();
+    bool scanSlots();
+    void showRunModeDialog();
+    bool readSlotPointers();
+    bool readPlcMode();
+    void registerPoll();
     void snapshotConfig();
     void compareWithCopy();
+    void updateFunctionLabels();
     // The persistent fields in which the record differs from the transferred copy; valueA is the
     // record's value, valueB the copy's.
     std::vector<FieldDifference> differencesFromCopy() const;
-    // After an edit while on-line: compare, then "不同" or "相同".
-    void showConsistency();
 
-    // Status poll.
-    void registerPoll();
-    void pollTick();
-    int readPlcMode();
-
-    // Other window commands that talk to the PLC.
-    void refreshInfo();
-    void closeConnectionCommand();
-    // When the window goes: a link without a complete connection is released.
-    void releaseLink();
-
-    void updateFunctionLabels();
+    // A procedure is running (the window must not go away meanwhile).
+    bool busy() const { return running_; }
 
     const Session& session() const { return session_; }
     Session& session() { return session_; }
 
   private:
+    // Runs `steps` unless another procedure runs; settles what arrived meanwhile afterwards.
+    bool exclusive(const std::function<bool()>& steps);
+    bool startupSteps();
+    bool readModuleSteps();
+    bool validateSlotBaseStep(int slot);
+
     std::string text(int id) const { return messages_(id); }
+    void startTimer();
+    void stopTimer();
     void showStatus(const std::string& text);
     void showCommInfo(const std::string& text);
     void setButtons(std::initializer_list<int> ids, bool enabled);
@@ -161,6 +170,8 @@ class Procedures {
     void showPlcMode(uint8_t mode, uint8_t subMode);
     void showStartAddresses();
     void enableCurrentSlotEdit();
+    // The start address of transfers and of the status poll; a registered poll list follows it.
+    void setCurBase(uint16_t base);
     // Transfers through the send or read buffer; true on success.
     bool sendWords(uint32_t address, std::span<const uint16_t> words);
     bool readImage(uint16_t base);
@@ -169,9 +180,15 @@ class Procedures {
 
     ModuleConfig& cfg_;
     PlcAccess& plc_;
-    Host& host_;
+    Display& display_;
+    Prompts& prompts_;
+    Scheduler& scheduler_;
     MessageLookup messages_;
     Session session_;
+    bool running_ = false;
+    bool timerSet_ = false;  // the running procedure started or stopped the timer
+    bool tickOwed_ = false;
+    bool startupOwed_ = false;
 };
 
 }  // namespace merix

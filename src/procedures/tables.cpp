@@ -21,38 +21,57 @@ int slotOfEntry(const std::string& entry) {
 std::optional<int> seriesMessage(uint16_t plcTypeCode) {
     switch (plcTypeCode) {
         case 90:
-            return 1038;
+            return msg::kSeries90;
         case 122:
-            return 1039;
+            return msg::kSeries122;
         case 124:
-            return 1040;
+            return msg::kSeries124;
         case 85:
-            return 1041;
+            return msg::kSeries85;
         case 87:
-            return 1042;
+            return msg::kSeries87;
         default:
             return std::nullopt;
     }
 }
 
 std::vector<std::pair<int, int>> scannedSlots(uint16_t plcTypeCode) {
-    switch (plcTypeCode) {
-        case 90:
-        case 122:
-            return {{0, 0}, {1, 1}, {2, 2}};
-        case 124:
-            return {{1, 0}, {2, 1}, {3, 2}};
-        case 85:
-        case 87:
-            return {{1, 1}, {2, 2}, {3, 3}};
-        default:
-            return {};
+    std::vector<std::pair<int, int>> columns;
+    if (const std::optional<PlcFamily> family = plcFamily(plcTypeCode)) {
+        for (int slot = family->firstSlot; slot < family->firstSlot + PlcFamily::kSlots; ++slot)
+            columns.emplace_back(family->tableByteOf(slot), slot);
     }
+    return columns;
+}
+
+int writeFailureMessage(const WriteBlock& block) {
+    switch (block.content) {
+        case BlockContent::inputModes:
+            return msg::kInputModeSendFailed;
+        case BlockContent::outputModes:
+            return msg::kOutputModeSendFailed;
+        case BlockContent::filterWord:
+            return block.index == 0 ? msg::kFilterAbSendFailed : msg::kFilterCdSendFailed;
+        case BlockContent::counterBlock: {
+            constexpr std::array<int, 4> kInput{msg::kInputASendFailed, msg::kInputBSendFailed,
+                                                msg::kInputCSendFailed, msg::kInputDSendFailed};
+            return kInput[static_cast<std::size_t>(block.index) % kInput.size()];
+        }
+        case BlockContent::pulseBlock:
+            return block.index == 0 ? msg::kPulse1SendFailed : msg::kPulse2SendFailed;
+        case BlockContent::pwmTimeBase:
+        case BlockContent::pwmTiming:
+            return msg::kPwmSendFailed;  // either channel
+        case BlockContent::segmentTable:
+            return msg::kSegmentsSendFailed;
+        case BlockContent::endCode:
+            return msg::kEndCodeFailed;
+    }
+    return msg::kInputModeSendFailed;
 }
 
 std::array<std::optional<int>, 8> functionLabelMessages(const PersistentConfig& cfg) {
-    constexpr int kSingle = 1046, kQuadrature = 1047, kPlainIn = 1048, kInterrupt = 1049,
-                  kReset = 1050, kPulse = 1051, kMatch = 1052, kPwm = 1053, kPlainOut = 1139;
+    using namespace msg;
     std::array<std::optional<int>, 8> ids{};
     for (int pair = 0; pair < 2; ++pair) {
         const int first = 2 * pair, second = first + 1;
@@ -61,13 +80,13 @@ std::array<std::optional<int>, 8> functionLabelMessages(const PersistentConfig& 
                 ids[first] = msg::kUnassigned;
                 break;
             case 1:
-                ids[first] = kSingle;
+                ids[first] = kSinglePhaseCounter;
                 break;
             case 2:
-                ids[first] = kQuadrature;
+                ids[first] = kQuadratureCounter;
                 break;
             case 3:
-                ids[first] = kPlainIn;
+                ids[first] = kPlainInput;
                 break;
             default:
                 break;
@@ -81,17 +100,17 @@ std::array<std::optional<int>, 8> functionLabelMessages(const PersistentConfig& 
                 ids[second] = msg::kUnassigned;
                 break;
             case 1:
-                ids[second] = kSingle;
+                ids[second] = kSinglePhaseCounter;
                 break;
             case 3:
-                ids[second] = kPlainIn;
+                ids[second] = kPlainInput;
                 break;
             case 4:
-                ids[second] = kInterrupt;
+                ids[second] = kInterruptInput;
                 break;
             case 5:
                 if (second == 3)
-                    ids[second] = kReset;
+                    ids[second] = kCounterResetInput;
                 break;
             default:
                 break;
@@ -106,17 +125,17 @@ std::array<std::optional<int>, 8> functionLabelMessages(const PersistentConfig& 
                 break;
             case 1:
                 if (channel)
-                    id = kPulse;
+                    id = kPulseOutput;
                 break;
             case 2:
-                id = kMatch;
+                id = kMatchOutput;
                 break;
             case 3:
-                id = kPlainOut;
+                id = kPlainOutput;
                 break;
             case 4:
                 if (channel)
-                    id = kPwm;
+                    id = kPwmOutput;
                 break;
             default:
                 break;

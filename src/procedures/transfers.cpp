@@ -19,119 +19,136 @@ std::string versionText(uint8_t version) {
 }  // namespace
 
 bool Procedures::writeModule() {
-    host_.stopStatusTimer();
-    showStatus(text(msg::kWriting));
-    setButtons({control::kWrite, control::kRead, control::kConfigureIo, control::kRefresh}, false);
-    if (!isSlot(cfg_.curSlot)) {
-        showStatus(text(msg::kNoModule));
-        endEarly();
-        return false;
-    }
-    const int slot = cfg_.curSlot;
-    session_.curBase = cfg_.slotBase[slot];
-    const bool startAddressChanged = cfg_.slotBaseRead[slot] != cfg_.slotBase[slot];
-
-    readPlcMode();  // a failure leaves plcRunning as it was and does not stop the write
-
-    if (startAddressChanged) {
-        if (cfg_.plcRunning) {
-            const std::string refused = text(msg::kStartAddressInRun);
-            host_.messageBox(refused);
-            showStatus(refused);
+    return exclusive([&] {
+        stopTimer();
+        showStatus(text(msg::kWriting));
+        setButtons({control::kWrite, control::kRead, control::kConfigureIo, control::kRefresh},
+                   false);
+        if (!isSlot(cfg_.curSlot)) {
+            showStatus(text(msg::kNoModule));
             endEarly();
             return false;
         }
-        // An unsupported family, or a slot its family keeps no pointer word for: the module
-        // would never find the image at the new address, so nothing is written.
-        const std::optional<uint16_t> pointer = slotPointerAddress(cfg_.plcTypeCode, slot);
-        if (!pointer) {
-            showStatus(text(msg::kTypeUnsupported));
-            endEarly();
-            return false;
-        }
-        const uint16_t newBase = cfg_.slotBase[slot];
-        if (!sendWords(*pointer, std::span(&newBase, 1))) {
-            loseConnection(msg::kStartAddressWriteFailed);
-            return false;
-        }
-    }
-    cfg_.slotBaseRead = cfg_.slotBase;
+        const int slot = cfg_.curSlot;
+        const uint16_t base = cfg_.slotBase[slot];
+        const bool startAddressChanged = cfg_.slotBaseRead[slot] != base;
 
-    for (const WriteBlock& block : planWriteBlocks(cfg_, cfg_.plcRunning != 0)) {
-        if (!sendWords(session_.curBase + block.offset, block.words.view())) {
-            loseConnection(block.failureMessage);
-            return false;
+        readPlcMode();  // a failure leaves plcRunning as it was and does not stop the write
+
+        if (startAddressChanged) {
+            if (session_.plcRunning) {
+                const std::string refused = text(msg::kStartAddressInRun);
+                prompts_.messageBox(refused);
+                showStatus(refused);
+                endEarly();
+                return false;
+            }
+            // An unsupported family, or a slot its family keeps no pointer word for: the module
+            // would never find the image at the new address, so nothing is written.
+            const std::optional<uint16_t> pointer = slotPointerAddress(cfg_.plcTypeCode, slot);
+            if (!pointer) {
+                showStatus(text(msg::kTypeUnsupported));
+                endEarly();
+                return false;
+            }
+            if (!sendWords(*pointer, std::span(&base, 1))) {
+                loseConnection(msg::kStartAddressWriteFailed);
+                return false;
+            }
         }
-    }
+        cfg_.slotBaseRead = cfg_.slotBase;
+        // From here on the module reads its image at `base`.
+        setCurBase(base);
 
-    updateFunctionLabels();
-    snapshotConfig();
-
-    if (startAddressChanged) {
-        if (!readImage(session_.curBase)) {
-            showStatus(text(msg::kReadFailed));
-            endEarly();
-            return false;
+        for (const WriteBlock& block : planWriteBlocks(cfg_, session_.plcRunning)) {
+            if (!sendWords(session_.curBase + block.offset, block.words.view())) {
+                loseConnection(writeFailureMessage(block));
+                return false;
+            }
         }
-        host_.setText(control::kVersion,
-                      versionText(readStatusWords(ModuleImage(session_.readBuffer)).version));
-    }
 
-    showSame();
-    showStatus(text(msg::kWriteDone));
-    host_.pause(kResultPauseMs);
-    showStatus(text(msg::kIdle));
-    enableConnectionButtons();
-    host_.startStatusTimer(kStatusPeriodMs);
-    return true;
+        updateFunctionLabels();
+        snapshotConfig();
+
+        if (startAddressChanged) {
+            if (!readImage(session_.curBase)) {
+                showStatus(text(msg::kReadFailed));
+                endEarly();
+                return false;
+            }
+            display_.setText(
+                control::kVersion,
+                versionText(readStatusWords(ModuleImage(session_.readBuffer)).version));
+        }
+
+        showSame();
+        showStatus(text(msg::kWriteDone));
+        prompts_.pause(kResultPauseMs);
+        showStatus(text(msg::kIdle));
+        enableConnectionButtons();
+        startTimer();
+        return true;
+    });
 }
 
-int Procedures::readSlotPointers() {
+bool Procedures::readSlotPointers() {
     session_.readBuffer.fill(0);
-    const std::optional<SlotPointerFamily> family = slotPointerFamily(cfg_.plcTypeCode);
+    const std::optional<PlcFamily> family = plcFamily(cfg_.plcTypeCode);
     if (!family)
-        return -1;
-    if (transferOne(false, area::kRegister, family->firstAddress, kSlotPointerCount,
-                    std::span(session_.readBuffer).first(2 * kSlotPointerCount),
+        return false;
+    if (transferOne(false, area::kRegister, family->firstPointerWord, PlcFamily::kSlots,
+                    std::span(session_.readBuffer).first(2 * PlcFamily::kSlots),
                     transfer_flag::kNone) != 0) {
         showStatus(text(msg::kReadFailed));
-        return -1;
+        return false;
     }
     const ModuleImage words(session_.readBuffer);
-    for (int i = 0; i < kSlotPointerCount; ++i)
+    for (int i = 0; i < PlcFamily::kSlots; ++i)
         cfg_.slotBase[family->firstSlot + i] = words.words[i];
     showStartAddresses();
     cfg_.slotBaseRead = cfg_.slotBase;
     enableCurrentSlotEdit();
-    return 0;
+    return true;
 }
 
-int Procedures::validateSlotBase(int slot) {
+bool Procedures::validateSlotBase(int slot) {
+    return exclusive([&] { return validateSlotBaseStep(slot); });
+}
+
+bool Procedures::validateSlotBaseStep(int slot) {
     if (!isSlot(slot))
-        return 1;
-    const int32_t value = octedit::getValue(host_.editText(control::startAddress(slot)));
-    if (value >= 0 && isValidStartAddress(static_cast<uint32_t>(value))) {
-        cfg_.slotBase[slot] = static_cast<uint16_t>(value);
-        return 1;
+        return true;
+    const std::optional<int32_t> value =
+        octal_edit::getValue(display_.editText(control::startAddress(slot)));
+    if (value && *value >= 0 && isValidStartAddress(static_cast<uint32_t>(*value))) {
+        cfg_.slotBase[slot] = static_cast<uint16_t>(*value);
+        return true;
     }
-    host_.messageBox(text(msg::kSlot0AddressInvalid + slot));
+    prompts_.messageBox(text(msg::kSlot0AddressInvalid + slot));
     cfg_.slotBase[slot] = kSlotBaseStart[slot];
-    host_.setText(control::startAddress(slot), octedit::setValue(cfg_.slotBase[slot]));
-    return 0;
+    display_.setText(control::startAddress(slot), octal_edit::setValue(cfg_.slotBase[slot]));
+    return false;
 }
 
 bool Procedures::readModule() {
+    return exclusive([&] { return readModuleSteps(); });
+}
+
+bool Procedures::readModuleSteps() {
     session_.imageRead = false;
-    host_.stopStatusTimer();
-    if (readSlotPointers() != 0) {
+    stopTimer();
+    if (!readSlotPointers()) {
         cfg_.slotBase = kSlotBaseFallback;
         for (int slot = 0; slot < 4; ++slot) {
-            host_.setText(control::startAddress(slot), octedit::setValue(cfg_.slotBase[slot]));
+            display_.setText(control::startAddress(slot),
+                             octal_edit::setValue(cfg_.slotBase[slot]));
         }
-        cfg_.slotBaseRead = cfg_.slotBase;
+        // Where the modules read their images is not known: the next write of a slot writes
+        // its pointer word first (or is refused while the PLC runs).
+        cfg_.slotBaseRead = kStartAddressUnknown;
     }
-    if (validateSlotBase(cfg_.curSlot) == 0)
-        host_.messageBox(text(msg::kStartAddressRangeRead));
+    if (!validateSlotBaseStep(cfg_.curSlot))
+        prompts_.messageBox(text(msg::kStartAddressRangeRead));
 
     showStatus(text(msg::kReading));
     setButtons({control::kWrite, control::kRead, control::kConfigureIo, control::kRefresh}, false);
@@ -140,7 +157,7 @@ bool Procedures::readModule() {
         endEarly();
         return false;
     }
-    session_.curBase = cfg_.slotBase[cfg_.curSlot];
+    setCurBase(cfg_.slotBase[cfg_.curSlot]);
     if (!readImage(session_.curBase)) {
         showStatus(text(msg::kReadFailed));  // the record stays untouched
         endEarly();
@@ -150,20 +167,20 @@ bool Procedures::readModule() {
     const ModuleImage image(session_.readBuffer);
     const StatusWords status = readStatusWords(image);
     showModuleStatus(status);
-    host_.setText(control::kVersion, versionText(status.version));
+    display_.setText(control::kVersion, versionText(status.version));
 
     const DecodeResult decoded = decodeImageFields(image, cfg_);
     updateFunctionLabels();
 
     showStatus(text(msg::kReadDone));
-    host_.pause(kResultPauseMs);
+    prompts_.pause(kResultPauseMs);
     showStatus(text(msg::kIdle));
     enableConnectionButtons();
 
     convertDecodedTimes(cfg_, decoded);
     snapshotConfig();
     showSame();
-    host_.startStatusTimer(kStatusPeriodMs);
+    startTimer();
     session_.imageRead = true;
     return true;
 }

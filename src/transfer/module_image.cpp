@@ -187,33 +187,30 @@ WordBlock encodeSegmentTable(const PersistentConfig& cfg, int ch) {
 
 std::vector<WriteBlock> planWriteBlocks(const PersistentConfig& cfg, bool plcRunning) {
     namespace off = image_offset;
-    namespace msg = write_message;
+    using enum BlockContent;
     std::vector<WriteBlock> plan;
     plan.reserve(16);
-    plan.push_back({off::kInputModes, encodeInputModes(cfg), msg::kInputModes});
-    plan.push_back({off::kOutputModes, encodeOutputModes(cfg), msg::kOutputModes});
-    plan.push_back({off::filterWord(0), encodeFilterWords(cfg, 0), msg::kFilterAB});
-    plan.push_back({off::filterWord(1), encodeFilterWords(cfg, 1), msg::kFilterCD});
-    for (int k = 0; k < 4; ++k) {
-        plan.push_back({off::counterBlock(k), encodeCounterBlock(cfg, k), msg::kCounterA + k});
-    }
+    plan.push_back({off::kInputModes, encodeInputModes(cfg), inputModes});
+    plan.push_back({off::kOutputModes, encodeOutputModes(cfg), outputModes});
+    for (int pair = 0; pair < 2; ++pair)
+        plan.push_back({off::filterWord(pair), encodeFilterWords(cfg, pair), filterWord, pair});
+    for (int k = 0; k < 4; ++k)
+        plan.push_back({off::counterBlock(k), encodeCounterBlock(cfg, k), counterBlock, k});
     for (int ch = 0; ch < 2; ++ch) {
         if (channelOutput(cfg, ch) == kPulseOutput) {
-            plan.push_back({off::pulseBlock(ch), encodePulseBlock(cfg, ch),
-                            ch == 0 ? msg::kPulseChannel1 : msg::kPulseChannel2});
+            plan.push_back({off::pulseBlock(ch), encodePulseBlock(cfg, ch), pulseBlock, ch});
         } else if (channelOutput(cfg, ch) == kPwmOutput) {
-            plan.push_back({off::pwmTimeBase(ch), encodePwmTimeBase(cfg, ch), msg::kPwm});
-            plan.push_back({off::pwmTiming(ch), encodePwmTiming(cfg, ch), msg::kPwm});
+            plan.push_back({off::pwmTimeBase(ch), encodePwmTimeBase(cfg, ch), pwmTimeBase, ch});
+            plan.push_back({off::pwmTiming(ch), encodePwmTiming(cfg, ch), pwmTiming, ch});
         }
     }
     for (int ch = 0; ch < 2; ++ch) {
         if (channelOutput(cfg, ch) == kPulseOutput && cfg.pulseMode[ch].runMode == 2) {
-            plan.push_back(
-                {off::segmentTable(ch), encodeSegmentTable(cfg, ch), msg::kSegmentTable});
+            plan.push_back({off::segmentTable(ch), encodeSegmentTable(cfg, ch), segmentTable, ch});
         }
     }
     if (plcRunning)
-        plan.push_back({off::kEndCode, WordBlock{EndCode}, msg::kEndCode});
+        plan.push_back({off::kEndCodeWord, WordBlock{EndCode}, endCode});
     return plan;
 }
 
@@ -284,35 +281,6 @@ StatusWords readStatusWords(const ModuleImage& image) {
         .scanTime = image.words[image_offset::kScanTime],
         .maxScanTime = image.words[image_offset::kMaxScanTime],
     };
-}
-
-std::optional<SlotPointerFamily> slotPointerFamily(uint16_t plcTypeCode) {
-    switch (plcTypeCode) {
-        case 90:
-        case 122:
-            return SlotPointerFamily{0, 3896};
-        case 124:
-            return SlotPointerFamily{0, 15360};
-        case 85:
-        case 87:
-            return SlotPointerFamily{1, 4017};
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<uint16_t> slotPointerAddress(uint16_t plcTypeCode, int slot) {
-    const auto family = slotPointerFamily(plcTypeCode);
-    if (!family)
-        return std::nullopt;
-    const int index = slot - family->firstSlot;
-    if (index < 0 || index >= kSlotPointerCount)
-        return std::nullopt;
-    return static_cast<uint16_t>(family->firstAddress + index);
-}
-
-bool isValidStartAddress(uint32_t address) {
-    return (address >= 768 && address <= 3839) || (address >= 4096 && address <= 6143);
 }
 
 }  // namespace merix

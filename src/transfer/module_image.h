@@ -13,14 +13,15 @@
 
 #include "config/digit_code.h"  // toBcd and fromBcd, the codings of the time fields
 #include "config/module_config.h"
+#include "transfer/plc_map.h"
 
 namespace merix {
 
 inline constexpr int kImageWords = 128;
 inline constexpr int kImageBytes = 2 * kImageWords;
 
-// Written to word 112 after the other blocks while the PLC runs: the module takes its new
-// configuration only once this exact value arrives.
+// The end code: written to the end code word (image_offset::kEndCodeWord) after the other blocks
+// while the PLC runs; the module takes its new configuration only once this exact value arrives.
 inline constexpr uint16_t EndCode = 0x5A5A;
 
 // Word offsets of the blocks from the start of a slot's image.
@@ -48,7 +49,7 @@ inline constexpr uint16_t pwmTiming(int ch) {
 inline constexpr uint16_t segmentTable(int ch) {
     return static_cast<uint16_t>(48 + 32 * ch);
 }
-inline constexpr uint16_t kEndCode = 112;
+inline constexpr uint16_t kEndCodeWord = 112;
 }  // namespace image_offset
 
 inline constexpr int kCounterBlockWords = 4;
@@ -119,26 +120,25 @@ WordBlock encodePwmTiming(const PersistentConfig& cfg, int ch);
 // Always filled; whether it is sent is decided by planWriteBlocks.
 WordBlock encodeSegmentTable(const PersistentConfig& cfg, int ch);
 
-// Message ids shown when a block of the write command fails.
-namespace write_message {
-inline constexpr int kInputModes = 1011;
-inline constexpr int kOutputModes = 1012;
-inline constexpr int kFilterAB = 1013;
-inline constexpr int kFilterCD = 1014;
-inline constexpr int kCounterA = 1015;  // 1015..1018 for inputs A..D
-inline constexpr int kPulseChannel1 = 1019;
-inline constexpr int kPwm = 1020;
-inline constexpr int kPulseChannel2 = 1021;
-inline constexpr int kSegmentTable = 1022;
-inline constexpr int kEndCode = 1023;
-}  // namespace write_message
+// What a block of the write command carries (the caller names a failed transfer by it).
+enum class BlockContent : uint8_t {
+    inputModes,
+    outputModes,
+    filterWord,    // index: pair 0 = A/B, 1 = C/D
+    counterBlock,  // index: input 0..3
+    pulseBlock,    // index: channel 0..1
+    pwmTimeBase,   // index: channel
+    pwmTiming,     // index: channel
+    segmentTable,  // index: channel
+    endCode,
+};
 
-// One transfer of the write command: `words` go to image offset `offset`; `failureMessage` is the
-// message id shown when the transfer fails.
+// One transfer of the write command: `words` go to image offset `offset`.
 struct WriteBlock {
     uint16_t offset = 0;
     WordBlock words;
-    int failureMessage = 0;
+    BlockContent content = BlockContent::inputModes;
+    int index = 0;  // the pair, input or channel of the content; 0 for the others
     bool operator==(const WriteBlock&) const = default;
 };
 
@@ -173,21 +173,5 @@ struct StatusWords {
     bool operator==(const StatusWords&) const = default;
 };
 StatusWords readStatusWords(const ModuleImage& image);
-
-// Slot pointer words: per PLC family, three consecutive V words that hold the start addresses of
-// three slots' images.
-inline constexpr int kSlotPointerCount = 3;
-struct SlotPointerFamily {
-    int firstSlot = 0;          // the slot whose pointer is the first word
-    uint16_t firstAddress = 0;  // address of that word
-};
-// The family of a PLC type code (90, 122, 124, 85, 87); none for an unsupported code.
-std::optional<SlotPointerFamily> slotPointerFamily(uint16_t plcTypeCode);
-// The pointer word of `slot`; none when the type is unsupported or the slot has no pointer word.
-std::optional<uint16_t> slotPointerAddress(uint16_t plcTypeCode, int slot);
-
-// A slot image may start in 768..3839 (R1400..R7377) or 4096..6143 (R10000..R13777). Only the
-// start is checked, not where the image ends.
-bool isValidStartAddress(uint32_t address);
 
 }  // namespace merix

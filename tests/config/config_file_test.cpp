@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/temp_folder.h"
 #include "config/config_binary.h"
 #include "config/config_text.h"
 #include "config_samples.h"
+#include "temp_folder.h"
 
 namespace merix {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,7 @@ TEST(DigitEdit, GetValue) {
                                            {"12a3", 0x12},
                                            {"x12", 0},
                                            {"99999999999", 0x8388607}}) {  // saturates, then cut
-        EXPECT_EQ(gedit::getValue(c.text), c.value) << c.text;
+        EXPECT_EQ(digit_edit::getValue(c.text), c.value) << c.text;
     }
 }
 
@@ -48,14 +50,14 @@ TEST(DigitEdit, SetValue) {
                                            {0x900000, "900000"},
                                            {EmptyValue, "0"},
                                            {0x80000120, "120"}}) {  // direction bit not shown
-        EXPECT_EQ(gedit::setValue(c.value), c.text) << std::hex << c.value;
+        EXPECT_EQ(digit_edit::setValue(c.value), c.text) << std::hex << c.value;
     }
 }
 
 TEST(DigitEdit, EveryValueInRangeSurvivesShowingAndReading) {
     for (uint32_t n : {0u, 7u, 799999u, 800000u, 1000000u, 4999999u, 8388607u}) {
         const uint32_t coded = std::stoul(std::to_string(n), nullptr, 16);
-        EXPECT_EQ(gedit::getValue(gedit::setValue(coded)), coded) << n;
+        EXPECT_EQ(digit_edit::getValue(digit_edit::setValue(coded)), coded) << n;
     }
 }
 
@@ -79,7 +81,7 @@ TEST(SignedDigitEdit, GetValue) {
                                            {"-1 ", bad},
                                            {"-12345678", {0x92345678, {}}},
                                            {"123456789", {0x23456789, {}}}}) {
-        EXPECT_EQ(ngtedit::getValue(c.text), c.expected) << c.text;
+        EXPECT_EQ(signed_digit_edit::getValue(c.text), c.expected) << c.text;
     }
 }
 
@@ -96,14 +98,14 @@ TEST(SignedDigitEdit, SetValue) {
                                            {0xFFFFFFFE, "-ffffffe"},
                                            {EmptyValue, "0"},
                                            {0x7FFFFFFF, "7fffffff"}}) {
-        EXPECT_EQ(ngtedit::setValue(c.value), c.text) << std::hex << c.value;
+        EXPECT_EQ(signed_digit_edit::setValue(c.value), c.text) << std::hex << c.value;
     }
 }
 
 TEST(OctalEdit, GetAndSetValue) {
     struct Case {
         std::string text;
-        int32_t value;
+        std::optional<int32_t> value;
     };
     for (const Case& c : std::vector<Case>{{"", 0},
                                            {"3200", 1664},
@@ -114,51 +116,68 @@ TEST(OctalEdit, GetAndSetValue) {
                                            {"18", 0},
                                            {"-", 0},
                                            {"37777777777", -1},
-                                           {"777777777777", -1}}) {  // digits past 32 bits drop
-        EXPECT_EQ(octedit::getValue(c.text), c.value) << c.text;
+                                           {"00000000003200", 1664},
+                                           // Beyond 32 bits: no value, not what the cut leaves.
+                                           {"40000000000", std::nullopt},
+                                           {"40000003200", std::nullopt},
+                                           {"100000000000", std::nullopt},
+                                           {"-40000000000", std::nullopt},
+                                           {"777777777777", std::nullopt}}) {
+        EXPECT_EQ(octal_edit::getValue(c.text), c.value) << c.text;
     }
-    EXPECT_EQ(octedit::setValue(1664), "3200");
-    EXPECT_EQ(octedit::setValue(0), "0");
-    EXPECT_EQ(octedit::setValue(-1), "37777777777");
-    EXPECT_EQ(octedit::setValue(-15), "37777777761");
+    EXPECT_EQ(octal_edit::setValue(1664), "3200");
+    EXPECT_EQ(octal_edit::setValue(0), "0");
+    EXPECT_EQ(octal_edit::setValue(-1), "37777777777");
+    EXPECT_EQ(octal_edit::setValue(-15), "37777777761");
 }
 
 // The filters judge the text before the character goes in.
 TEST(EditFilters, CharactersAndLengths) {
     struct Case {
         const char* field;
-        bool (*accepts)(std::string_view, char32_t);
+        std::function<bool(std::string_view, char32_t)> accepts;
         std::string text;
         char32_t ch;
         bool passed;
     };
+    const auto signedAtEnd = [](std::string_view text, char32_t ch) {
+        return signed_digit_edit::acceptsChar(text, ch);
+    };
+    const auto signedAtStart = [](std::string_view text, char32_t ch) {
+        return signed_digit_edit::acceptsChar(text, ch, 0);
+    };
     const std::vector<Case> cases{
-        {"digit", gedit::acceptsChar, "", U'5', true},
-        {"digit", gedit::acceptsChar, "", U'-', false},
-        {"digit", gedit::acceptsChar, "", U'a', false},
-        {"digit", gedit::acceptsChar, "123456", U'7', true},
-        {"digit", gedit::acceptsChar, "1234567", U'8', false},
-        {"digit", gedit::acceptsChar, "1234567", U'.', true},
-        {"digit", gedit::acceptsChar, "1234567", kBackspace, true},
-        {"digit", gedit::acceptsChar, "", 22, false},  // Ctrl+V
-        {"signed", ngtedit::acceptsChar, "", U'-', true},
-        {"signed", ngtedit::acceptsChar, "1", U'-', true},
-        {"signed", ngtedit::acceptsChar, "", U'+', false},
-        {"signed", ngtedit::acceptsChar, "-1234567", U'8', false},
-        {"signed", ngtedit::acceptsChar, "1234567", U'8', true},
-        {"signed", ngtedit::acceptsChar, "-1234567", U'.', true},
-        {"signed", ngtedit::acceptsChar, "-1234567", kBackspace, true},
-        {"octal", octedit::acceptsChar, "", U'7', true},
-        {"octal", octedit::acceptsChar, "", U'8', false},
-        {"octal", octedit::acceptsChar, "", U'.', true},
-        {"octal", octedit::acceptsChar, "", U'-', false},
-        {"octal", octedit::acceptsChar, "1234567012", U'3', true},
-        {"octal", octedit::acceptsChar, "12345670123", U'4', false},
-        {"octal", octedit::acceptsChar, "12345670123", U'.', false},
-        {"octal", octedit::acceptsChar, "12345670123", kBackspace, true},
+        {"digit", digit_edit::acceptsChar, "", U'5', true},
+        {"digit", digit_edit::acceptsChar, "", U'-', false},
+        {"digit", digit_edit::acceptsChar, "", U'a', false},
+        {"digit", digit_edit::acceptsChar, "123456", U'7', true},
+        {"digit", digit_edit::acceptsChar, "1234567", U'8', false},
+        {"digit", digit_edit::acceptsChar, "1234567", U'.', true},
+        {"digit", digit_edit::acceptsChar, "1234567", kBackspace, true},
+        {"digit", digit_edit::acceptsChar, "", 22, false},  // Ctrl+V
+        {"signed", signedAtEnd, "", U'-', true},
+        {"signed", signedAtEnd, "1", U'-', true},
+        {"signed", signedAtEnd, "", U'+', false},
+        {"signed", signedAtEnd, "-1234567", U'8', false},
+        // An eighth character only beside a leading sign: eight digits have no room for it.
+        {"signed", signedAtEnd, "1234567", U'8', false},
+        {"signed", signedAtEnd, "1234567", U'-', false},
+        {"signed", signedAtStart, "1234567", U'-', true},
+        {"signed", signedAtStart, "1234567", U'8', false},
+        {"signed", signedAtEnd, "-123456", U'7', true},
+        {"signed", signedAtEnd, "-1234567", U'.', true},
+        {"signed", signedAtEnd, "-1234567", kBackspace, true},
+        {"octal", octal_edit::acceptsChar, "", U'7', true},
+        {"octal", octal_edit::acceptsChar, "", U'8', false},
+        {"octal", octal_edit::acceptsChar, "", U'.', true},
+        {"octal", octal_edit::acceptsChar, "", U'-', false},
+        {"octal", octal_edit::acceptsChar, "1234567012", U'3', true},
+        {"octal", octal_edit::acceptsChar, "12345670123", U'4', false},
+        {"octal", octal_edit::acceptsChar, "12345670123", U'.', false},
+        {"octal", octal_edit::acceptsChar, "12345670123", kBackspace, true},
         // Lengths count characters, not bytes.
-        {"digit", gedit::acceptsChar, "一二三", U'1', true},
-        {"digit", gedit::acceptsChar, "一二三四五六七", U'1', false},
+        {"digit", digit_edit::acceptsChar, "一二三", U'1', true},
+        {"digit", digit_edit::acceptsChar, "一二三四五六七", U'1', false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.accepts(c.text, c.ch), c.passed)
@@ -171,16 +190,17 @@ TEST(EditFilters, SignedFieldWarnsOfALaterMinusSignAndKeepsIt) {
     std::string text;
     std::vector<std::optional<std::string_view>> shown;
     for (char32_t ch : {U'1', U'-', U'2'}) {
-        ASSERT_TRUE(ngtedit::acceptsChar(text, ch));
+        ASSERT_TRUE(signed_digit_edit::acceptsChar(text, ch));
         text.push_back(static_cast<char>(ch));
-        shown.push_back(ngtedit::messageAfterInsert(text, ch));
+        shown.push_back(signed_digit_edit::messageAfterInsert(text, ch));
     }
     EXPECT_EQ(shown, (std::vector<std::optional<std::string_view>>{
                          std::nullopt, kMinusNotFirstMessage, kMinusNotFirstMessage}));
-    EXPECT_EQ(ngtedit::getValue(text), (EditValue{0x102, {}}));
+    EXPECT_EQ(signed_digit_edit::getValue(text), (EditValue{0x102, {}}));
 
-    EXPECT_EQ(ngtedit::messageAfterInsert("-5", U'5'), std::nullopt);
-    EXPECT_EQ(ngtedit::messageAfterInsert("5-.", U'.'), std::nullopt);  // only after digit or sign
+    EXPECT_EQ(signed_digit_edit::messageAfterInsert("-5", U'5'), std::nullopt);
+    EXPECT_EQ(signed_digit_edit::messageAfterInsert("5-.", U'.'),
+              std::nullopt);  // only after digit or sign
     EXPECT_EQ(kMinusNotFirstMessage,
               "\xE9\x9D\x9E\xE9\xA6\x96\xE4\xBD\x8D\xE4\xB8\x8D\xE8\x83\xBD"
               "\xE4\xB8\xBA\xE8\xB4\x9F\xE5\x8F\xB7\xEF\xBC\x81");

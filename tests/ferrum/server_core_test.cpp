@@ -5,10 +5,9 @@
 
 #include <filesystem>
 
-#include <unistd.h>
-
 #include "ferrum/server_core.h"
 #include "ipc/message.h"
+#include "temp_folder.h"
 
 namespace merix::ferrum {
 namespace {
@@ -199,10 +198,8 @@ TEST_F(CoreFixture, ControlCommandsAnswerOrExplain) {
 }
 
 TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLine) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("ferrum-core-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string state = (dir / "plc1.state").string();
+    const test::TempFolder dir;
+    const std::string state = dir.file("plc1.state");
     std::vector<std::string> logs;
     auto log = [&](const std::string& l) { logs.push_back(l); };
     {
@@ -227,7 +224,6 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_THAT(logs[0], HasSubstr("refused"));
     EXPECT_TRUE(std::filesystem::exists(state + ".refused"));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

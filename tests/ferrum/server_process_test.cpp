@@ -21,6 +21,8 @@
 #include "ipc/frame.h"
 #include "link/memory.h"
 #include "link/messages.h"
+#include "unique_endpoint.h"
+#include "wait_until.h"
 
 namespace merix::ferrum {
 namespace {
@@ -28,18 +30,7 @@ namespace {
 using namespace merix::link;
 using ::testing::HasSubstr;
 
-// Runs the event loop until `done` holds or `ms` pass.
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using test::waitUntil;
 
 // A client that keeps every notice it is handed.
 class RecordingClient : public ipc::IPCClient {
@@ -55,10 +46,8 @@ class RecordingClient : public ipc::IPCClient {
 class FerrumProcess : public ::testing::Test {
   protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
         ASSERT_TRUE(dir.isValid());
-        endpoint =
-            QString("ferrum-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+        endpoint = test::uniqueEndpoint("ferrum-test");
         qputenv(ipc::kEndpointEnvironment, endpoint.toUtf8());
         qunsetenv("FERRUM_STATE_DIR");  // the built-in link keeps no state on a test endpoint
     }
@@ -99,7 +88,7 @@ class FerrumProcess : public ::testing::Test {
         p->setArguments(args);
         p->start();
         EXPECT_TRUE(p->waitForStarted(5000));
-        const bool up = waitFor(
+        const bool up = waitUntil(
             [&] { return p->state() == QProcess::NotRunning || ctl("status").exitCode == 0; });
         EXPECT_TRUE(up && p->state() == QProcess::Running)
             << p->readAllStandardError().toStdString();
@@ -256,7 +245,7 @@ TEST_F(FerrumProcess, ControlCommandsReachClientsAndTheTrace) {
 
     ControlResult mode = ctl("mode TERM STOP");
     ASSERT_EQ(mode.exitCode, 0) << mode.text.toStdString();
-    ASSERT_TRUE(waitFor([&] { return !client.notices.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !client.notices.empty(); }));
     ASSERT_EQ(client.typeOf(0), kNotice);
     ipc::IPCSimpleMessage notice;
     ASSERT_TRUE(notice.Unpack(client.notices[0]));
@@ -264,7 +253,7 @@ TEST_F(FerrumProcess, ControlCommandsReachClientsAndTheTrace) {
     EXPECT_EQ(notice.p2, 2u) << "mode byte 2, sub-mode 0";
 
     ASSERT_EQ(ctl("notify 5 7").exitCode, 0);
-    ASSERT_TRUE(waitFor([&] { return client.notices.size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return client.notices.size() >= 2; }));
     ASSERT_TRUE(notice.Unpack(client.notices[1]));
     EXPECT_EQ(notice.p1, 5u);
     EXPECT_EQ(notice.p2, 7u);
@@ -319,7 +308,7 @@ TEST_F(FerrumProcess, PollListsAreUpdatedAndReportAPlcThatDoesNotAnswer) {
     };
     TransferList seen(false, new MemoryItem(21, 266, 1, 1));
     seen.Append(new MemoryItem(17, 1664, 4, 8));
-    ASSERT_TRUE(waitFor([&] { return lastUpdate(seen); }));
+    ASSERT_TRUE(waitUntil([&] { return lastUpdate(seen); }));
     EXPECT_EQ(seen.flags & 0x02, 0x02);
     EXPECT_EQ(seen.info1, 0u);
     EXPECT_EQ(seen.Item(0)->Data()[0], 1);
@@ -327,10 +316,10 @@ TEST_F(FerrumProcess, PollListsAreUpdatedAndReportAPlcThatDoesNotAnswer) {
 
     ASSERT_EQ(ctl("cable pull").exitCode, 0);
     client.notices.clear();
-    ASSERT_TRUE(waitFor([&] { return lastUpdate(seen) && seen.info1 != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return lastUpdate(seen) && seen.info1 != 0; }));
     ASSERT_EQ(ctl("cable restore").exitCode, 0);
     client.notices.clear();
-    ASSERT_TRUE(waitFor([&] { return lastUpdate(seen) && seen.info1 == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return lastUpdate(seen) && seen.info1 == 0; }));
 
     ipc::IPCSimpleMessage unregister(25, id, poll.result);
     EXPECT_EQ(client.SendSyncMessage(unregister), 0u);
@@ -423,7 +412,7 @@ TEST_F(FerrumProcess, RefusesBadFramesAndKeepsServingOthers) {
     // A length the server cannot frame: the raw client is dropped, the good one is not.
     const uint8_t oversized[4] = {0xFF, 0xFF, 0xFF, 0x7F};
     raw.send(oversized);
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         raw.socket.waitForReadyRead(10);
         return raw.socket.state() != QLocalSocket::ConnectedState;
     }));
@@ -532,9 +521,3 @@ TEST_F(FerrumProcess, TornStateFileIsRefusedWithALogLine) {
 
 }  // namespace
 }  // namespace merix::ferrum
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,11 +6,10 @@
 #include <fstream>
 #include <set>
 
-#include <unistd.h>
-
 #include "ferrum/link_config.h"
 #include "ferrum/simulated_plc.h"
 #include "ferrum/state_file.h"
+#include "temp_folder.h"
 
 namespace merix::ferrum {
 namespace {
@@ -384,16 +383,8 @@ TEST(SimulatedPlc, DumpShowsOctalRAddresses) {
 }
 
 struct StateFileTest : ::testing::Test {
-    std::filesystem::path dir;
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("ferrum-state-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string path() const { return (dir / "plc.state").string(); }
+    test::TempFolder folder;
+    std::string path() const { return folder.file("plc.state"); }
 };
 
 TEST_F(StateFileTest, RoundTripsThroughAnAtomicReplace) {

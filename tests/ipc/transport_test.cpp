@@ -26,27 +26,13 @@
 #include "ipc/message_target.h"
 #include "ipc/server.h"
 #include "ipc/vantor_time.h"
+#include "unique_endpoint.h"
 
 namespace merix::ipc {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "ipc_transport_test";
-        static char* argv[] = {name, nullptr};
-        app_ = new QCoreApplication(argc, argv);
-    }
-
-  private:
-    QCoreApplication* app_ = nullptr;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 QString UniqueEndpoint() {
-    static int counter = 0;
-    return QString("ipc-test-%1-%2").arg(getpid()).arg(++counter);
+    return test::uniqueEndpoint("ipc-test");
 }
 
 // An IPCServer living on a thread of its own.

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "ferrum_harness.h"
 #include "ipc/endpoint.h"
 #include "link/messages.h"
 #include "link/plc_connection.h"
@@ -21,109 +22,16 @@
 namespace merix::link {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "link_ferrum_integration_test";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 QString UniqueEndpoint() {
-    static int counter = 0;
-    return QString("link-ferrum-%1-%2").arg(getpid()).arg(++counter);
+    return test::uniqueEndpoint("link-ferrum");
 }
-
-QString FerrumPath() {
-    return QCoreApplication::applicationDirPath() + "/ferrum";
-}
-
-bool EndpointAnswers(const QString& name) {
-    const auto path = ipc::ResolveEndpoint(name, nullptr);
-    if (!path) {
-        return false;
-    }
-    QLocalSocket probe;
-    probe.connectToServer(*path);
-    const bool up = probe.waitForConnected(200);
-    probe.abort();
-    return up;
-}
-
-QProcessEnvironment EnvironmentFor(const QString& endpoint) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(ipc::kEndpointEnvironment, endpoint);
-    env.remove("FERRUM_STATE_DIR");
-    return env;
-}
-
-// Removes the socket files a server that could not stop in order left for `endpoint`.
-void RemoveSocketFiles(const QString& endpoint) {
-    for (const QString& name : {endpoint, endpoint + ".ctl"}) {
-        if (const auto path = ipc::ResolveEndpoint(name, nullptr)) {
-            QLocalServer::removeServer(*path);
-        }
-    }
-}
-
-// Runs `ferrum ctl WORDS` against the endpoint; the exit code.
-int Control(const QString& endpoint, const QStringList& words) {
-    QProcess ctl;
-    ctl.setProcessEnvironment(EnvironmentFor(endpoint));
-    ctl.start(FerrumPath(), QStringList{"ctl"} + words);
-    if (!ctl.waitForFinished(10000)) {
-        ctl.kill();
-        ctl.waitForFinished(1000);
-        return -1;
-    }
-    return ctl.exitCode();
-}
-
-// One ferrum server for one test.
-class FerrumProcess {
-  public:
-    explicit FerrumProcess(const QStringList& arguments = {}) : endpoint_(UniqueEndpoint()) {
-        process_.setProcessEnvironment(EnvironmentFor(endpoint_));
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(FerrumPath(), arguments);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000 && process_.state() != QProcess::NotRunning) {
-            if (EndpointAnswers(endpoint_)) {
-                up_ = true;
-                break;
-            }
-            QTest::qWait(20);
-        }
-    }
-    // An orderly stop removes the socket files; after a kill they are removed here.
-    ~FerrumProcess() {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-            RemoveSocketFiles(endpoint_);
-        }
-    }
-    bool up() const { return up_; }
-    const QString& endpoint() const { return endpoint_; }
-    int Control(const QStringList& words) const { return link::Control(endpoint_, words); }
-
-  private:
-    QString endpoint_;
-    QProcess process_;
-    bool up_ = false;
-};
 
 // A link connected to its own server, with a connection opened and attached.
 class FerrumTest : public ::testing::Test {
   protected:
     void Start(const QStringList& arguments = {}) {
-        ASSERT_TRUE(QFile::exists(FerrumPath())) << "ferrum is built next to this test";
-        server_ = std::make_unique<FerrumProcess>(arguments);
+        ASSERT_TRUE(QFile::exists(test::ferrumProgram())) << "ferrum is built next to this test";
+        server_ = std::make_unique<test::Ferrum>(test::FerrumOptions{{}, arguments, false});
         ASSERT_TRUE(server_->up());
         LaunchSettings noLaunch;
         noLaunch.program = "/nonexistent/ferrum";
@@ -137,7 +45,7 @@ class FerrumTest : public ::testing::Test {
     }
     void SetUp() override {}
 
-    std::unique_ptr<FerrumProcess> server_;
+    std::unique_ptr<test::Ferrum> server_;
     NotifyReceiver receiver_;
     ServerLink link_;
     PlcConnection plc_;  // destroyed before the link: says goodbye through it
@@ -159,7 +67,7 @@ TEST_F(FerrumTest, ConfirmedModeAnswersZeroAndSeven) {
     EXPECT_EQ(plc_.Transfer(&write, kTransferConfirmed), 0u);
     EXPECT_EQ(write.result, 0u);
 
-    ASSERT_EQ(server_->Control({"fail-write", "1"}), 0);
+    ASSERT_EQ(server_->ctl({"fail-write", "1"}).first, 0);
     EXPECT_EQ(plc_.Transfer(&write, kTransferConfirmed), 1u);
     EXPECT_EQ(write.result, 7u);
 
@@ -230,14 +138,14 @@ TEST_F(FerrumTest, NoticeReachesTheReceiver) {
     std::vector<std::pair<quint32, quint32>> notices;
     QObject::connect(&receiver_, &NotifyReceiver::noticeReceived,
                      [&](quint32 p1, quint32 p2) { notices.emplace_back(p1, p2); });
-    ASSERT_EQ(server_->Control({"notify", "5", "7"}), 0);
+    ASSERT_EQ(server_->ctl({"notify", "5", "7"}).first, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.empty(); }, 5000));
     EXPECT_EQ(notices[0], std::make_pair(5u, 7u));
 }
 
 TEST_F(FerrumTest, RequestsFailAtOnceWhenTheServerStops) {
     Start();
-    ASSERT_EQ(server_->Control({"shutdown"}), 0);
+    ASSERT_EQ(server_->ctl({"shutdown"}).first, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !link_.IsConnected(); }, 5000));
     QElapsedTimer clock;
     clock.start();
@@ -248,40 +156,19 @@ TEST_F(FerrumTest, RequestsFailAtOnceWhenTheServerStops) {
 }
 
 // Points FERRUM_ENDPOINT (and so a server the link launches) at a private endpoint while a test
-// runs, without a state folder; afterwards stops a server that is still serving there and
-// restores the environment.
-class EndpointEnvironment {
+// runs; afterwards stops a server that is still serving there.
+class EndpointEnvironment : public test::ScopedEndpoint {
   public:
-    explicit EndpointEnvironment(const QString& endpoint)
-        : endpoint_(endpoint),
-          savedEndpoint_(qgetenv(ipc::kEndpointEnvironment)),
-          savedStateDir_(qgetenv("FERRUM_STATE_DIR")) {
-        qputenv(ipc::kEndpointEnvironment, endpoint.toLatin1());
-        qunsetenv("FERRUM_STATE_DIR");
-    }
+    using ScopedEndpoint::ScopedEndpoint;
     ~EndpointEnvironment() {
-        if (EndpointAnswers(endpoint_)) {
-            Control(endpoint_, {"shutdown"});
-        }
-        Restore(ipc::kEndpointEnvironment, savedEndpoint_);
-        Restore("FERRUM_STATE_DIR", savedStateDir_);
-    }
-
-  private:
-    static void Restore(const char* name, const QByteArray& value) {
-        if (value.isEmpty()) {
-            qunsetenv(name);
-        } else {
-            qputenv(name, value);
+        if (test::endpointAnswers(endpoint())) {
+            test::ferrumCtl(endpoint(), {"shutdown"});
         }
     }
-    QString endpoint_;
-    QByteArray savedEndpoint_;
-    QByteArray savedStateDir_;
 };
 
 TEST(FerrumLaunch, ConnectStartsTheServerAndFindsItWithinTheWindow) {
-    ASSERT_TRUE(QFile::exists(FerrumPath())) << "ferrum is built next to this test";
+    ASSERT_TRUE(QFile::exists(test::ferrumProgram())) << "ferrum is built next to this test";
     const QString endpoint = UniqueEndpoint();
     EndpointEnvironment environment(endpoint);
     ServerLink link;
@@ -294,8 +181,8 @@ TEST(FerrumLaunch, ConnectStartsTheServerAndFindsItWithinTheWindow) {
     ASSERT_EQ(link.Connect(&receiver, kProgramClientKind), 1) << link.LastError().toStdString();
     EXPECT_NE(link.OpenConnection(0, 0), 0u);
     link.Disconnect();
-    EXPECT_EQ(Control(endpoint, {"shutdown"}), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !EndpointAnswers(endpoint); }, 5000));
+    EXPECT_EQ(test::ferrumCtl(endpoint, {"shutdown"}).first, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !test::endpointAnswers(endpoint); }, 5000));
 }
 
 TEST(FerrumLaunch, ServerThatNeverAnswersIsGivenUpAfterTheWindow) {

@@ -16,6 +16,7 @@
 #include "link/messages.h"
 #include "link/plc_connection.h"
 #include "link/server_link.h"
+#include "unique_endpoint.h"
 
 namespace merix::link {
 namespace {
@@ -23,20 +24,8 @@ namespace {
 using ipc::IPCServer;
 using ipc::Packet;
 
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "link_server_link_test";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 QString UniqueEndpoint() {
-    static int counter = 0;
-    return QString("link-test-%1-%2").arg(getpid()).arg(++counter);
+    return test::uniqueEndpoint("link-test");
 }
 
 struct Received {
@@ -237,7 +226,9 @@ TEST_F(LinkTest, OneByteReadListCarriesItsByteAndReceivesThePlcs) {
     TransferList list(false, new MemoryItem(kAreaSystem, 15, 1, 1));
     list.Item(0)->Buffer()[0] = 0x33;
     EXPECT_EQ(plc_.Transfer(&list, kTransferBusy), 0u);
-    const auto got = server_->received().back();
+    const auto received = server_->received();
+    ASSERT_FALSE(received.empty());
+    const auto got = received.back();
     EXPECT_EQ(got.type, kTransfer);
     EXPECT_EQ(got.p1, list.Cookie());
     EXPECT_EQ(got.p2, kTransferBusy);
@@ -257,7 +248,9 @@ TEST_F(LinkTest, ConfirmedModeReportsTheServersAnswer) {
 TEST_F(LinkTest, EmptyListStillTransfers) {
     TransferList list(false);
     EXPECT_EQ(plc_.Transfer(&list, 0), 0u);
-    EXPECT_EQ(server_->received().back().type, kTransfer);
+    const auto received = server_->received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back().type, kTransfer);
 }
 
 TEST_F(LinkTest, ConnectionNameIsABoundedCopy) {
@@ -539,7 +532,7 @@ TEST(LaunchServer, ChecksAtOnceThenEverySecondForAMinute) {
         link.SetBusyIndicator([&](bool on) { busy.push_back(on); });
         EXPECT_EQ(link.LaunchServer(), c.expected) << c.upAt;
         EXPECT_EQ(started, "/opt/ferrum/bin/ferrum");
-        EXPECT_EQ(clock.checks.size(), c.checks) << c.upAt;
+        ASSERT_EQ(clock.checks.size(), c.checks) << c.upAt;
         EXPECT_EQ(clock.checks.front(), 0);
         EXPECT_LE(clock.checks.back(), 59000);
         EXPECT_EQ(busy, (std::vector<bool>{true, false}));

@@ -8,11 +8,11 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/temp_folder.h"
 #include "config/config_binary.h"
 #include "config/config_fields.h"
 #include "config/config_file.h"
-#include "config/config_samples.h"
+#include "config_samples.h"
+#include "temp_folder.h"
 #include "transfer/module_image.h"
 
 namespace merix::cli {

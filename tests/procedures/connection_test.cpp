@@ -41,16 +41,16 @@ TEST_F(ConnectionTest, StartupConnectsDetectsScansReadsAndPolls) {
         EXPECT_EQ(plc.log[i].flags, 1u);
 
     EXPECT_EQ(cfg.plcTypeCode, 90);
-    EXPECT_EQ(host.text(control::kSeries), T(1038));
-    EXPECT_EQ(host.text(control::kConnectionName), "PLC-1");
-    EXPECT_EQ(host.slotEntries, std::vector<std::string>{" --Base0 Slot1--"});
-    EXPECT_EQ(host.selectedSlotEntry, 0);
+    EXPECT_EQ(window.text(control::kSeries), T(1038));
+    EXPECT_EQ(window.text(control::kConnectionName), "PLC-1");
+    EXPECT_EQ(window.slotEntries, std::vector<std::string>{" --Base0 Slot1--"});
+    EXPECT_EQ(window.selectedSlotEntry, 0);
     EXPECT_EQ(cfg.curSlot, 1);
-    EXPECT_EQ(host.labels[control::kConnectionState].text, T(1004));
-    EXPECT_EQ(host.labels[control::kConnectionState].background, colour::kGood);
+    EXPECT_EQ(window.labels[control::kConnectionState].text, T(1004));
+    EXPECT_EQ(window.labels[control::kConnectionState].background, colour::kGood);
     EXPECT_EQ(cfg.inputMode[0], 3u);
-    EXPECT_EQ(cfg.online, 1u);
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(proc.session().online, true);
+    EXPECT_TRUE(window.timerRunning);
 
     const auto& poll = plc.pollItems();
     ASSERT_EQ(poll.size(), 3u);
@@ -65,34 +65,33 @@ TEST_F(ConnectionTest, StartupConnectsDetectsScansReadsAndPolls) {
 TEST_F(ConnectionTest, ServerUnreachableDisablesPlcCommands) {
     plc.serverReachable = false;
     proc.startupConnect();
-    EXPECT_EQ(cfg.online, 0u);
-    EXPECT_EQ(host.labels[control::kConnectionState].text, T(1003));
-    EXPECT_EQ(host.labels[control::kConnectionState].background, colour::kStopped);
+    EXPECT_EQ(proc.session().online, false);
+    EXPECT_EQ(window.labels[control::kConnectionState].text, T(1003));
+    EXPECT_EQ(window.labels[control::kConnectionState].background, colour::kStopped);
     for (int id : {1005, 1071, 1072})
-        EXPECT_FALSE(host.isEnabled(id)) << id;
-    EXPECT_TRUE(host.isEnabled(control::kConfigureIo));
-    EXPECT_EQ(host.runModeDialogs, 0);
-    EXPECT_TRUE(plc.log.empty());
+        EXPECT_FALSE(window.isEnabled(id)) << id;
+    EXPECT_TRUE(window.isEnabled(control::kConfigureIo));
+    EXPECT_TRUE(plc.log.empty());  // and no run-mode choice: none was scripted
 }
 
 TEST_F(ConnectionTest, NoConnectionHandleOpensRunModeDialogOffline) {
     plc.nextConnectionId = 0;
-    host.runModeAnswers = {RunMode::offline};
+    prompts.expectRunMode(RunMode::offline);
     proc.startupConnect();
-    EXPECT_EQ(host.runModeDialogs, 1);
-    EXPECT_EQ(cfg.online, 0u);
+    EXPECT_TRUE(prompts.done());
+    EXPECT_EQ(proc.session().online, false);
     for (int id : {1005, 1071, 1072})
-        EXPECT_FALSE(host.isEnabled(id)) << id;
-    EXPECT_TRUE(host.isEnabled(control::kSelectConnection));
-    EXPECT_TRUE(host.isEnabled(control::kConfigureIo));
+        EXPECT_FALSE(window.isEnabled(id)) << id;
+    EXPECT_TRUE(window.isEnabled(control::kSelectConnection));
+    EXPECT_TRUE(window.isEnabled(control::kConfigureIo));
     for (int id : {1102, 1023}) {
-        EXPECT_EQ(host.labels[id].text, "...");
-        EXPECT_EQ(host.labels[id].background, colour::kButtonFace);
+        EXPECT_EQ(window.labels[id].text, "...");
+        EXPECT_EQ(window.labels[id].background, colour::kButtonFace);
     }
     for (int id : {1021, 1022, 1169, 1114})
-        EXPECT_EQ(host.text(id), "...") << id;
+        EXPECT_EQ(window.text(id), "...") << id;
     EXPECT_EQ(proc.session().commInfoText, "...");
-    EXPECT_EQ(host.startupPosts, 0);
+    EXPECT_EQ(window.startupPosts, 0);
 }
 
 TEST_F(ConnectionTest, SlotScanFollowsTheTypeCodeColumns) {
@@ -112,31 +111,51 @@ TEST_F(ConnectionTest, SlotScanFollowsTheTypeCodeColumns) {
         plc = FakePlc();
         plc.setPlc(c.type, false, c.bytes);
         cfg.plcTypeCode = 0;
+        // The pointer words of a fresh PLC were never configured.
+        prompts.expectBox(T(1029 + c.slot)).expectBox(T(1025));
         proc.startupConnect();
-        host.takeBoxes();  // the never-configured pointer words of a fresh PLC
-        EXPECT_EQ(host.slotEntries, c.entries);
+        prompts.verify();
+        EXPECT_EQ(window.slotEntries, c.entries);
         EXPECT_EQ(cfg.curSlot, c.slot);
         for (int slot = 0; slot < 4; ++slot) {
-            EXPECT_EQ(host.isEnabled(control::startAddress(slot)), slot == c.slot) << slot;
+            EXPECT_EQ(window.isEnabled(control::startAddress(slot)), slot == c.slot) << slot;
         }
     }
 }
 
 TEST_F(ConnectionTest, UnknownTypeCodeFindsNoSlot) {
     plc.setPlc(0x41, false, {0, 1, 2, 3});
-    host.runModeAnswers = {RunMode::offline};
+    prompts.expectRunMode(RunMode::offline);
     EXPECT_FALSE(proc.startupConnect());
     EXPECT_EQ(cfg.plcTypeCode, 0);
-    ASSERT_TRUE(host.inOrder({"label 1023 " + T(1003), "run-mode dialog"}));
-    // Neither the series nor the connection name is shown before the off-line display.
-    const auto dialog = host.events.begin() + host.position("run-mode dialog");
-    EXPECT_TRUE(std::none_of(host.events.begin(), dialog, [](const std::string& e) {
-        return e.starts_with("text 1021 ") || e.starts_with("text 1022 ");
-    }));
-    EXPECT_EQ(host.runModeDialogs, 1);
+    ASSERT_TRUE(window.inOrder({"text 1021 ....", "label 1023 " + T(1003), "run-mode"}));
     EXPECT_EQ(cfg.curSlot, -1);
     EXPECT_EQ(plc.registerWrites().size(), 0u);
-    EXPECT_EQ(cfg.online, 0u);
+    EXPECT_EQ(proc.session().online, false);
+}
+
+// The PLC behind the connection changes to one of an unsupported type: nothing of the last
+// family stays, so its slot table columns and pointer words are not applied to the new PLC.
+TEST_F(ConnectionTest, UnknownTypeCodeAfterASupportedOneFindsNoSlot) {
+    standardPlc();
+    ASSERT_TRUE(proc.startupConnect());
+    ASSERT_EQ(cfg.plcTypeCode, 90);
+    ASSERT_EQ(window.text(control::kSeries), T(1038));
+
+    plc.setSystemByte(15, 0x41);
+    plc.nextConnectionId = 9;
+    plc.log.clear();
+    prompts.expectRunMode(RunMode::offline);
+    EXPECT_FALSE(proc.selectConnection());
+    EXPECT_EQ(cfg.plcTypeCode, 0);
+    EXPECT_TRUE(window.inOrder({"text 1021 ....", "text 1022 ....", "slots 0", "run-mode"}));
+    EXPECT_TRUE(plc.registerWrites().empty());
+    EXPECT_EQ(proc.session().online, false);
+    // No slot is chosen any more: a write finds no module.
+    EXPECT_EQ(cfg.curSlot, -1);
+    EXPECT_FALSE(proc.writeModule());
+    EXPECT_TRUE(plc.registerWrites().empty());
+    EXPECT_EQ(window.lastStatus(), T(1008));
 }
 
 TEST_F(ConnectionTest, DetectionFailuresShowTheirMessages) {
@@ -151,12 +170,13 @@ TEST_F(ConnectionTest, DetectionFailuresShowTheirMessages) {
         plc.failWhen = [&](const FakePlc::Transfer& t, std::size_t) {
             return t.area == area::kSystem && t.address == c.address;
         };
-        host.runModeAnswers = {RunMode::offline};
-        host.statusHistory.clear();
+        prompts.expectRunMode(RunMode::offline);
+        window.statusHistory.clear();
         proc.startupConnect();
-        ASSERT_FALSE(host.statusHistory.empty());
-        EXPECT_EQ(host.statusHistory.front(), T(c.message));
-        EXPECT_EQ(cfg.online, 0u);
+        prompts.verify();
+        ASSERT_FALSE(window.statusHistory.empty());
+        EXPECT_EQ(window.statusHistory.front(), T(c.message));
+        EXPECT_EQ(proc.session().online, false);
     }
 }
 
@@ -164,21 +184,20 @@ TEST_F(ConnectionTest, ConnectionNameShownOnlyWhenValid) {
     standardPlc();
     plc.name = {0, "stale"};
     proc.startupConnect();
-    EXPECT_EQ(host.text(control::kConnectionName), "");
+    EXPECT_EQ(window.text(control::kConnectionName), "");
 }
 
 TEST_F(ConnectionTest, ReconnectPostsAFullStartupThatReleasesTheOldLink) {
     standardPlc();
     proc.startupConnect();
-    ASSERT_EQ(cfg.online, 1u);
+    ASSERT_EQ(proc.session().online, true);
 
     // A write fails; "重新链接" is chosen.
-    host.runModeAnswers = {RunMode::reconnect};
+    prompts.expectRunMode(RunMode::reconnect);
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.isWrite; };
     proc.writeModule();
-    EXPECT_EQ(host.startupPosts, 1);
-    EXPECT_EQ(cfg.reconnectRequested, 0u);
-    EXPECT_EQ(cfg.online, 0u);
+    EXPECT_EQ(window.startupPosts, 1);
+    EXPECT_EQ(proc.session().online, false);
 
     // The window runs the posted start-up: the old objects go before the new ones come.
     plc.failWhen = nullptr;
@@ -189,26 +208,30 @@ TEST_F(ConnectionTest, ReconnectPostsAFullStartupThatReleasesTheOldLink) {
               (std::vector<std::string>{"release", "connect", "open", "attach 7", "registerPoll"}));
     EXPECT_EQ(plc.liveLinks, 1);
     EXPECT_EQ(plc.log[0].address, 15u);  // detection again
-    EXPECT_EQ(cfg.online, 1u);
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(proc.session().online, true);
+    EXPECT_TRUE(window.timerRunning);
 }
 
 TEST_F(ConnectionTest, SelectConnectionWithoutHandleChangesNothing) {
     standardPlc();
     proc.startupConnect();
-    host.clear();
+    window.clear();
+    plc.calls.clear();
     plc.nextConnectionId = 0;
-    proc.selectConnection();
-    EXPECT_TRUE(host.events.empty());
+    EXPECT_FALSE(proc.selectConnection());
+    // The timer stops for the wait and runs again; nothing else is shown.
+    EXPECT_EQ(window.events, (std::vector<std::string>{"timer stop", "timer start"}));
+    EXPECT_EQ(plc.calls, std::vector<std::string>{"open"});
     EXPECT_EQ(proc.session().connectionId, 7u);
+    EXPECT_TRUE(proc.session().online);
 }
 
 TEST_F(ConnectionTest, SelectConnectionReplacesPlcConnectionAndReads) {
     standardPlc();
-    host.runModeAnswers = {RunMode::offline};
+    prompts.expectRunMode(RunMode::offline);
     plc.nextConnectionId = 0;
     proc.startupConnect();  // no handle: off-line
-    ASSERT_EQ(cfg.online, 0u);
+    ASSERT_EQ(proc.session().online, false);
 
     plc.nextConnectionId = 9;
     plc.calls.clear();
@@ -218,62 +241,69 @@ TEST_F(ConnectionTest, SelectConnectionReplacesPlcConnectionAndReads) {
     EXPECT_EQ(plc.calls, (std::vector<std::string>{"open", "attach 9", "registerPoll"}));
     EXPECT_EQ(plc.log[0].address, 266u);  // the PLC mode first
     EXPECT_EQ(plc.log[2].address, 15u);
-    EXPECT_EQ(host.labels[control::kPlcState].text, "STOP");
-    EXPECT_EQ(cfg.online, 1u);
+    EXPECT_EQ(window.labels[control::kPlcState].text, "STOP");
+    EXPECT_EQ(proc.session().online, true);
     EXPECT_EQ(proc.session().connectionId, 9u);
     for (int id : {1005, 1006, 1071, 1072})
-        EXPECT_TRUE(host.isEnabled(id)) << id;
+        EXPECT_TRUE(window.isEnabled(id)) << id;
     EXPECT_EQ(cfg.inputMode[0], 3u);
     ASSERT_EQ(plc.pollItems().size(), 3u);
     EXPECT_EQ(plc.pollItems()[2].address, 1792u);
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(window.timerRunning);
 
     // The ticks show the PLC, not a silent one.
     plc.deliverPoll();
     proc.pollTick();
-    EXPECT_EQ(host.labels[control::kConnectionState].text, T(1004));
-    EXPECT_TRUE(host.isEnabled(control::kWrite));
+    EXPECT_EQ(window.labels[control::kConnectionState].text, T(1004));
+    EXPECT_TRUE(window.isEnabled(control::kWrite));
 }
 
-TEST_F(ConnectionTest, SelectConnectionWhileOnlineKeepsThePollList) {
+// The replaced handle is closed, and the poll list moves to the new connection.
+TEST_F(ConnectionTest, SelectConnectionWhileOnlineClosesTheReplacedHandle) {
     standardPlc();
     proc.startupConnect();
     plc.nextConnectionId = 9;
     plc.calls.clear();
     ASSERT_TRUE(proc.selectConnection());
-    EXPECT_EQ(plc.calls, (std::vector<std::string>{"open", "attach 9"}));
-    EXPECT_EQ(cfg.online, 1u);
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(plc.calls, (std::vector<std::string>{"open", "attach 9", "close 7", "registerPoll"}));
+    EXPECT_EQ(proc.session().connectionId, 9u);
+    EXPECT_EQ(proc.session().online, true);
+    EXPECT_TRUE(window.timerRunning);
+
+    // The same handle again: nothing to close.
+    plc.calls.clear();
+    ASSERT_TRUE(proc.selectConnection());
+    EXPECT_EQ(plc.calls, (std::vector<std::string>{"open", "attach 9", "registerPoll"}));
 }
 
 // Even a read that stops early leaves the status display running once the connection is made.
 TEST_F(ConnectionTest, SelectConnectionRestartsTheTimerAfterAShortRead) {
     standardPlc();
-    host.runModeAnswers = {RunMode::offline};
+    prompts.expectRunMode(RunMode::offline);
     plc.nextConnectionId = 0;
     proc.startupConnect();
     plc.nextConnectionId = 9;
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.count == 128; };
     ASSERT_TRUE(proc.selectConnection());
-    EXPECT_EQ(host.statusHistory.back(), T(1027));
-    EXPECT_EQ(cfg.online, 1u);
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(window.statusHistory.back(), T(1027));
+    EXPECT_EQ(proc.session().online, true);
+    EXPECT_TRUE(window.timerRunning);
 }
 
 TEST_F(ConnectionTest, SelectConnectionModeFailureOpensRunModeDialog) {
     standardPlc();
     proc.startupConnect();
-    ASSERT_TRUE(host.timerRunning);
-    host.runModeAnswers = {RunMode::offline};
+    ASSERT_TRUE(window.timerRunning);
+    prompts.expectRunMode(RunMode::offline);
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.address == 266; };
-    host.statusHistory.clear();
+    window.statusHistory.clear();
     proc.selectConnection();
-    EXPECT_EQ(host.statusHistory.front(), T(1034));
-    EXPECT_EQ(host.runModeDialogs, 1);
+    EXPECT_EQ(window.statusHistory.front(), T(1034));
+    EXPECT_TRUE(prompts.done());
     // Off-line now: no tick brings the PLC commands back behind the off-line display.
-    EXPECT_EQ(cfg.online, 0u);
-    EXPECT_FALSE(host.timerRunning);
-    EXPECT_FALSE(host.isEnabled(control::kWrite));
+    EXPECT_EQ(proc.session().online, false);
+    EXPECT_FALSE(window.timerRunning);
+    EXPECT_FALSE(window.isEnabled(control::kWrite));
 }
 
 TEST_F(ConnectionTest, RefreshRescansSlots) {
@@ -282,24 +312,24 @@ TEST_F(ConnectionTest, RefreshRescansSlots) {
     plc.setSystemByte(358 + 1, 0);
     plc.setSystemByte(358 + 2, 0x4A);
     proc.refreshInfo();
-    EXPECT_EQ(host.slotEntries, std::vector<std::string>{" --Base0 Slot2--"});
+    EXPECT_EQ(window.slotEntries, std::vector<std::string>{" --Base0 Slot2--"});
     EXPECT_EQ(cfg.curSlot, 2);
     EXPECT_EQ(proc.session().curBase, cfg.slotBase[2]);
-    EXPECT_TRUE(host.isEnabled(control::kWrite));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(window.isEnabled(control::kWrite));
+    EXPECT_TRUE(window.timerRunning);
 
     plc.setSystemByte(358 + 2, 0);
     cfg.curSlot = -1;
     proc.refreshInfo();
-    EXPECT_EQ(host.statusHistory.back(), T(1045));
-    EXPECT_FALSE(host.isEnabled(control::kWrite));
-    EXPECT_FALSE(host.isEnabled(control::kRefresh));  // until the next good poll tick
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(window.statusHistory.back(), T(1045));
+    EXPECT_FALSE(window.isEnabled(control::kWrite));
+    EXPECT_FALSE(window.isEnabled(control::kRefresh));  // until the next good poll tick
+    EXPECT_TRUE(window.timerRunning);
 }
 
 TEST_F(ConnectionTest, ReleaseLinkOnlyWithoutCompleteConnection) {
     plc.nextConnectionId = 0;
-    host.runModeAnswers = {RunMode::offline};
+    prompts.expectRunMode(RunMode::offline);
     proc.startupConnect();
     plc.calls.clear();
     proc.releaseLink();
@@ -313,14 +343,18 @@ TEST_F(ConnectionTest, ReleaseLinkOnlyWithoutCompleteConnection) {
     EXPECT_TRUE(plc.calls.empty());
 }
 
-TEST_F(ConnectionTest, CloseConnectionOnlyWhileOnline) {
-    proc.closeConnectionCommand();
+TEST_F(ConnectionTest, CloseConnectionOnlyWhileOnlineAndTheNextTickReportsIt) {
+    EXPECT_FALSE(proc.closeConnectionCommand());
     EXPECT_TRUE(plc.calls.empty());
     standardPlc();
     proc.startupConnect();
+    plc.deliverPoll();
     plc.calls.clear();
-    proc.closeConnectionCommand();
+    EXPECT_TRUE(proc.closeConnectionCommand());
     EXPECT_EQ(plc.calls, std::vector<std::string>{"close 7"});
+    proc.pollTick();
+    EXPECT_EQ(window.labels[control::kConnectionState].text, T(1003));
+    EXPECT_FALSE(window.isEnabled(control::kWrite));
 }
 
 }  // namespace

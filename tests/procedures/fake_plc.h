@@ -36,6 +36,9 @@ class FakePlc : public PlcAccess {
     std::function<bool(const Transfer&, std::size_t index)> failWhen;
     // Runs after every successful write, e.g. to let the PLC change what it received.
     std::function<void(FakePlc&, const Transfer&)> afterWrite;
+    // Runs inside every wait for the server (open, close, transfer), as the window's nested
+    // event loop dispatches timers and posted calls there.
+    std::function<void()> whileWaiting;
 
     // What happened.
     std::vector<Transfer> log;
@@ -100,11 +103,20 @@ class FakePlc : public PlcAccess {
     }
     uint32_t openConnection() override {
         calls.push_back("open");
+        waiting();
         return liveLinks > 0 ? nextConnectionId : 0;
     }
-    void closeConnection(uint32_t id) override { calls.push_back("close " + std::to_string(id)); }
+    void closeConnection(uint32_t id) override {
+        calls.push_back("close " + std::to_string(id));
+        waiting();
+        if (registered_ && pollConnection_ == id) {
+            pollItems_.clear();
+            registered_ = false;
+        }
+    }
     void attach(uint32_t id) override {
         calls.push_back("attach " + std::to_string(id));
+        attached_ = id;
         livePlcConnections = 1;
     }
     ConnectionName connectionName(uint32_t) override { return name; }
@@ -112,6 +124,7 @@ class FakePlc : public PlcAccess {
         if (items.size() != 1) {
             calls.push_back("transfer of " + std::to_string(items.size()) + " items");
         }
+        waiting();
         const MemoryBlock& item = items.front();
         Transfer t{isWrite, item.area, item.address, item.count, {}, flags};
         if (isWrite)
@@ -136,6 +149,7 @@ class FakePlc : public PlcAccess {
         pollItems_.assign(items.begin(), items.end());
         poll_ = {};
         registered_ = true;
+        pollConnection_ = attached_;
         return true;
     }
     // Like the link: without a registered list nothing answers.
@@ -151,6 +165,10 @@ class FakePlc : public PlcAccess {
     bool hasPlcConnection() const override { return livePlcConnections > 0; }
 
   private:
+    void waiting() {
+        if (whileWaiting)
+            whileWaiting();
+    }
     std::size_t offset(const MemoryBlock& item) const {
         return item.area == area::kRegister ? 2 * item.address : item.address;
     }
@@ -165,6 +183,8 @@ class FakePlc : public PlcAccess {
 
     std::vector<MemoryBlock> pollItems_;
     bool registered_ = false;
+    uint32_t attached_ = 0;
+    uint32_t pollConnection_ = 0;
     PollStatus poll_;
 };
 

@@ -2,11 +2,14 @@
 // which order, and what the window is told, including faults injected through `ferrum ctl`.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "app/text_service.h"
 #include "ferrum_harness.h"
 #include "procedures/link_plc_access.h"
 #include "procedures/procedures.h"
-#include "recording_host.h"
+#include "recording_window.h"
+#include "support/scripted_prompts.h"
 
 namespace merix::test {
 namespace {
@@ -25,14 +28,16 @@ class FerrumTest : public ::testing::Test {
     void start(const std::string& config) {
         server = std::make_unique<Ferrum>(config);
         ASSERT_TRUE(server->up()) << "ferrum did not come up";
-        procedures = std::make_unique<Procedures>(
-            cfg, plc, host, [](int id) { return TextService().loadMessage(id); });
+        procedures = std::make_unique<Procedures>(cfg, plc, window, prompts, window, [](int id) {
+            return TextService().loadMessage(id);
+        });
+        prompts.acceptAnyPause();
+        prompts.onShown = [this](const std::string& entry) { window.events.push_back(entry); };
     }
     void connect() {
-        ASSERT_TRUE(procedures->startupConnect()) << host.statusHistory.back();
+        ASSERT_TRUE(procedures->startupConnect()) << window.lastStatus();
         ASSERT_TRUE(procedures->session().imageRead);
-        host.takeBoxes();
-        host.clear();
+        window.clear();
     }
     std::string text(int id) const { return TextService().loadMessage(id); }
     // Offsets of the R-memory writes since `mark`, from `base`.
@@ -48,13 +53,13 @@ class FerrumTest : public ::testing::Test {
     void TearDown() override {
         procedures.reset();
         plc.release();
-        EXPECT_TRUE(host.takeBoxes().empty());
     }
 
     std::unique_ptr<Ferrum> server;
     ModuleConfig cfg;
     LinkPlcAccess plc;
-    RecordingHost host;
+    RecordingWindow window;
+    ScriptedPrompts prompts;
     std::unique_ptr<Procedures> procedures;
 };
 
@@ -74,16 +79,16 @@ TEST_F(FerrumTest, NineWritesInRunEightInStop) {
     EXPECT_EQ(
         writesSince(mark, base),
         (Offsets{{4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 4}, {12, 4}, {16, 4}, {20, 4}, {112, 1}}));
-    EXPECT_EQ(host.statusHistory,
+    EXPECT_EQ(window.statusHistory,
               (std::vector<std::string>{"写入中...", "下载成功!", "--待操作--"}));
-    EXPECT_EQ(host.labels[control::kConsistency].text, "相同");
+    EXPECT_EQ(window.labels[control::kConsistency].text, "相同");
     EXPECT_EQ(server->words(base + 112, 1), std::vector<uint16_t>{EndCode});
 
     ASSERT_EQ(server->ctl({"mode", "STOP"}).first, 0);
     mark = server->trace().size();
     ASSERT_TRUE(procedures->writeModule());
     EXPECT_EQ(writesSince(mark, base).size(), 8u);
-    EXPECT_EQ(host.labels[control::kPlcState].text, "STOP");
+    EXPECT_EQ(window.labels[control::kPlcState].text, "STOP");
 }
 
 TEST_F(FerrumTest, PulseSegmentsAndPwmBlocksInOrder) {
@@ -110,12 +115,12 @@ TEST_F(FerrumTest, ChangedStartAddressRefusedInRunWritesNothing) {
     connect();
     cfg.slotBase[0] = 2048;
     const std::size_t mark = server->trace().size();
+    prompts.expectBox(text(1138));
     EXPECT_FALSE(procedures->writeModule());
-    EXPECT_EQ(host.takeBoxes(), std::vector<std::string>{text(1138)});
     EXPECT_TRUE(server->traceSince(mark, "write").empty());
     EXPECT_EQ(cfg.slotBaseRead[0], 1664);
-    EXPECT_TRUE(host.isEnabled(control::kWrite));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(window.isEnabled(control::kWrite));
+    EXPECT_TRUE(window.timerRunning);
 }
 
 TEST_F(FerrumTest, Type85WritesPointerWordFirst) {
@@ -124,7 +129,7 @@ TEST_F(FerrumTest, Type85WritesPointerWordFirst) {
     ASSERT_EQ(cfg.curSlot, 1);
     cfg.slotBase[1] = 1024;  // R2000
     const std::size_t mark = server->trace().size();
-    ASSERT_TRUE(procedures->writeModule()) << host.statusHistory.back();
+    ASSERT_TRUE(procedures->writeModule()) << window.lastStatus();
     const auto writes = server->traceSince(mark, "write");
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(writes[0].address, 4017u);
@@ -135,7 +140,7 @@ TEST_F(FerrumTest, Type85WritesPointerWordFirst) {
     ASSERT_FALSE(reads.empty());
     EXPECT_EQ(reads.back().address, 1024u);
     EXPECT_EQ(reads.back().count, 128u);
-    EXPECT_EQ(host.text(control::kVersion), "V 5");  // the module reports at its new address
+    EXPECT_EQ(window.text(control::kVersion), "V 5");  // the module reports at its new address
 }
 
 TEST_F(FerrumTest, FailureAtInputCLeavesSixBlocksAndLosesConnection) {
@@ -145,7 +150,7 @@ TEST_F(FerrumTest, FailureAtInputCLeavesSixBlocksAndLosesConnection) {
     cfg.inputMode = {1, 1, 1, 0};
     cfg.presetValue = {0x1111, 0x2222, 0x3333, 0};
     ASSERT_EQ(server->ctl({"fail-write", "7"}).first, 0);
-    host.runModeAnswers = {RunMode::offline};
+    prompts.expectRunMode(RunMode::offline);
     const std::size_t mark = server->trace().size();
     EXPECT_FALSE(procedures->writeModule());
 
@@ -158,12 +163,12 @@ TEST_F(FerrumTest, FailureAtInputCLeavesSixBlocksAndLosesConnection) {
     EXPECT_EQ(server->words(base + 9, 1), std::vector<uint16_t>{0x1111});
     EXPECT_EQ(server->words(base + 13, 1), std::vector<uint16_t>{0x2222});
     EXPECT_EQ(server->words(base + 17, 1), std::vector<uint16_t>{0});
-    EXPECT_EQ(host.statusHistory[1], "InputC发送失败!");
-    EXPECT_TRUE(host.inOrder({"label 1023 连接错误...", "run-mode dialog"}));
-    EXPECT_EQ(cfg.online, 0u);
-    EXPECT_FALSE(host.isEnabled(control::kWrite));
-    EXPECT_TRUE(host.isEnabled(control::kSelectConnection));
-    EXPECT_FALSE(host.timerRunning);
+    EXPECT_EQ(window.statusHistory[1], "InputC发送失败!");
+    EXPECT_TRUE(window.inOrder({"label 1023 连接错误...", "run-mode"}));
+    EXPECT_EQ(procedures->session().online, false);
+    EXPECT_FALSE(window.isEnabled(control::kWrite));
+    EXPECT_TRUE(window.isEnabled(control::kSelectConnection));
+    EXPECT_FALSE(window.timerRunning);
 }
 
 TEST_F(FerrumTest, ReadsType124PointerWords) {
@@ -172,16 +177,16 @@ TEST_F(FerrumTest, ReadsType124PointerWords) {
     EXPECT_EQ(cfg.slotBase[0], 2048);
     EXPECT_EQ(cfg.slotBase[1], 1024);
     EXPECT_EQ(cfg.slotBase[2], 4096);
-    EXPECT_EQ(host.text(1103), "4000");
-    EXPECT_EQ(host.text(1105), "10000");
-    EXPECT_EQ(host.text(1106), "---");
-    EXPECT_EQ(host.text(control::kSeries), "PB系列");
+    EXPECT_EQ(window.text(1103), "4000");
+    EXPECT_EQ(window.text(1105), "10000");
+    EXPECT_EQ(window.text(1106), "---");
+    EXPECT_EQ(window.text(control::kSeries), "PB系列");
 }
 
 TEST_F(FerrumTest, PointerWordZeroReadsAtStartValue) {
     start(linkConfig(90, "RUN", "0", "0 1792 1920"));
+    prompts.expectBox("Slot0起始地址输入有误！").expectBox(text(1025));
     ASSERT_TRUE(procedures->startupConnect());
-    EXPECT_EQ(host.takeBoxes(), (std::vector<std::string>{"Slot0起始地址输入有误！", text(1025)}));
     EXPECT_EQ(cfg.slotBase[0], 1664);
     const auto reads = server->traceSince(0, "read");
     EXPECT_TRUE(std::any_of(reads.begin(), reads.end(), [](const TraceLine& t) {
@@ -197,8 +202,8 @@ TEST_F(FerrumTest, ReadWithOutputsUnassignedShowsSame) {
     EXPECT_EQ(cfg.outputMode, (std::array<uint32_t, 4>{0, 0, 0, 0}));
     EXPECT_EQ(cfg.profile[1].maxSpeed, 0x777u);
     procedures->showConsistency();
-    EXPECT_EQ(host.labels[control::kConsistency].text, "相同");
-    EXPECT_EQ(host.labels[control::kConsistency].background, colour::kGood);
+    EXPECT_EQ(window.labels[control::kConsistency].text, "相同");
+    EXPECT_EQ(window.labels[control::kConsistency].background, colour::kGood);
 }
 
 TEST_F(FerrumTest, CablePulledAndRestoredWhilePolling) {
@@ -206,29 +211,34 @@ TEST_F(FerrumTest, CablePulledAndRestoredWhilePolling) {
     connect();
     ASSERT_TRUE(waitUntil([&] { return (plc.pollStatus().flags & 2) != 0; }));
     procedures->pollTick();
-    EXPECT_EQ(host.labels[control::kPlcState].text, "RUN");
-    EXPECT_EQ(host.labels[control::kConnectionState].text, "连接");
+    EXPECT_EQ(window.labels[control::kPlcState].text, "RUN");
+    EXPECT_EQ(window.labels[control::kConnectionState].text, "连接");
 
     ASSERT_EQ(server->ctl({"cable", "pull"}).first, 0);
     ASSERT_TRUE(waitUntil([&] { return plc.pollStatus().info1 != 0; }));
+    // The buffers still hold RUN: a silent PLC's tick must not show it, not even on the way.
+    procedures->session().plcRunning = false;
+    window.clear();
     procedures->pollTick();
-    EXPECT_EQ(host.labels[control::kPlcState].text, "无响应");
-    EXPECT_EQ(host.statusHistory.back(), "--通讯错误--");
-    EXPECT_EQ(host.labels[control::kConnectionState].text, "连接错误...");
-    EXPECT_EQ(host.text(control::kCommInfo), "错误...");
-    EXPECT_TRUE(host.slotEntries.empty());
+    EXPECT_EQ(window.position("label 1102 RUN"), -1);
+    EXPECT_FALSE(procedures->session().plcRunning);
+    EXPECT_EQ(window.labels[control::kPlcState].text, "无响应");
+    EXPECT_EQ(window.statusHistory.back(), "--通讯错误--");
+    EXPECT_EQ(window.labels[control::kConnectionState].text, "连接错误...");
+    EXPECT_EQ(window.text(control::kCommInfo), "错误...");
+    EXPECT_TRUE(window.slotEntries.empty());
     for (int id : {1005, 1071, 1072})
-        EXPECT_FALSE(host.isEnabled(id)) << id;
+        EXPECT_FALSE(window.isEnabled(id)) << id;
 
     ASSERT_EQ(server->ctl({"cable", "restore"}).first, 0);
     ASSERT_TRUE(waitUntil([&] { return plc.pollStatus().info1 == 0; }));
     procedures->pollTick();
     for (int id : {1005, 1006, 1071, 1072})
-        EXPECT_TRUE(host.isEnabled(id)) << id;
-    EXPECT_EQ(host.labels[control::kConnectionState].text, "连接");
-    EXPECT_EQ(host.text(control::kCommInfo), "成功");
-    EXPECT_TRUE(host.slotEntries.empty());
-    EXPECT_EQ(cfg.online, 1u);
+        EXPECT_TRUE(window.isEnabled(id)) << id;
+    EXPECT_EQ(window.labels[control::kConnectionState].text, "连接");
+    EXPECT_EQ(window.text(control::kCommInfo), "成功");
+    EXPECT_TRUE(window.slotEntries.empty());
+    EXPECT_EQ(procedures->session().online, true);
 }
 
 // A start-up that fails before the poll is registered, then "选择连接" once the PLC answers: the
@@ -236,32 +246,31 @@ TEST_F(FerrumTest, CablePulledAndRestoredWhilePolling) {
 TEST_F(FerrumTest, SelectConnectionAfterFailedStartupPolls) {
     start(linkConfig(90, "RUN", "0"));
     ASSERT_EQ(server->ctl({"cable", "pull"}).first, 0);
-    host.runModeAnswers = {RunMode::offline};
+    prompts.expectRunMode(RunMode::offline);
     EXPECT_FALSE(procedures->startupConnect());
-    EXPECT_EQ(cfg.online, 0u);
+    EXPECT_EQ(procedures->session().online, false);
 
     ASSERT_EQ(server->ctl({"cable", "restore"}).first, 0);
-    ASSERT_TRUE(procedures->selectConnection()) << host.statusHistory.back();
-    host.takeBoxes();
-    EXPECT_EQ(cfg.online, 1u);
-    EXPECT_TRUE(host.timerRunning);
+    ASSERT_TRUE(procedures->selectConnection()) << window.lastStatus();
+    EXPECT_EQ(procedures->session().online, true);
+    EXPECT_TRUE(window.timerRunning);
     ASSERT_TRUE(waitUntil([&] { return (plc.pollStatus().flags & 2) != 0; }));
     procedures->pollTick();
-    EXPECT_EQ(host.labels[control::kPlcState].text, "RUN");
-    EXPECT_EQ(host.labels[control::kConnectionState].text, "连接");
-    EXPECT_EQ(host.text(control::kCommInfo), "成功");
+    EXPECT_EQ(window.labels[control::kPlcState].text, "RUN");
+    EXPECT_EQ(window.labels[control::kConnectionState].text, "连接");
+    EXPECT_EQ(window.text(control::kCommInfo), "成功");
     for (int id : {1005, 1006, 1071, 1072})
-        EXPECT_TRUE(host.isEnabled(id)) << id;
+        EXPECT_TRUE(window.isEnabled(id)) << id;
 }
 
 TEST_F(FerrumTest, ReconnectRunsTheWholeStartupOnANewLink) {
     start(linkConfig(90, "RUN", "0"));
     connect();
     ASSERT_EQ(server->ctl({"fail-write", "1"}).first, 0);
-    host.runModeAnswers = {RunMode::reconnect};
+    prompts.expectRunMode(RunMode::reconnect);
     EXPECT_FALSE(procedures->writeModule());
-    EXPECT_EQ(host.startupPosts, 1);
-    EXPECT_EQ(cfg.online, 0u);
+    EXPECT_EQ(window.startupPosts, 1);
+    EXPECT_EQ(procedures->session().online, false);
 
     const std::size_t mark = server->trace().size();
     ASSERT_TRUE(procedures->startupConnect());
@@ -269,13 +278,194 @@ TEST_F(FerrumTest, ReconnectRunsTheWholeStartupOnANewLink) {
     ASSERT_FALSE(reads.empty());
     EXPECT_EQ(reads[0].area, 21);
     EXPECT_EQ(reads[0].address, 15u);  // detection again
-    EXPECT_EQ(cfg.online, 1u);
+    EXPECT_EQ(procedures->session().online, true);
     // The old link is gone: the server serves one connection only.
     std::string status;
     EXPECT_TRUE(waitUntil([&] {
         status = server->ctl({"status"}).second;
         return status.find("connections 1\n") != std::string::npos;
     })) << status;
+}
+
+// The window's scheduler on Qt's event loop: timer 1 and the queued start-up, both dispatched by
+// the nested event loop of every wait that keeps painting.
+class EventLoopScheduler : public Scheduler {
+  public:
+    EventLoopScheduler() {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (onTick)
+                onTick();
+        });
+    }
+    void startStatusTimer(int periodMs) override { timer.start(periodMs); }
+    void stopStatusTimer() override { timer.stop(); }
+    void postStartupConnect() override {
+        QMetaObject::invokeMethod(
+            &timer,
+            [this] {
+                if (onStartup)
+                    onStartup();
+            },
+            Qt::QueuedConnection);
+    }
+
+    QTimer timer;
+    std::function<void()> onTick, onStartup;
+};
+
+// A slow link makes every transfer's wait run the event loop: a posted start-up and a status
+// tick fall due inside the write, and neither starts there.
+TEST_F(FerrumTest, NothingStartsInsideTheWaitOfAWrite) {
+    start(linkConfig(90, "RUN", "0"));
+    EventLoopScheduler scheduler;
+    Procedures proc(cfg, plc, window, prompts, scheduler,
+                    [](int id) { return TextService().loadMessage(id); });
+    int startups = 0, ticks = 0;
+    scheduler.onStartup = [&] {
+        ++startups;
+        proc.startupConnect();
+    };
+    scheduler.onTick = [&] {
+        ++ticks;
+        proc.pollTick();
+    };
+    ASSERT_TRUE(proc.startupConnect());
+    ASSERT_EQ(server->ctl({"latency", "150"}).first, 0);
+
+    scheduler.postStartupConnect();  // lands in the write's first wait
+    QTimer strayTick;                // a tick the write did not stop, due in a later wait
+    strayTick.setSingleShot(true);
+    QObject::connect(&strayTick, &QTimer::timeout, [&] {
+        ++ticks;
+        EXPECT_FALSE(proc.pollTick());
+    });
+    strayTick.start(400);
+    const std::size_t mark = server->trace().size();
+    window.clear();
+    ASSERT_TRUE(proc.writeModule());
+    EXPECT_EQ(startups, 1);
+    EXPECT_EQ(ticks, 1);
+    // Only the write's own transfers, and only its own status texts.
+    for (const TraceLine& t : server->traceSince(mark, "read"))
+        EXPECT_TRUE(t.address == 266 || t.address == 265) << t.address;
+    EXPECT_EQ(server->traceSince(mark, "write").size(), 9u);
+    EXPECT_EQ(window.statusHistory,
+              (std::vector<std::string>{"写入中...", "下载成功!", "--待操作--"}));
+
+    // The skipped start-up was posted again and runs now, after the write.
+    ASSERT_TRUE(waitUntil([&] { return startups == 2 && !proc.busy(); }, 10000));
+    EXPECT_TRUE(proc.session().online);
+    const auto reads = server->traceSince(mark, "read");
+    EXPECT_TRUE(std::any_of(reads.begin(), reads.end(),
+                            [](const TraceLine& t) { return t.address == 15; }));
+    EXPECT_TRUE(scheduler.timer.isActive());
+    scheduler.onTick = nullptr;
+}
+
+// A new attempt reaches a PLC of a type the program does not support, after a supported one:
+// the old family's slot table and pointer words are not applied to it.
+TEST_F(FerrumTest, UnsupportedTypeAfterASupportedOneFindsNoSlot) {
+    start(linkConfig(90, "TERM STOP", "0"));
+    connect();
+    ASSERT_EQ(cfg.plcTypeCode, 90);
+    // Its slot table marks MERIX modules where the type-90 table would look for them.
+    auto other = std::make_unique<Ferrum>(
+        "[link Other]\ntype = 65\nmode = TERM STOP\nslot_table = 4A 4A 4A 00 00 00 00 00 00 00\n");
+    ASSERT_TRUE(other->up());
+    prompts.expectRunMode(RunMode::offline);
+    EXPECT_FALSE(procedures->startupConnect());
+    EXPECT_EQ(cfg.plcTypeCode, 0);
+    EXPECT_EQ(cfg.curSlot, -1);
+    EXPECT_TRUE(window.inOrder({"text 1021 ....", "text 1022 ....", "run-mode"}));
+    EXPECT_EQ(window.position("text 1021 PA系列"), -1);
+    EXPECT_TRUE(window.slotEntries.empty());
+    EXPECT_FALSE(procedures->writeModule());
+    EXPECT_EQ(window.lastStatus(), "无模块插入或地址为空！");
+    const auto writes = other->traceSince(0, "write");
+    ASSERT_EQ(writes.size(), 1u);  // the CPU information request of the detection
+    EXPECT_EQ(writes[0].area, 21);
+    const auto reads = other->traceSince(0, "read");
+    EXPECT_TRUE(
+        std::none_of(reads.begin(), reads.end(), [](const TraceLine& t) { return t.area == 17; }));
+}
+
+// "选择连接" closes the handle it replaces and registers the poll on the new one, so closing the
+// connection from the window is reported by the next tick.
+TEST_F(FerrumTest, SelectConnectionClosesTheReplacedHandleAndMovesThePoll) {
+    start(linkConfig(90, "RUN", "0"));
+    connect();
+    const uint32_t first = procedures->session().connectionId;
+    ASSERT_TRUE(procedures->selectConnection());
+    const uint32_t second = procedures->session().connectionId;
+    ASSERT_NE(first, second);
+    const std::string status = server->ctl({"status"}).second;
+    EXPECT_NE(status.find("connections 1\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("polls 1\n"), std::string::npos) << status;
+    const std::size_t mark = server->trace().size();
+    ASSERT_TRUE(waitUntil([&] { return !server->traceSince(mark, "poll").empty(); }));
+    EXPECT_EQ(server->traceSince(mark, "poll").front().connection, second);
+
+    ASSERT_TRUE(procedures->closeConnectionCommand());
+    procedures->pollTick();
+    EXPECT_EQ(window.labels[control::kConnectionState].text, "连接错误...");
+    EXPECT_EQ(window.lastStatus(), "--通讯错误--");
+    EXPECT_FALSE(window.isEnabled(control::kWrite));
+}
+
+// A write that moves the slot's image: the poll reads the status words at the new block.
+TEST_F(FerrumTest, ThePollFollowsAMovedImage) {
+    start(linkConfig(90, "TERM STOP", "0"));
+    connect();
+    cfg.slotBase[0] = 1024;  // R2000
+    ASSERT_TRUE(procedures->writeModule()) << window.lastStatus();
+    EXPECT_EQ(procedures->session().curBase, 1024);
+    const std::size_t mark = server->trace().size();
+    ASSERT_TRUE(waitUntil([&] { return server->traceSince(mark, "poll").size() >= 6; }));
+    const auto polls = server->traceSince(mark, "poll");
+    EXPECT_NE(server->ctl({"status"}).second.find("polls 1\n"), std::string::npos);
+    EXPECT_TRUE(std::any_of(polls.begin(), polls.end(), [](const TraceLine& t) {
+        return t.area == 17 && t.address == 1024 && t.count == 4;
+    }));
+    EXPECT_TRUE(std::none_of(polls.begin(), polls.end(),
+                             [](const TraceLine& t) { return t.area == 17 && t.address == 1664; }));
+}
+
+// Pointer words unreadable: the default start addresses are not taken as the PLC's, so the next
+// write tells the CPU where the image now is before it sends it.
+TEST_F(FerrumTest, AfterUnreadablePointerWordsAWriteWritesThePointerWordFirst) {
+    start(linkConfig(90, "TERM STOP", "0"));
+    connect();
+    ASSERT_EQ(server->ctl({"cable", "pull"}).first, 0);
+    EXPECT_FALSE(procedures->readModule());
+    EXPECT_EQ(cfg.slotBase[0], kSlotBaseFallback[0]);
+    ASSERT_EQ(server->ctl({"cable", "restore"}).first, 0);
+
+    const std::size_t mark = server->trace().size();
+    ASSERT_TRUE(procedures->writeModule()) << window.lastStatus();
+    const auto writes = server->traceSince(mark, "write");
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes[0].address, 3896u);
+    EXPECT_EQ(server->words(3896, 1), std::vector<uint16_t>{kSlotBaseFallback[0]});
+    const std::string status = server->ctl({"status"}).second;
+    EXPECT_NE(status.find("slot 0 module at 1792"), std::string::npos) << status;
+
+    // In RUN the same write is refused with its message instead.
+    ASSERT_EQ(server->ctl({"cable", "pull"}).first, 0);
+    EXPECT_FALSE(procedures->readModule());
+    ASSERT_EQ(server->ctl({"cable", "restore"}).first, 0);
+    ASSERT_EQ(server->ctl({"mode", "RUN"}).first, 0);
+    cfg.slotBase[0] = 1664;
+    prompts.expectBox(text(1138));
+    EXPECT_FALSE(procedures->writeModule());
+}
+
+TEST_F(FerrumTest, ALongConnectionNameIsCutAtACharacter) {
+    const std::string name = "一二三四五六七八九十一二三四五六七八九十";  // 60 bytes
+    start("[link " + name + "]\ntype = 90\nmode = RUN\nmodules = 0\n");
+    connect();
+    // 49 bytes arrive: sixteen characters and the first byte of the seventeenth.
+    EXPECT_EQ(window.text(control::kConnectionName), name.substr(0, 48));
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
-// A record, an in-memory PLC and a recording host wired to one Procedures object.
+// A record, an in-memory PLC, a recording window and scripted prompts wired to one Procedures
+// object.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/message_table.h"
 #include "fake_plc.h"
 #include "procedures/procedures.h"
-#include "recording_host.h"
+#include "recording_window.h"
+#include "support/scripted_prompts.h"
 
 namespace merix::test {
 
@@ -16,11 +19,18 @@ inline std::string T(int id) {
     return "#" + std::to_string(id);
 }
 
+// The lookup of the procedures under test: every id they show must have a built-in text.
+inline std::string shownText(int id) {
+    EXPECT_FALSE(builtInMessage(id).empty()) << "message " << id << " has no built-in text";
+    return T(id);
+}
+
 class ProceduresTest : public ::testing::Test {
   protected:
-    ProceduresTest() : proc(cfg, plc, host, [](int id) { return T(id); }) {}
-
-    void TearDown() override { EXPECT_TRUE(host.takeBoxes().empty()) << "unexpected box"; }
+    ProceduresTest() : proc(cfg, plc, window, prompts, window, shownText) {
+        prompts.acceptAnyPause();
+        prompts.onShown = [this](const std::string& entry) { window.events.push_back(entry); };
+    }
 
     // A connected session on slot `slot` of a PLC of `typeCode`, as after a start-up, with the
     // logs cleared.
@@ -30,13 +40,13 @@ class ProceduresTest : public ::testing::Test {
         cfg.curSlot = slot;
         cfg.slotBase[slot] = base;
         cfg.slotBaseRead = cfg.slotBase;
-        cfg.online = 1;
+        proc.session().online = true;
         plc.connect();
         plc.attach(7);
         proc.session().connectionId = 7;
         proc.session().curBase = base;
         plc.calls.clear();
-        host.clear();
+        window.clear();
     }
 
     std::vector<uint32_t> writeOffsets(uint16_t base) const {
@@ -48,7 +58,8 @@ class ProceduresTest : public ::testing::Test {
 
     ModuleConfig cfg;
     FakePlc plc;
-    RecordingHost host;
+    RecordingWindow window;
+    ScriptedPrompts prompts;
     Procedures proc;
 };
 

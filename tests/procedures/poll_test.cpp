@@ -11,7 +11,7 @@ class PollTest : public ProceduresTest {
     void SetUp() override {
         connectTo(90, false, 0, 1664);
         proc.registerPoll();
-        host.clear();
+        window.clear();
     }
 };
 
@@ -19,27 +19,30 @@ TEST_F(PollTest, ModeTable) {
     const struct {
         uint8_t mode, sub;
         const char* label;
-        uint32_t running;
+        int running;  // -1: as it was
     } cases[] = {
-        {1, 0, "RUN", 1},  {1, 7, "RUN", 1},  {2, 3, "TERM RUN", 1}, {2, 0, "TERM STOP", 0},
-        {4, 3, "STOP", 0}, {2, 1, "keep", 9}, {0, 0, "keep", 9},     {3, 3, "keep", 9},
+        {1, 0, "RUN", 1},  {1, 7, "RUN", 1},   {2, 3, "TERM RUN", 1}, {2, 0, "TERM STOP", 0},
+        {4, 3, "STOP", 0}, {2, 1, "keep", -1}, {0, 0, "keep", -1},    {3, 3, "keep", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.mode) << "/" << int(c.sub));
-        host.labels[control::kPlcState].text = "keep";
-        cfg.plcRunning = 9;
-        plc.setSystemByte(266, c.mode);
-        plc.setSystemByte(265, c.sub);
-        plc.deliverPoll();
-        proc.pollTick();
-        EXPECT_EQ(host.labels[control::kPlcState].text, c.label);
-        EXPECT_EQ(cfg.plcRunning, c.running);
+        for (bool before : {false, true}) {
+            const bool expected = c.running < 0 ? before : c.running == 1;
+            window.labels[control::kPlcState].text = "keep";
+            proc.session().plcRunning = before;
+            plc.setSystemByte(266, c.mode);
+            plc.setSystemByte(265, c.sub);
+            plc.deliverPoll();
+            proc.pollTick();
+            EXPECT_EQ(window.labels[control::kPlcState].text, c.label);
+            EXPECT_EQ(proc.session().plcRunning, expected);
 
-        host.labels[control::kPlcState].text = "keep";
-        cfg.plcRunning = 9;
-        EXPECT_EQ(proc.readPlcMode(), 0);
-        EXPECT_EQ(host.labels[control::kPlcState].text, c.label);
-        EXPECT_EQ(cfg.plcRunning, c.running);
+            window.labels[control::kPlcState].text = "keep";
+            proc.session().plcRunning = before;
+            EXPECT_TRUE(proc.readPlcMode());
+            EXPECT_EQ(window.labels[control::kPlcState].text, c.label);
+            EXPECT_EQ(proc.session().plcRunning, expected);
+        }
     }
 }
 
@@ -47,63 +50,66 @@ TEST_F(PollTest, TickShowsModuleStatusFromBuffers) {
     plc.setWord(1664, 0x0080);
     plc.setWord(1666, 42);
     plc.setWord(1667, 99);
-    host.texts[control::kVersion] = "V 5";
+    window.texts[control::kVersion] = "V 5";
     plc.deliverPoll();
     proc.pollTick();
-    EXPECT_EQ(host.text(control::kModuleMode), "- Run -");
-    EXPECT_EQ(host.text(control::kScanTime), "42 us");
-    EXPECT_EQ(host.text(control::kMaxScanTime), "99 us");
-    EXPECT_EQ(host.text(control::kVersion), "V 5");
-    EXPECT_EQ(host.statusHistory, std::vector<std::string>{T(1002)});
-    EXPECT_EQ(host.events.front(), "timer stop");
-    EXPECT_EQ(host.events.back(), "timer start");
+    EXPECT_EQ(window.text(control::kModuleMode), "- Run -");
+    EXPECT_EQ(window.text(control::kScanTime), "42 us");
+    EXPECT_EQ(window.text(control::kMaxScanTime), "99 us");
+    EXPECT_EQ(window.text(control::kVersion), "V 5");
+    EXPECT_EQ(window.statusHistory, std::vector<std::string>{T(1002)});
+    EXPECT_EQ(window.events.front(), "timer stop");
+    EXPECT_EQ(window.events.back(), "timer start");
 }
 
 TEST_F(PollTest, TickBeforeAnyDataStillShowsConnection) {
-    host.labels[control::kPlcState].text = "....";
-    host.setEnabled(control::kWrite, false);
+    window.labels[control::kPlcState].text = "....";
+    window.setEnabled(control::kWrite, false);
     proc.pollTick();
-    EXPECT_EQ(host.labels[control::kPlcState].text, "....");
-    EXPECT_EQ(host.text(control::kModuleMode), "");
-    EXPECT_TRUE(host.isEnabled(control::kWrite));
-    EXPECT_EQ(host.labels[control::kConnectionState].text, T(1004));
-    EXPECT_EQ(host.text(control::kCommInfo), T(1057));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(window.labels[control::kPlcState].text, "....");
+    EXPECT_EQ(window.text(control::kModuleMode), "");
+    EXPECT_TRUE(window.isEnabled(control::kWrite));
+    EXPECT_EQ(window.labels[control::kConnectionState].text, T(1004));
+    EXPECT_EQ(window.text(control::kCommInfo), T(1057));
+    EXPECT_TRUE(window.timerRunning);
 }
 
 TEST_F(PollTest, SilentPlcAndItsReturn) {
-    host.slotEntries = {" --Base0 Slot0--"};
+    window.slotEntries = {" --Base0 Slot0--"};
+    plc.setSystemByte(266, 1);  // RUN, still in the buffers once the PLC falls silent
     plc.deliverPoll();
     plc.reportNoResponse();
     proc.pollTick();
-    EXPECT_TRUE(host.slotEntries.empty());
-    EXPECT_EQ(host.labels[control::kPlcState].text, T(1054));
-    EXPECT_EQ(host.labels[control::kPlcState].background, colour::kStopped);
-    EXPECT_EQ(host.statusHistory.back(), T(1055));
+    EXPECT_EQ(window.position("label 1102 RUN"), -1);
+    EXPECT_FALSE(proc.session().plcRunning);
+    EXPECT_TRUE(window.slotEntries.empty());
+    EXPECT_EQ(window.labels[control::kPlcState].text, T(1054));
+    EXPECT_EQ(window.labels[control::kPlcState].background, colour::kStopped);
+    EXPECT_EQ(window.statusHistory.back(), T(1055));
     EXPECT_EQ(proc.session().statusText, T(1055));
-    EXPECT_EQ(host.labels[control::kConnectionState].text, T(1003));
+    EXPECT_EQ(window.labels[control::kConnectionState].text, T(1003));
     for (int id : {1005, 1071, 1072})
-        EXPECT_FALSE(host.isEnabled(id)) << id;
-    EXPECT_EQ(host.labels[control::kConsistency].text, "...");
-    EXPECT_EQ(host.text(control::kCommInfo), T(1056));
+        EXPECT_FALSE(window.isEnabled(id)) << id;
+    EXPECT_EQ(window.labels[control::kConsistency].text, "...");
+    EXPECT_EQ(window.text(control::kCommInfo), T(1056));
     EXPECT_EQ(proc.session().commInfoText, T(1056));
-    EXPECT_TRUE(host.timerRunning);
-    EXPECT_EQ(cfg.online, 1u);
+    EXPECT_TRUE(window.timerRunning);
+    EXPECT_EQ(proc.session().online, true);
     EXPECT_EQ(cfg.curSlot, 0);
 
     plc.deliverPoll();
     proc.pollTick();
     for (int id : {1005, 1006, 1071, 1072})
-        EXPECT_TRUE(host.isEnabled(id)) << id;
-    EXPECT_EQ(host.labels[control::kConnectionState].text, T(1004));
-    EXPECT_EQ(host.text(control::kCommInfo), T(1057));
-    EXPECT_TRUE(host.slotEntries.empty());
+        EXPECT_TRUE(window.isEnabled(id)) << id;
+    EXPECT_EQ(window.labels[control::kConnectionState].text, T(1004));
+    EXPECT_EQ(window.text(control::kCommInfo), T(1057));
+    EXPECT_TRUE(window.slotEntries.empty());
 }
 
 TEST_F(PollTest, ModeReadFailure) {
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.address == 265; };
-    EXPECT_EQ(proc.readPlcMode(), -1);
-    EXPECT_EQ(host.statusHistory.back(), T(1034));
+    EXPECT_FALSE(proc.readPlcMode());
+    EXPECT_EQ(window.statusHistory.back(), T(1034));
 }
 
 TEST(FunctionLabels, Table) {
@@ -129,6 +135,26 @@ TEST(FunctionLabels, Table) {
             EXPECT_EQ(ids[i].value_or(0), c.ids[i]);
         }
     }
+}
+
+// The connection name arrives cut at a byte limit; the display keeps whole characters.
+TEST(WholeCharacters, DropsOnlyAnIncompleteLastCharacter) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"PLC-1", "PLC-1"},
+        {"", ""},
+        {"一二", "一二"},
+        {"一\xE4\xBA", "一"},  // two of the three bytes of 二
+        {"一\xE4", "一"},
+        {"ab\xC3", "ab"},
+        {"ab\xC3\xA9", "ab\xC3\xA9"},
+        {"\xF0\x9F\x98", ""},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\x80\x80", "\x80\x80"},  // no lead byte: left as it is
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wholeCharacters(c.in), c.out) << testing::PrintToString(c.in);
 }
 
 TEST(SlotEntries, RoundTrip) {

@@ -18,13 +18,13 @@ TEST_F(ReadTest, Type124PointerWordsSetThreeSlots) {
 
     EXPECT_EQ(cfg.slotBase, (std::array<uint16_t, 4>{2048, 1024, 4096, 2500}));
     EXPECT_EQ(cfg.slotBaseRead, cfg.slotBase);
-    EXPECT_EQ(host.text(1103), "4000");
-    EXPECT_EQ(host.text(1104), "2000");
-    EXPECT_EQ(host.text(1105), "10000");
-    EXPECT_EQ(host.text(1106), "---");
-    EXPECT_TRUE(host.isEnabled(1103));
+    EXPECT_EQ(window.text(1103), "4000");
+    EXPECT_EQ(window.text(1104), "2000");
+    EXPECT_EQ(window.text(1105), "10000");
+    EXPECT_EQ(window.text(1106), "---");
+    EXPECT_TRUE(window.isEnabled(1103));
     for (int id : {1104, 1105, 1106})
-        EXPECT_FALSE(host.isEnabled(id));
+        EXPECT_FALSE(window.isEnabled(id));
     ASSERT_EQ(plc.log.size(), 2u);
     EXPECT_EQ(plc.log[0].count, 3);
     EXPECT_EQ(plc.log[0].flags, 0u);
@@ -39,9 +39,9 @@ TEST_F(ReadTest, FamiliesFromSlot1ShowDashesInSlot0) {
     plc.setWord(4019, 1300);
     proc.readModule();
     EXPECT_EQ(cfg.slotBase, (std::array<uint16_t, 4>{1664, 1100, 1200, 1300}));
-    EXPECT_EQ(host.text(1103), "---");
-    EXPECT_EQ(host.text(1104), "2114");
-    EXPECT_TRUE(host.isEnabled(1104));
+    EXPECT_EQ(window.text(1103), "---");
+    EXPECT_EQ(window.text(1104), "2114");
+    EXPECT_TRUE(window.isEnabled(1104));
 }
 
 TEST_F(ReadTest, PointerWordZeroFallsBackToStartValueWithTwoBoxes) {
@@ -49,11 +49,11 @@ TEST_F(ReadTest, PointerWordZeroFallsBackToStartValueWithTwoBoxes) {
     plc.setWord(3896, 1664);
     plc.setWord(3897, 0);  // never configured
     plc.setWord(1792 + 4, 0x0001);
+    prompts.expectBox(T(1030)).expectBox(T(1025));
     proc.readModule();
 
-    EXPECT_EQ(host.takeBoxes(), (std::vector<std::string>{T(1030), T(1025)}));
     EXPECT_EQ(cfg.slotBase[1], 1792);
-    EXPECT_EQ(host.text(1104), "3400");
+    EXPECT_EQ(window.text(1104), "3400");
     EXPECT_EQ(plc.log.back().address, 1792u);
     EXPECT_EQ(cfg.inputMode[0], 1u);
 }
@@ -66,11 +66,11 @@ TEST_F(ReadTest, UnreadablePointerWordsUseDefaultAddresses) {
         plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.count == 3; };
         proc.readModule();
         EXPECT_EQ(cfg.slotBase, kSlotBaseFallback);
-        EXPECT_EQ(cfg.slotBaseRead, kSlotBaseFallback);
-        EXPECT_EQ(host.text(1103), "3400");
-        EXPECT_EQ(host.text(1106), "4000");
+        EXPECT_EQ(cfg.slotBaseRead, kStartAddressUnknown);
+        EXPECT_EQ(window.text(1103), "3400");
+        EXPECT_EQ(window.text(1106), "4000");
         EXPECT_EQ(plc.log.back().address, 1792u);
-        EXPECT_EQ(host.statusHistory.back(), T(1002));
+        EXPECT_EQ(window.statusHistory.back(), T(1002));
     }
 }
 
@@ -80,25 +80,24 @@ TEST_F(ReadTest, ImageReadFailureLeavesRecordAndKeepsWindowUsable) {
     cfg.inputMode[0] = 3;
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.count == 128; };
     proc.readModule();
-    EXPECT_EQ(host.statusHistory, (std::vector<std::string>{T(1026), T(1027)}));
+    EXPECT_EQ(window.statusHistory, (std::vector<std::string>{T(1026), T(1027)}));
     EXPECT_EQ(cfg.inputMode[0], 3u);
     EXPECT_EQ(cfg.transferredCopy, PersistentConfig::zeroed());
     for (int id : {1005, 1006, 1071, 1072})
-        EXPECT_TRUE(host.isEnabled(id));
-    EXPECT_TRUE(host.timerRunning);
-    EXPECT_EQ(cfg.online, 1u);
-    EXPECT_EQ(host.runModeDialogs, 0);
+        EXPECT_TRUE(window.isEnabled(id));
+    EXPECT_TRUE(window.timerRunning);
+    EXPECT_EQ(proc.session().online, true);
 }
 
 TEST_F(ReadTest, NoSlotSelectedStops) {
     connectTo(90, false, 0, 1664);
     cfg.curSlot = -1;
     proc.readModule();
-    EXPECT_EQ(host.statusHistory.back(), T(1008));
+    EXPECT_EQ(window.statusHistory.back(), T(1008));
     EXPECT_EQ(plc.log.size(), 1u);  // only the pointer words
     for (int id : {1103, 1104, 1105, 1106})
-        EXPECT_FALSE(host.isEnabled(id));
-    EXPECT_TRUE(host.isEnabled(control::kWrite));
+        EXPECT_FALSE(window.isEnabled(id));
+    EXPECT_TRUE(window.isEnabled(control::kWrite));
 }
 
 TEST_F(ReadTest, StatusWordsAndDecodedImageShown) {
@@ -114,22 +113,22 @@ TEST_F(ReadTest, StatusWordsAndDecodedImageShown) {
     plc.setWord(1664 + 11, 0x0250);  // hold time 250
     proc.readModule();
 
-    EXPECT_EQ(host.text(control::kModuleMode), "- Run -");
-    EXPECT_EQ(host.text(control::kVersion), "V 1");
-    EXPECT_EQ(host.text(control::kScanTime), "120 us");
-    EXPECT_EQ(host.text(control::kMaxScanTime), "345 us");
+    EXPECT_EQ(window.text(control::kModuleMode), "- Run -");
+    EXPECT_EQ(window.text(control::kVersion), "V 1");
+    EXPECT_EQ(window.text(control::kScanTime), "120 us");
+    EXPECT_EQ(window.text(control::kMaxScanTime), "345 us");
     EXPECT_EQ(cfg.filterTime[0], 10);
     EXPECT_EQ(cfg.filterTime[1], 5);
     EXPECT_EQ(cfg.matchHoldTime[0], 250);
     EXPECT_EQ(cfg.countRate[0], 1);
-    EXPECT_EQ(host.text(1093), T(1047));
-    EXPECT_EQ(host.text(1094), T(1001));
-    EXPECT_EQ(host.text(1097), T(1051));
+    EXPECT_EQ(window.text(1093), T(1047));
+    EXPECT_EQ(window.text(1094), T(1001));
+    EXPECT_EQ(window.text(1097), T(1051));
     EXPECT_EQ(cfg.transferredCopy, cfg.persistent());
-    EXPECT_EQ(host.statusHistory, (std::vector<std::string>{T(1026), T(1028), T(1002)}));
-    EXPECT_TRUE(host.inOrder({"text 1114 " + T(1028), "pause 2000", "text 1114 " + T(1002)}));
-    EXPECT_EQ(host.labels[control::kConsistency].text, T(1006));
-    EXPECT_EQ(host.events.back(), "timer start");
+    EXPECT_EQ(window.statusHistory, (std::vector<std::string>{T(1026), T(1028), T(1002)}));
+    EXPECT_TRUE(window.inOrder({"text 1114 " + T(1028), "pause 2000", "text 1114 " + T(1002)}));
+    EXPECT_EQ(window.labels[control::kConsistency].text, T(1006));
+    EXPECT_EQ(window.events.back(), "timer start");
 }
 
 TEST_F(ReadTest, UnassignedOutputsKeepTheirFieldsAndShowSame) {
@@ -144,8 +143,8 @@ TEST_F(ReadTest, UnassignedOutputsKeepTheirFieldsAndShowSame) {
     EXPECT_EQ(cfg.transferredCopy.profile[0].maxSpeed, 0x1234u);
     EXPECT_EQ(cfg.transferredCopy.segSpeed[1][4], 0x99u);
     proc.showConsistency();
-    EXPECT_EQ(cfg.configDiffers, 0u);
-    EXPECT_EQ(host.labels[control::kConsistency].text, T(1006));
+    EXPECT_EQ(proc.session().configDiffers, false);
+    EXPECT_EQ(window.labels[control::kConsistency].text, T(1006));
 }
 
 TEST_F(ReadTest, EditAfterReadDiffersByFieldAndBackIsSame) {
@@ -157,44 +156,55 @@ TEST_F(ReadTest, EditAfterReadDiffersByFieldAndBackIsSame) {
 
     cfg.presetValue[0] = 0x0200;
     proc.showConsistency();
-    EXPECT_EQ(cfg.configDiffers, 1u);
-    EXPECT_EQ(host.labels[control::kConsistency].text, T(1005));
-    EXPECT_EQ(host.labels[control::kConsistency].background, colour::kDiffers);
-    EXPECT_EQ(host.labels[control::kConsistency].textColour, colour::kWhite);
-    ASSERT_EQ(host.lastDifferences.size(), 1u);
-    EXPECT_EQ(host.lastDifferences[0].name, "presetValue[0]");
-    EXPECT_EQ(proc.differencesFromCopy(), host.lastDifferences);
+    EXPECT_EQ(proc.session().configDiffers, true);
+    EXPECT_EQ(window.labels[control::kConsistency].text, T(1005));
+    EXPECT_EQ(window.labels[control::kConsistency].background, colour::kDiffers);
+    EXPECT_EQ(window.labels[control::kConsistency].textColour, colour::kWhite);
+    ASSERT_EQ(window.lastDifferences.size(), 1u);
+    EXPECT_EQ(window.lastDifferences[0].name, "presetValue[0]");
+    EXPECT_EQ(proc.differencesFromCopy(), window.lastDifferences);
 
     cfg.presetValue[0] = 0x0100;
     proc.showConsistency();
-    EXPECT_EQ(cfg.configDiffers, 0u);
-    EXPECT_EQ(host.labels[control::kConsistency].text, T(1006));
-    EXPECT_TRUE(host.lastDifferences.empty());
+    EXPECT_EQ(proc.session().configDiffers, false);
+    EXPECT_EQ(window.labels[control::kConsistency].text, T(1006));
+    EXPECT_TRUE(window.lastDifferences.empty());
 }
 
 TEST_F(ReadTest, ValidateSlotBaseTable) {
     const struct {
         std::string text;
-        int result;
+        bool valid;
         uint16_t base;
     } cases[] = {
-        {"3200", 1, 1664},  {"1400", 1, 768},   {"7377", 1, 3839}, {"10000", 1, 4096},
-        {"13777", 1, 6143}, {"7400", 0, 1920},  {"1377", 0, 1920}, {"14000", 0, 1920},
-        {"---", 0, 1920},   {"-3200", 0, 1920}, {"", 0, 1920},
+        {"3200", true, 1664},
+        {"1400", true, 768},
+        {"7377", true, 3839},
+        {"10000", true, 4096},
+        {"13777", true, 6143},
+        {"7400", false, 1920},
+        {"1377", false, 1920},
+        {"14000", false, 1920},
+        {"---", false, 1920},
+        {"-3200", false, 1920},
+        {"", false, 1920},
+        {"40000003200", false, 1920},  // beyond 32 bits, not 3200 after the cut
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         cfg.slotBase[2] = 2222;
-        host.texts[1105] = c.text;
-        EXPECT_EQ(proc.validateSlotBase(2), c.result);
-        EXPECT_EQ(cfg.slotBase[2], c.result ? c.base : 1920);
-        if (!c.result) {
-            EXPECT_EQ(host.takeBoxes(), std::vector<std::string>{T(1031)});
-            EXPECT_EQ(host.text(1105), "3600");
+        window.texts[1105] = c.text;
+        if (!c.valid)
+            prompts.expectBox(T(1031));
+        EXPECT_EQ(proc.validateSlotBase(2), c.valid);
+        prompts.verify();
+        EXPECT_EQ(cfg.slotBase[2], c.valid ? c.base : 1920);
+        if (!c.valid) {
+            EXPECT_EQ(window.text(1105), "3600");
         }
     }
-    EXPECT_EQ(proc.validateSlotBase(-1), 1);
-    EXPECT_EQ(proc.validateSlotBase(4), 1);
+    EXPECT_TRUE(proc.validateSlotBase(-1));
+    EXPECT_TRUE(proc.validateSlotBase(4));
 }
 
 }  // namespace

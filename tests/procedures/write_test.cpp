@@ -15,7 +15,7 @@ class WriteTest : public ProceduresTest {
   protected:
     void expectButtons(const std::vector<int>& ids, bool on) {
         for (int id : ids)
-            EXPECT_EQ(host.isEnabled(id), on) << "button " << id;
+            EXPECT_EQ(window.isEnabled(id), on) << "button " << id;
     }
 };
 
@@ -36,18 +36,18 @@ TEST_F(WriteTest, RunningPlcGetsNineBlocksEndCodeLast) {
     EXPECT_EQ(plc.word(kBase + 112), EndCode);
     EXPECT_EQ(plc.log.size(), 11u);
 
-    EXPECT_EQ(host.statusHistory, (std::vector<std::string>{T(1007), T(1024), T(1002)}));
-    EXPECT_TRUE(host.inOrder({"label 1115 " + T(1006), "text 1114 " + T(1024), "pause 2000",
-                              "text 1114 " + T(1002), "timer start"}));
-    EXPECT_EQ(host.labels[control::kConsistency].text, T(1006));
-    EXPECT_EQ(host.labels[control::kConsistency].background, colour::kGood);
-    EXPECT_EQ(host.labels[control::kConsistency].textColour, colour::kBlack);
-    EXPECT_EQ(host.events.front(), "timer stop");
-    EXPECT_EQ(host.events.back(), "timer start");
-    EXPECT_EQ(host.timerPeriod, 1000);
+    EXPECT_EQ(window.statusHistory, (std::vector<std::string>{T(1007), T(1024), T(1002)}));
+    EXPECT_TRUE(window.inOrder({"label 1115 " + T(1006), "text 1114 " + T(1024), "pause 2000",
+                                "text 1114 " + T(1002), "timer start"}));
+    EXPECT_EQ(window.labels[control::kConsistency].text, T(1006));
+    EXPECT_EQ(window.labels[control::kConsistency].background, colour::kGood);
+    EXPECT_EQ(window.labels[control::kConsistency].textColour, colour::kBlack);
+    EXPECT_EQ(window.events.front(), "timer stop");
+    EXPECT_EQ(window.events.back(), "timer start");
+    EXPECT_EQ(window.timerPeriod, 1000);
     expectButtons(kAllButtons, true);
     EXPECT_EQ(cfg.transferredCopy, cfg.persistent());
-    EXPECT_EQ(host.text(control::kInputFunction0), T(1001));
+    EXPECT_EQ(window.text(control::kInputFunction0), T(1001));
 }
 
 TEST_F(WriteTest, StoppedPlcGetsNoEndCode) {
@@ -55,7 +55,7 @@ TEST_F(WriteTest, StoppedPlcGetsNoEndCode) {
     proc.writeModule();
     EXPECT_EQ(writeOffsets(kBase), (std::vector<uint32_t>{4, 5, 6, 7, 8, 12, 16, 20}));
     EXPECT_EQ(plc.word(kBase + 112), 0);
-    EXPECT_EQ(host.labels[control::kPlcState].text, "STOP");
+    EXPECT_EQ(window.labels[control::kPlcState].text, "STOP");
 }
 
 TEST_F(WriteTest, PulseChannelWithSegmentsAndPwmChannelInOrder) {
@@ -75,23 +75,23 @@ TEST_F(WriteTest, PulseChannelWithSegmentsAndPwmChannelInOrder) {
     }
     EXPECT_EQ(plc.word(kBase + 39), 30);
     EXPECT_EQ(plc.word(kBase + 40), 200);
-    EXPECT_EQ(host.text(control::kOutputFunction0), T(1051));
-    EXPECT_EQ(host.text(control::kOutputFunction0 + 2), T(1053));
+    EXPECT_EQ(window.text(control::kOutputFunction0), T(1051));
+    EXPECT_EQ(window.text(control::kOutputFunction0 + 2), T(1053));
 }
 
 TEST_F(WriteTest, ChangedStartAddressRefusedWhileRunning) {
     connectTo(90, true, 0, kBase);
     cfg.slotBase[0] = 1024;
     const auto before = cfg.slotBaseRead;
+    prompts.expectBox(T(1138));
     proc.writeModule();
 
-    EXPECT_EQ(host.takeBoxes(), std::vector<std::string>{T(1138)});
-    EXPECT_EQ(host.statusHistory.back(), T(1138));
+    EXPECT_EQ(window.statusHistory.back(), T(1138));
     EXPECT_TRUE(plc.writes().empty());
     EXPECT_EQ(cfg.slotBaseRead, before);
     EXPECT_EQ(cfg.transferredCopy, PersistentConfig::zeroed());
     expectButtons(kAllButtons, true);
-    EXPECT_TRUE(host.timerRunning);  // on-line: the status display keeps running
+    EXPECT_TRUE(window.timerRunning);  // on-line: the status display keeps running
 }
 
 TEST_F(WriteTest, ChangedStartAddressOnType85WritesPointerWordFirst) {
@@ -110,8 +110,8 @@ TEST_F(WriteTest, ChangedStartAddressOnType85WritesPointerWordFirst) {
     EXPECT_FALSE(last.isWrite);
     EXPECT_EQ(last.address, 1024u);
     EXPECT_EQ(last.count, 128);
-    EXPECT_EQ(host.text(control::kVersion), "V 3");
-    EXPECT_EQ(host.statusHistory.back(), T(1002));
+    EXPECT_EQ(window.text(control::kVersion), "V 3");
+    EXPECT_EQ(window.statusHistory.back(), T(1002));
 }
 
 // A changed start address that no pointer word can carry: refused, nothing written, and the
@@ -129,12 +129,56 @@ TEST_F(WriteTest, ChangedStartAddressWithoutPointerWordRefused) {
         const auto before = cfg.slotBaseRead;
         proc.writeModule();
         EXPECT_TRUE(plc.writes().empty());
-        EXPECT_EQ(host.statusHistory.back(), T(1009));
+        EXPECT_EQ(window.statusHistory.back(), T(1009));
         EXPECT_EQ(cfg.slotBaseRead, before);
         expectButtons(kAllButtons, true);
-        EXPECT_TRUE(host.timerRunning);
-        EXPECT_EQ(host.runModeDialogs, 0);
+        EXPECT_TRUE(window.timerRunning);
     }
+}
+
+// After a read that could not read the pointer words, the default start addresses are not
+// where the modules read: the write tells the CPU first, or is refused while the PLC runs.
+TEST_F(WriteTest, AfterUnreadablePointerWordsThePointerWordGoesFirst) {
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "RUN" : "STOP");
+        plc = FakePlc();
+        connectTo(90, running, 0, kBase);
+        plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.count == 3; };
+        ASSERT_TRUE(proc.readModule());
+        plc.failWhen = nullptr;
+        plc.log.clear();
+        if (running)
+            prompts.expectBox(T(1138));
+        EXPECT_EQ(proc.writeModule(), !running);
+        const auto writes = plc.registerWrites();
+        if (running) {
+            EXPECT_TRUE(writes.empty());
+        } else {
+            ASSERT_FALSE(writes.empty());
+            EXPECT_EQ(writes[0].address, 3896u);
+            EXPECT_EQ(plc.word(3896), kSlotBaseFallback[0]);
+            EXPECT_EQ(writes[1].address, kSlotBaseFallback[0] + 4u);
+        }
+    }
+}
+
+// Once the pointer word moved the image, the status poll reads the new block.
+TEST_F(WriteTest, AMovedImageMovesThePoll) {
+    connectTo(90, false, 1, 1792);
+    proc.registerPoll();
+    cfg.slotBase[1] = 2000;
+    plc.calls.clear();
+    ASSERT_TRUE(proc.writeModule());
+    EXPECT_EQ(plc.calls, std::vector<std::string>{"registerPoll"});
+    EXPECT_EQ(plc.pollItems()[2].address, 2000u);
+    // Refused, the image stays where it was, and so does the poll.
+    cfg.slotBase[1] = 2100;
+    plc.setSystemByte(266, 1);
+    plc.calls.clear();
+    prompts.expectBox(T(1138));
+    EXPECT_FALSE(proc.writeModule());
+    EXPECT_TRUE(plc.calls.empty());
+    EXPECT_EQ(proc.session().curBase, 2000);
 }
 
 TEST_F(WriteTest, NoSlotSelectedStopsAndKeepsWindowUsable) {
@@ -142,17 +186,17 @@ TEST_F(WriteTest, NoSlotSelectedStopsAndKeepsWindowUsable) {
     cfg.curSlot = -1;
     proc.writeModule();
     EXPECT_TRUE(plc.log.empty());
-    EXPECT_EQ(host.statusHistory, (std::vector<std::string>{T(1007), T(1008)}));
+    EXPECT_EQ(window.statusHistory, (std::vector<std::string>{T(1007), T(1008)}));
     expectButtons(kAllButtons, true);
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(window.timerRunning);
 }
 
 TEST_F(WriteTest, EarlyExitWhileOfflineLeavesTimerOff) {
     connectTo(90, true, 0, kBase);
-    cfg.online = 0;
+    proc.session().online = false;
     cfg.curSlot = -1;
     proc.writeModule();
-    EXPECT_FALSE(host.timerRunning);
+    EXPECT_FALSE(window.timerRunning);
     expectButtons(kAllButtons, true);
 }
 
@@ -166,7 +210,7 @@ TEST_F(WriteTest, FailingBlockLosesConnectionWithItsMessage) {
     for (std::size_t failing = 0; failing < plan.size(); ++failing) {
         SCOPED_TRACE(testing::Message() << "block " << failing << " at " << plan[failing].offset);
         plc = FakePlc();
-        host.runModeAnswers = {RunMode::offline};
+        prompts.expectRunMode(RunMode::offline);
         connectTo(90, true, 0, kBase);
         static_cast<PersistentConfig&>(cfg) = full;
         cfg.transferredCopy = PersistentConfig::zeroed();
@@ -177,15 +221,14 @@ TEST_F(WriteTest, FailingBlockLosesConnectionWithItsMessage) {
         proc.writeModule();
 
         EXPECT_EQ(plc.registerWrites().size(), failing + 1);
-        EXPECT_EQ(host.statusHistory[1], T(plan[failing].failureMessage));
-        EXPECT_EQ(cfg.online, 0u);
-        EXPECT_EQ(host.runModeDialogs, 1);
-        host.runModeDialogs = 0;
+        EXPECT_EQ(window.statusHistory[1], T(writeFailureMessage(plan[failing])));
+        EXPECT_EQ(proc.session().online, false);
+        prompts.verify();
         EXPECT_EQ(cfg.transferredCopy, PersistentConfig::zeroed());
-        EXPECT_FALSE(host.timerRunning);
-        EXPECT_FALSE(host.isEnabled(control::kWrite));
-        EXPECT_FALSE(host.isEnabled(control::kRead));
-        EXPECT_FALSE(host.isEnabled(control::kRefresh));
+        EXPECT_FALSE(window.timerRunning);
+        EXPECT_FALSE(window.isEnabled(control::kWrite));
+        EXPECT_FALSE(window.isEnabled(control::kRead));
+        EXPECT_FALSE(window.isEnabled(control::kRefresh));
     }
 }
 
@@ -193,7 +236,7 @@ TEST_F(WriteTest, InputCFailureKeepsFirstSixBlocksAndShowsLostConnection) {
     connectTo(90, true, 0, kBase);
     cfg.inputMode = {1, 0, 1, 0};
     cfg.presetValue = {0x11, 0x22, 0x33, 0x44};
-    host.runModeAnswers = {RunMode::offline};
+    prompts.expectRunMode(RunMode::offline);
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) {
         return t.isWrite && t.address == kBase + 16;
     };
@@ -202,30 +245,30 @@ TEST_F(WriteTest, InputCFailureKeepsFirstSixBlocksAndShowsLostConnection) {
     EXPECT_EQ(writeOffsets(kBase), (std::vector<uint32_t>{4, 5, 6, 7, 8, 12, 16}));
     EXPECT_EQ(plc.word(kBase + 4), 0x0101);
     EXPECT_EQ(plc.word(kBase + 9), 0x11);
-    EXPECT_EQ(plc.word(kBase + 17), 0);           // input C never arrived
-    EXPECT_EQ(host.statusHistory.back(), "...");  // the off-line display follows
-    EXPECT_EQ(host.statusHistory[1], T(1017));
-    EXPECT_TRUE(host.inOrder({"text 1114 " + T(1017), "label 1023 " + T(1003), "disable 1005",
-                              "label 1115 ...", "run-mode dialog"}));
+    EXPECT_EQ(plc.word(kBase + 17), 0);             // input C never arrived
+    EXPECT_EQ(window.statusHistory.back(), "...");  // the off-line display follows
+    EXPECT_EQ(window.statusHistory[1], T(1017));
+    EXPECT_TRUE(window.inOrder({"text 1114 " + T(1017), "label 1023 " + T(1003), "disable 1005",
+                                "label 1115 ...", "run-mode"}));
     // After "离线模式": 1003 and 1006 usable, the PLC commands not.
-    EXPECT_TRUE(host.isEnabled(control::kSelectConnection));
-    EXPECT_TRUE(host.isEnabled(control::kConfigureIo));
-    EXPECT_FALSE(host.isEnabled(control::kWrite));
-    EXPECT_EQ(host.labels[control::kConsistency].textColour, colour::kWindowText);
-    EXPECT_TRUE(host.slotEntries.empty());
+    EXPECT_TRUE(window.isEnabled(control::kSelectConnection));
+    EXPECT_TRUE(window.isEnabled(control::kConfigureIo));
+    EXPECT_FALSE(window.isEnabled(control::kWrite));
+    EXPECT_EQ(window.labels[control::kConsistency].textColour, colour::kWindowText);
+    EXPECT_TRUE(window.slotEntries.empty());
     EXPECT_EQ(cfg.slotBaseRead, cfg.slotBase);
 }
 
 TEST_F(WriteTest, PointerWordFailureIsLostConnection) {
     connectTo(90, false, 1, 1792);
     cfg.slotBase[1] = 2000;
-    host.runModeAnswers = {RunMode::offline};
+    prompts.expectRunMode(RunMode::offline);
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.isWrite; };
     proc.writeModule();
-    EXPECT_EQ(host.statusHistory[1], T(1010));
+    EXPECT_EQ(window.statusHistory[1], T(1010));
     EXPECT_EQ(plc.registerWrites().size(), 1u);
     EXPECT_EQ(cfg.slotBaseRead[1], 1792);
-    EXPECT_EQ(cfg.online, 0u);
+    EXPECT_EQ(proc.session().online, false);
 }
 
 TEST_F(WriteTest, ReadAfterWriteFailingKeepsWindowUsable) {
@@ -235,19 +278,19 @@ TEST_F(WriteTest, ReadAfterWriteFailingKeepsWindowUsable) {
         return !t.isWrite && t.area == area::kRegister;
     };
     proc.writeModule();
-    EXPECT_EQ(host.statusHistory.back(), T(1027));
+    EXPECT_EQ(window.statusHistory.back(), T(1027));
     EXPECT_EQ(cfg.transferredCopy, cfg.persistent());  // the write itself was complete
     expectButtons(kAllButtons, true);
-    EXPECT_TRUE(host.timerRunning);
-    EXPECT_EQ(cfg.online, 1u);
+    EXPECT_TRUE(window.timerRunning);
+    EXPECT_EQ(proc.session().online, true);
 }
 
 TEST_F(WriteTest, ModeReadFailureDoesNotStopWrite) {
     connectTo(90, true, 0, kBase);
-    cfg.plcRunning = 1;
+    proc.session().plcRunning = true;
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.area == area::kSystem; };
     proc.writeModule();
-    EXPECT_EQ(host.statusHistory[1], T(1034));
+    EXPECT_EQ(window.statusHistory[1], T(1034));
     EXPECT_EQ(writeOffsets(kBase).size(), 9u);  // plcRunning kept: end code sent
 }
 
@@ -257,7 +300,7 @@ TEST_F(WriteTest, FailedWriteLeavesTimesPlainSoSecondWriteSendsSameWords) {
     cfg.countMode[0] = 1;
     cfg.filterTime = {10, 5, 99, 0};
     cfg.matchHoldTime[0] = 250;
-    host.runModeAnswers = {RunMode::offline};
+    prompts.expectRunMode(RunMode::offline);
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) {
         return t.isWrite && t.address == kBase + 12;
     };
@@ -276,6 +319,28 @@ TEST_F(WriteTest, FailedWriteLeavesTimesPlainSoSecondWriteSendsSameWords) {
         EXPECT_EQ(second[i].data, first[i].data);
     EXPECT_EQ(plc.word(kBase + 6), 0x0510);
     EXPECT_EQ(plc.word(kBase + 11), 0x250);
+}
+
+// The procedures choose the text of a failed block by what the block carries.
+TEST(WriteFailureMessages, OneForEachBlockInPlanOrder) {
+    const struct {
+        std::array<uint32_t, 4> outputs;
+        std::vector<int> messages;
+    } cases[] = {
+        {{1, 0, 4, 0},
+         {1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1020, 1022, 1023}},
+        {{4, 0, 1, 0},
+         {1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1020, 1020, 1021, 1022, 1023}},
+    };
+    for (const auto& c : cases) {
+        PersistentConfig cfg;
+        cfg.outputMode = c.outputs;
+        cfg.pulseMode[0].runMode = cfg.pulseMode[1].runMode = 2;
+        std::vector<int> messages;
+        for (const WriteBlock& block : planWriteBlocks(cfg, true))
+            messages.push_back(writeFailureMessage(block));
+        EXPECT_EQ(messages, c.messages);
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "../app/temp_folder.h"
+#include "temp_folder.h"
 #include "app/app_paths.h"
 #include "app/message_table.h"
 #include "app/platform.h"

@@ -218,14 +218,18 @@ TEST(SegmentTable, PositionThenSpeedPerSegmentAlwaysFilled) {
                 ElementsAreArray({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
 }
 
-TEST(WritePlan, BlockOrderOffsetsSizesAndMessages) {
+TEST(WritePlan, BlockOrderOffsetsSizesAndContents) {
+    using enum BlockContent;
     struct Expected {
         uint16_t offset;
         std::size_t size;
-        int message;
+        BlockContent content;
+        int index = 0;
     };
-    const std::vector<Expected> fixed{{4, 1, 1011}, {5, 1, 1012},  {6, 1, 1013},  {7, 1, 1014},
-                                      {8, 4, 1015}, {12, 4, 1016}, {16, 4, 1017}, {20, 4, 1018}};
+    const std::vector<Expected> fixed{{4, 1, inputModes},       {5, 1, outputModes},
+                                      {6, 1, filterWord, 0},    {7, 1, filterWord, 1},
+                                      {8, 4, counterBlock, 0},  {12, 4, counterBlock, 1},
+                                      {16, 4, counterBlock, 2}, {20, 4, counterBlock, 3}};
     auto with = [&](std::vector<Expected> tail) {
         std::vector<Expected> all = fixed;
         all.insert(all.end(), tail.begin(), tail.end());
@@ -246,16 +250,26 @@ TEST(WritePlan, BlockOrderOffsetsSizesAndMessages) {
         std::vector<Expected> expected;
     };
     const std::vector<Case> cases{
-        {"unassigned, running", ModuleConfig{}, true, with({{112, 1, 1023}})},
+        {"unassigned, running", ModuleConfig{}, true, with({{112, 1, endCode}})},
         {"unassigned, stopped", ModuleConfig{}, false, fixed},
         {"OUT0 multi-segment pulse, OUT2 PWM", pulse(1, 4, 2, 0), false,
-         with({{24, 11, 1019}, {36, 1, 1020}, {39, 2, 1020}, {48, 32, 1022}})},
+         with({{24, 11, pulseBlock, 0},
+               {36, 1, pwmTimeBase, 1},
+               {39, 2, pwmTiming, 1},
+               {48, 32, segmentTable, 0}})},
         {"OUT0 PWM, OUT2 multi-segment pulse, running", pulse(4, 1, 2, 2), true,
-         with({{24, 1, 1020}, {27, 2, 1020}, {36, 11, 1021}, {80, 32, 1022}, {112, 1, 1023}})},
+         with({{24, 1, pwmTimeBase, 0},
+               {27, 2, pwmTiming, 0},
+               {36, 11, pulseBlock, 1},
+               {80, 32, segmentTable, 1},
+               {112, 1, endCode}})},
         {"both pulse, multi-segment", pulse(1, 1, 2, 2), false,
-         with({{24, 11, 1019}, {36, 11, 1021}, {48, 32, 1022}, {80, 32, 1022}})},
+         with({{24, 11, pulseBlock, 0},
+               {36, 11, pulseBlock, 1},
+               {48, 32, segmentTable, 0},
+               {80, 32, segmentTable, 1}})},
         {"pulse without multi-segment sends no table", pulse(1, 1, 0, 3), false,
-         with({{24, 11, 1019}, {36, 11, 1021}})},
+         with({{24, 11, pulseBlock, 0}, {36, 11, pulseBlock, 1}})},
         {"match and plain outputs send nothing extra", pulse(2, 3, 2, 2), false, fixed},
     };
     for (const Case& c : cases) {
@@ -264,7 +278,8 @@ TEST(WritePlan, BlockOrderOffsetsSizesAndMessages) {
         for (std::size_t i = 0; i < plan.size(); ++i) {
             EXPECT_EQ(plan[i].offset, c.expected[i].offset) << c.what << " #" << i;
             EXPECT_EQ(plan[i].words.size(), c.expected[i].size) << c.what << " #" << i;
-            EXPECT_EQ(plan[i].failureMessage, c.expected[i].message) << c.what << " #" << i;
+            EXPECT_EQ(plan[i].content, c.expected[i].content) << c.what << " #" << i;
+            EXPECT_EQ(plan[i].index, c.expected[i].index) << c.what << " #" << i;
         }
     }
 }
@@ -468,49 +483,6 @@ TEST(StatusWords, RunFlagVersionAndScanTimes) {
         image.words[2] = c.word2;
         image.words[3] = c.word3;
         EXPECT_EQ(readStatusWords(image), c.expected) << std::hex << c.word0;
-    }
-}
-
-TEST(SlotPointers, PerPlcFamily) {
-    struct Case {
-        uint16_t type;
-        std::array<std::optional<uint16_t>, 4> addresses;
-    };
-    const auto none = std::nullopt;
-    for (const Case& c : std::vector<Case>{{90, {3896, 3897, 3898, none}},
-                                           {122, {3896, 3897, 3898, none}},
-                                           {124, {15360, 15361, 15362, none}},
-                                           {85, {none, 4017, 4018, 4019}},
-                                           {87, {none, 4017, 4018, 4019}},
-                                           {0, {none, none, none, none}},
-                                           {86, {none, none, none, none}}}) {
-        for (int slot = 0; slot < 4; ++slot) {
-            EXPECT_EQ(slotPointerAddress(c.type, slot), c.addresses[slot])
-                << "type " << c.type << " slot " << slot;
-        }
-        EXPECT_EQ(slotPointerFamily(c.type).has_value(), c.addresses[1].has_value());
-        EXPECT_FALSE(slotPointerAddress(c.type, -1));
-        EXPECT_FALSE(slotPointerAddress(c.type, 4));
-    }
-}
-
-TEST(StartAddress, TwoRangesCheckedByTheirStartOnly) {
-    struct Case {
-        uint32_t address;
-        bool valid;
-    };
-    for (const Case& c : std::vector<Case>{{0, false},
-                                           {767, false},
-                                           {768, true},
-                                           {1664, true},
-                                           {3839, true},
-                                           {3840, false},
-                                           {4095, false},
-                                           {4096, true},
-                                           {6143, true},
-                                           {6144, false},
-                                           {65535, false}}) {
-        EXPECT_EQ(isValidStartAddress(c.address), c.valid) << c.address;
     }
 }
 

@@ -10,13 +10,17 @@
 #include <set>
 #include <thread>
 
-#include "temp_dir.h"
+#include "temp_folder.h"
 #include "wrensetup/file_registry.h"
 #include "wrensetup/ini_file.h"
 #include "wrensetup/registrar.h"
 
 namespace merix::wrensetup::testing {
 namespace {
+
+using merix::test::readFile;
+using merix::test::TempFolder;
+using merix::test::writeFile;
 
 Outcome runLine(FileRegistry& registry, const char* arguments) {
     const char* argv[] = {"wrensetup", arguments};
@@ -44,7 +48,7 @@ class FileStore : public ::testing::Test {
         return names;
     }
 
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 TEST_F(FileStore, FirstInstallWritesTheDocumentedFormat) {

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "scenarios.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 #include "wrensetup/file_registry.h"
 #include "wrensetup/ini_file.h"
 
 namespace merix::wrensetup::testing {
 namespace {
+
+using merix::test::readFile;
+using merix::test::TempFolder;
+using merix::test::writeFile;
 
 constexpr const char* kProgramPath = "/opt/install/wrensetup";
 
@@ -90,7 +94,7 @@ class FileStoreBackend : public ScenarioBackend {
   protected:
     std::string storePath() const { return dir_.file("lib/wrensetup/registry"); }
 
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 // Runs the built program with the store named by the environment; argv[0] is a path containing

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "temp_folder.h"
 #include "wrensetup/ini_file.h"
 
 namespace merix::wrensetup::testing {
 namespace {
+
+using merix::test::readFile;
+using merix::test::TempFolder;
+using merix::test::writeFile;
 
 TEST(SetProfileString, EditsOnlyWhatItMust) {
     struct Case {
@@ -55,7 +59,7 @@ TEST(SetProfileString, EditsOnlyWhatItMust) {
 }
 
 TEST(FileIniWriter, CreatesReplacesAndKeepsTheFile) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("kt.ini");
     FileIniWriter writer;
     ASSERT_TRUE(writer.writeString(path, "UTILITIES", "A", "0,a.exe"));
@@ -78,7 +82,7 @@ TEST(FileIniWriter, CreatesReplacesAndKeepsTheFile) {
 }
 
 TEST(FileIniWriter, FailsWhereNoFileCanBe) {
-    TempDir dir;
+    TempFolder dir;
     FileIniWriter writer;
     EXPECT_FALSE(writer.writeString("", "U", "A", "v"));
     EXPECT_FALSE(writer.writeString(dir.file("missing/kt.ini"), "U", "A", "v"));

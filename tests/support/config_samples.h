@@ -1,4 +1,4 @@
-// Configurations shared by the configuration tests and benchmarks.
+// Configurations shared by tests and benchmarks: the start record and a full configuration.
 #pragma once
 
 #include "config/module_config.h"

@@ -1,5 +1,5 @@
-// A Host that remembers what it was told to show, control by control, so that a host without a
-// window (merixcfg, tests) can answer editText and report the display's state.
+// A Display that remembers what it was told to show, control by control, so that a display
+// without a window (merixcfg, tests) can answer editText and report the window's state.
 #pragma once
 
 #include <map>
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "procedures/host.h"
+#include "procedures/display.h"
 
 namespace merix {
 
-class RememberingHost : public Host {
+class RememberingDisplay : public Display {
   public:
     struct Label {
         std::string text;
@@ -34,8 +34,6 @@ class RememberingHost : public Host {
         slotEntries = entries;
         selectedSlotEntry = selected;
     }
-    void startStatusTimer(int) override { timerRunning = true; }
-    void stopStatusTimer() override { timerRunning = false; }
 
     // The text of a field or label, empty when none was shown.
     std::string text(int controlId) const {
@@ -56,7 +54,6 @@ class RememberingHost : public Host {
     std::map<int, bool> enabled;
     std::vector<std::string> slotEntries;
     int selectedSlotEntry = -1;
-    bool timerRunning = false;
 };
 
 }  // namespace merix

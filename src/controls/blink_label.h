@@ -1,0 +1,63 @@
+// CBlinkLabel: a label with text and background colours of the dialog's choosing, either of which
+// can blink between two colours of its own. Text and background share one timer, so the later
+// SetTextBlink/SetBkBlink decides the period: speed 0 is 2000 ms, 1 is 1000 ms, 2 is 500 ms, any
+// other speed is itself in milliseconds. On every tick after which a blinking phase is 1 the
+// label emits blinkNotice with its control id. An invalid QColor stands for the system colour:
+// button text for the text colours, button face for the backgrounds.
+#pragma once
+
+#include <QBasicTimer>
+#include <QColor>
+#include <QLabel>
+#include <array>
+#include <cstdint>
+
+namespace merix::ui {
+
+class CBlinkLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit CBlinkLabel(QWidget* parent = nullptr);
+    ~CBlinkLabel() override;
+
+    void SetTextColor(const QColor& colour);
+    void SetBkColor(const QColor& colour);
+    QColor GetTextColor() const;
+    QColor GetBkColor() const;
+    void SetTextBlinkColors(const QColor& first, const QColor& second);
+    void SetBkBlinkColors(const QColor& first, const QColor& second);
+    // Mode 1 blinks, anything else is steady; either call restarts the shared timer.
+    void SetTextBlink(uint32_t mode, int speed);
+    void SetBkBlink(uint32_t mode, int speed);
+
+    // What the label paints now.
+    QColor shownTextColor() const;
+    QColor shownBkColor() const;
+    // The blink timer's period in ms, 0 while none runs; its id for timer events.
+    int blinkPeriod() const { return timer_.isActive() ? period_ : 0; }
+    int blinkTimerId() const { return timer_.timerId(); }
+    static int blinkPeriodFor(int speed);
+
+  signals:
+    // A tick left the text or the background phase at 1.
+    void blinkNotice(int controlId);
+    void clicked();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void restartTimer(uint32_t mode, int speed);
+    void tick();
+
+    QColor textColor_, bkColor_;  // invalid: the system colour
+    std::array<QColor, 2> textBlinkColor_, bkBlinkColor_;
+    uint32_t textBlinkMode_ = 0, bkBlinkMode_ = 0;
+    int textPhase_ = 0, bkPhase_ = 0;
+    QBasicTimer timer_;
+    int period_ = 0;
+};
+
+}  // namespace merix::ui

@@ -1,0 +1,490 @@
+#include "controls/dialog_builder.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVariant>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "app/text_service.h"
+#include "controls/blink_label.h"
+#include "controls/filtered_edit.h"
+#include "controls/image_static.h"
+#include "controls/list_box.h"
+#include "controls/static_ext.h"
+
+namespace merix::ui {
+
+namespace {
+
+constexpr const char* kIdProperty = "controlId";
+constexpr const char* kIndexProperty = "controlIndex";    // place in the template
+constexpr const char* kCaptionProperty = "captionIndex";  // template index of its caption
+constexpr const char* kAreaProperty = "controlArea";      // the area it takes turns in
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// --- captions beside controls
+
+// A static that names what lies beside it: a plain text of its own, not a framed value field.
+bool isCaption(const ControlTemplate& c) {
+    return c.kind == ControlKind::text && !c.text.empty() &&
+           !(c.style & (style::kSunken | style::kBorder));
+}
+
+bool takesCaption(const ControlTemplate& c) {
+    switch (c.kind) {
+        case ControlKind::text:
+            return !isCaption(c);
+        case ControlKind::edit:
+        case ControlKind::listBox:
+        case ControlKind::dropDownList:
+        case ControlKind::picture:
+        case ControlKind::blinkLabel:
+        case ControlKind::colourLabel:
+        case ControlKind::digitEdit:
+        case ControlKind::signedDigitEdit:
+        case ControlKind::octalEdit:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isLayoutControl(const ControlTemplate& c) {
+    return c.kind == ControlKind::groupBox || c.kind == ControlKind::etchedLine ||
+           c.kind == ControlKind::verticalLine || (c.style & style::kNaturalSize);
+}
+
+bool contains(const DialogRect& outer, int x, int y) {
+    return x >= outer.x && x < outer.x + outer.width && y >= outer.y && y < outer.y + outer.height;
+}
+
+// The smallest frame around the control's centre, -1 for none.
+int frameOf(std::span<const ControlTemplate> controls, const DialogRect& r) {
+    int best = -1;
+    long bestArea = 0;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const ControlTemplate& f = controls[i];
+        if (f.kind != ControlKind::groupBox ||
+            !contains(f.rect, r.x + r.width / 2, r.y + r.height / 2))
+            continue;
+        const long area = long(f.rect.width) * f.rect.height;
+        if (best < 0 || area < bestArea) {
+            best = static_cast<int>(i);
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+int overlap(int a, int aLength, int b, int bLength) {
+    return std::min(a + aLength, b + bLength) - std::max(a, b);
+}
+
+// The caption of control `index`: the nearest control to its left in the same row, else the
+// nearest one above it in the same column, when that one is a caption; only controls of the same
+// frame and area count. -1 for none.
+int captionOf(std::span<const ControlTemplate> controls, std::size_t index) {
+    const ControlTemplate& self = controls[index];
+    if (!takesCaption(self))
+        return -1;
+    const DialogRect me = occupiedRect(self);
+    const int frame = frameOf(controls, me);
+    int left = -1, above = -1;
+    int leftEdge = 0, aboveEdge = 0;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const ControlTemplate& other = controls[i];
+        if (i == index || isLayoutControl(other) ||
+            (other.area != self.area && other.area != kAlwaysShown))
+            continue;
+        const DialogRect r = occupiedRect(other);
+        if (frameOf(controls, r) != frame)
+            continue;
+        const int right = r.x + r.width, bottom = r.y + r.height;
+        if (right <= me.x + 2 &&
+            2 * overlap(r.y, r.height, me.y, me.height) >= std::min(r.height, me.height)) {
+            if (left < 0 || right > leftEdge) {
+                left = static_cast<int>(i);
+                leftEdge = right;
+            }
+        } else if (bottom <= me.y + 2 && me.y - bottom <= 8 &&
+                   2 * overlap(r.x, r.width, me.x, me.width) >= std::min(r.width, me.width)) {
+            if (above < 0 || bottom > aboveEdge) {
+                above = static_cast<int>(i);
+                aboveEdge = bottom;
+            }
+        }
+    }
+    if (left >= 0 && isCaption(controls[left]))
+        return left;
+    if (above >= 0 && isCaption(controls[above]))
+        return above;
+    return -1;
+}
+
+// --- creating controls
+
+Qt::Alignment horizontalAlignment(uint32_t bits) {
+    if (bits & style::kCentre)
+        return Qt::AlignHCenter;
+    if (bits & style::kRight)
+        return Qt::AlignRight;
+    return Qt::AlignLeft;
+}
+
+void frameLabel(QFrame& label, uint32_t bits) {
+    if (bits & style::kSunken)
+        label.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    else if (bits & style::kBorder)
+        label.setFrameStyle(QFrame::Box | QFrame::Plain);
+}
+
+// Static texts wrap like the toolkit's statics; a box of one line centres its line, so that the
+// substitute face's taller line still shows whole.
+void setUpLabel(QLabel& label, const ControlTemplate& c, int heightPx) {
+    label.setText(qt(c.text));
+    label.setTextFormat(Qt::PlainText);
+    const bool oneLine = heightPx < 2 * QFontMetrics(label.font()).height();
+    const bool centred = (c.style & style::kVCentre) || oneLine;
+    label.setAlignment(horizontalAlignment(c.style) | (centred ? Qt::AlignVCenter : Qt::AlignTop));
+    label.setWordWrap(!(c.style & style::kVCentre) && !oneLine);
+    frameLabel(label, c.style);
+}
+
+// A frame as the toolkit's dialogs draw it: an etched rectangle whose top edge runs through the
+// middle of the title, so the frame's area starts where the template says and not a title's
+// height lower. Its controls are its siblings, drawn above it.
+class GroupFrame : public QGroupBox {
+  public:
+    GroupFrame(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(frame.adjusted(1, 1, 0, 0));
+        if (title().isEmpty())
+            return;
+        const QRect caption(6, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+        painter.fillRect(caption, palette().color(QPalette::Window));
+        style()->drawItemText(&painter, caption, Qt::AlignCenter | Qt::TextShowMnemonic, palette(),
+                              isEnabled(), title(), QPalette::WindowText);
+    }
+};
+
+template <class Edit>
+Edit* makeEdit(QWidget& dialog, Prompts* prompts) {
+    auto* edit = new Edit(&dialog);
+    edit->setPrompts(prompts);
+    return edit;
+}
+
+QWidget* createControl(QWidget& dialog, const ControlTemplate& c, Prompts* prompts,
+                       const QRect& geometry) {
+    switch (c.kind) {
+        case ControlKind::pushButton:
+        case ControlKind::defaultButton: {
+            auto* button = new QPushButton(qt(c.text), &dialog);
+            button->setDefault(c.kind == ControlKind::defaultButton);
+            return button;
+        }
+        case ControlKind::groupBox:
+            return new GroupFrame(qt(c.text), &dialog);
+        case ControlKind::etchedLine:
+        case ControlKind::verticalLine: {
+            auto* line = new QFrame(&dialog);
+            line->setFrameStyle(
+                (c.kind == ControlKind::etchedLine ? QFrame::HLine : QFrame::VLine) |
+                QFrame::Sunken);
+            line->setWindowTitle(qt(c.text));
+            return line;
+        }
+        case ControlKind::text: {
+            auto* label = new QLabel(&dialog);
+            setUpLabel(*label, c, geometry.height());
+            return label;
+        }
+        case ControlKind::picture: {
+            auto* picture = new CImageStatic(&dialog);
+            setUpLabel(*picture, c, geometry.height());
+            picture->setNaturalSize(c.style & style::kNaturalSize);
+            if (c.image != 0)
+                picture->LoadBitmap(c.image);
+            return picture;
+        }
+        case ControlKind::blinkLabel: {
+            auto* label = new CBlinkLabel(&dialog);
+            setUpLabel(*label, c, geometry.height());
+            return label;
+        }
+        case ControlKind::colourLabel: {
+            auto* label = new CStaticExt(&dialog);
+            setUpLabel(*label, c, geometry.height());
+            return label;
+        }
+        case ControlKind::edit:
+            if (c.style & style::kDigitsOnly)
+                return makeEdit<DigitsOnlyEdit>(dialog, prompts);
+            return new QLineEdit(&dialog);
+        case ControlKind::digitEdit:
+            return makeEdit<CGEdit>(dialog, prompts);
+        case ControlKind::signedDigitEdit:
+            return makeEdit<CNGTEdit>(dialog, prompts);
+        case ControlKind::octalEdit:
+            return makeEdit<COctEdit>(dialog, prompts);
+        case ControlKind::listBox: {
+            auto* list = new ListBox(&dialog);
+            if (!(c.style & style::kVScroll))
+                list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            return list;
+        }
+        case ControlKind::dropDownList: {
+            auto* combo = new QComboBox(&dialog);
+            QObject::connect(combo, &QComboBox::currentTextChanged, combo,
+                             [combo](const QString& text) { combo->setAccessibleName(text); });
+            return combo;
+        }
+        case ControlKind::checkBox:
+            return new QCheckBox(qt(c.text), &dialog);
+        case ControlKind::radioButton:
+            return new QRadioButton(qt(c.text), &dialog);
+    }
+    return new QWidget(&dialog);
+}
+
+void applyStyle(QWidget& widget, const ControlTemplate& c) {
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
+        edit->setText(qt(c.text));
+        edit->setAlignment(horizontalAlignment(c.style) | Qt::AlignVCenter);
+        edit->setReadOnly(c.style & style::kReadOnly);
+        edit->setTextMargins(0, 0, 0, 0);
+        if (!qobject_cast<FilteredEdit*>(&widget))
+            QObject::connect(edit, &QLineEdit::textChanged, edit,
+                             [edit](const QString& text) { edit->setAccessibleName(text); });
+        edit->setAccessibleName(edit->text());
+    }
+    if (c.style & style::kDisabled)
+        widget.setEnabled(false);
+    if (c.style & style::kHidden)
+        widget.setVisible(false);
+    if ((c.style & style::kNoTabStop) && widget.focusPolicy() != Qt::NoFocus)
+        widget.setFocusPolicy(Qt::ClickFocus);
+}
+
+// Lines are at least two pixels thick, so that their etching shows.
+QRect fitGeometry(const ControlTemplate& c, QRect geometry) {
+    if (c.kind == ControlKind::etchedLine)
+        geometry.setHeight(std::max(geometry.height(), 2));
+    if (c.kind == ControlKind::verticalLine)
+        geometry.setWidth(std::max(geometry.width(), 2));
+    return geometry;
+}
+
+int indexOf(const QWidget& control) {
+    const QVariant index = control.property(kIndexProperty);
+    return index.isValid() ? index.toInt() : -1;
+}
+
+}  // namespace
+
+PixelsPerUnit dialogUnitScale(const FontSpec& font, double logicalDpi) {
+    const PixelsPerUnit base = pixelsPerUnit(font);
+    const double density = logicalDpi / 96.0;
+    return {base.x * density, base.y * density};
+}
+
+QRect toPixels(const DialogRect& rect, PixelsPerUnit scale) {
+    const auto px = [](int units, double perUnit) {
+        return static_cast<int>(std::lround(units * perUnit));
+    };
+    const int left = px(rect.x, scale.x), top = px(rect.y, scale.y);
+    const int right = px(rect.x + rect.width, scale.x);
+    const int bottom = px(rect.y + rect.height, scale.y);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+void installFontSubstitutions() {
+    static const bool installed = [] {
+        for (const char* face : {"宋体", "新宋体", "SimSun", "NSimSun", "MS Shell Dlg",
+                                 "MS Shell Dlg 2", "MS Sans Serif", "Tahoma"})
+            QFont::insertSubstitution(QString::fromUtf8(face), QString::fromLatin1(kCjkFace));
+        return true;
+    }();
+    (void)installed;
+}
+
+void showArea(QWidget& dialog, int area) {
+    for (QWidget* control : dialogControls(dialog)) {
+        const QVariant own = control->property(kAreaProperty);
+        if (own.isValid())
+            control->setVisible(own.toInt() == area);
+    }
+}
+
+void setControlId(QWidget& control, int id) {
+    control.setProperty(kIdProperty, id);
+    control.setObjectName(QStringLiteral("c%1").arg(id));
+}
+
+int controlId(const QWidget& control) {
+    const QVariant id = control.property(kIdProperty);
+    return id.isValid() ? id.toInt() : kNoId;
+}
+
+void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts* prompts) {
+    installFontSubstitutions();
+    QFont font(qt(dialogTemplate.font.face));
+    font.setPointSize(dialogTemplate.font.pointSize);
+    dialog.setFont(font);
+    dialog.setWindowTitle(qt(dialogTemplate.caption));
+    const QScreen* screen = dialog.screen();
+    const PixelsPerUnit scale =
+        dialogUnitScale(dialogTemplate.font, screen ? screen->logicalDotsPerInch() : 96.0);
+
+    const std::span<const ControlTemplate> controls = dialogTemplate.controls;
+    std::vector<QGroupBox*> frames;
+    QButtonGroup* radioGroup = nullptr;
+    QWidget* previous = nullptr;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const ControlTemplate& c = controls[i];
+        const QRect geometry = fitGeometry(c, toPixels(occupiedRect(c), scale));
+        QWidget* widget = createControl(dialog, c, prompts, geometry);
+        setControlId(*widget, c.id);
+        widget->setProperty(kIndexProperty, static_cast<int>(i));
+        widget->setProperty(kCaptionProperty, captionOf(controls, i));
+        applyStyle(*widget, c);
+        widget->setGeometry(geometry);
+        if (c.area != kAlwaysShown) {
+            widget->setProperty(kAreaProperty, c.area);
+            widget->setVisible(false);
+        }
+        if (auto* frame = qobject_cast<QGroupBox*>(widget))
+            frames.push_back(frame);
+        if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            if (!radioGroup || (c.style & style::kGroupStart))
+                radioGroup = new QButtonGroup(&dialog);
+            radioGroup->addButton(radio);
+        } else if (c.style & style::kGroupStart) {
+            radioGroup = nullptr;
+        }
+        if (widget->focusPolicy() != Qt::NoFocus) {
+            if (previous)
+                QWidget::setTabOrder(previous, widget);
+            previous = widget;
+        }
+    }
+    // Frames go below everything, the first frame lowest, so they never cover what they hold.
+    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame)
+        (*frame)->lower();
+
+    const QRect size = toPixels({0, 0, dialogTemplate.width, dialogTemplate.height}, scale);
+    dialog.setFixedSize(size.size());
+    updateAccessibleDescriptions(dialog);
+}
+
+std::vector<QWidget*> dialogControls(const QWidget& dialog) {
+    std::vector<QWidget*> controls;
+    for (QObject* child : dialog.children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && widget->property(kIdProperty).isValid())
+            controls.push_back(widget);
+    }
+    std::stable_sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) {
+        const int ia = indexOf(*a), ib = indexOf(*b);
+        if (ia < 0 || ib < 0)
+            return ia >= 0 && ib < 0;  // template controls first, later ones in child order
+        return ia < ib;
+    });
+    return controls;
+}
+
+QWidget* findControl(const QWidget& dialog, int id) {
+    for (QWidget* control : dialogControls(dialog))
+        if (controlId(*control) == id)
+            return control;
+    return nullptr;
+}
+
+QString controlText(const QWidget& control) {
+    if (auto* label = qobject_cast<const QLabel*>(&control))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(&control))
+        return button->text();
+    if (auto* frame = qobject_cast<const QGroupBox*>(&control))
+        return frame->title();
+    if (auto* edit = qobject_cast<const QLineEdit*>(&control))
+        return edit->text();
+    return control.windowTitle();
+}
+
+void setControlText(QWidget& control, const QString& text) {
+    if (auto* label = qobject_cast<QLabel*>(&control))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(&control))
+        button->setText(text);
+    else if (auto* frame = qobject_cast<QGroupBox*>(&control))
+        frame->setTitle(text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(&control))
+        edit->setText(text);
+    else
+        control.setWindowTitle(text);
+}
+
+void updateAccessibleDescriptions(QWidget& dialog) {
+    const std::vector<QWidget*> controls = dialogControls(dialog);
+    std::vector<QWidget*> byIndex(controls.size(), nullptr);
+    for (QWidget* control : controls) {
+        const int index = indexOf(*control);
+        if (index >= 0 && static_cast<std::size_t>(index) < byIndex.size())
+            byIndex[index] = control;
+    }
+    for (QWidget* control : controls) {
+        const QVariant caption = control->property(kCaptionProperty);
+        const int index = caption.isValid() ? caption.toInt() : -1;
+        if (index >= 0 && static_cast<std::size_t>(index) < byIndex.size() && byIndex[index])
+            control->setAccessibleDescription(controlText(*byIndex[index]));
+    }
+}
+
+void localizeDialog(QWidget& dialog, int dialogId, const TextService& texts) {
+    const std::vector<QWidget*> controls = dialogControls(dialog);
+    std::vector<int> ids;
+    for (QWidget* control : controls) {
+        const int id = controlId(*control);
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
+    const TextService::DialogTexts found = texts.dialogTexts(dialogId, ids);
+    if (found.title)
+        dialog.setWindowTitle(QString::fromStdString(*found.title));
+    for (QWidget* control : controls) {
+        const auto text = found.controls.find(controlId(*control));
+        if (text != found.controls.end())
+            setControlText(*control, QString::fromStdString(text->second));
+    }
+    updateAccessibleDescriptions(dialog);
+}
+
+}  // namespace merix::ui

@@ -1,0 +1,73 @@
+// The one dialog builder: turns a dialog template into Qt widgets. Every control becomes a direct
+// child of the dialog, in template order (which is also the tab order), tagged with its id (the
+// property "controlId" and the object name "c<id>", "c-1" for controls without an id). Dialog
+// units become pixels with the base units of the template's own font (宋体 9 pt: 1.5 px per unit
+// both ways; MS Shell Dlg 8 pt: 1.5 x 1.625), at 96 DPI scaled by the screen's logical DPI; the
+// texts are drawn in a CJK face substituted for the template faces. The dialog gets a fixed size.
+//
+// Accessibility: a control's accessible name is the text it shows; each value field, label, edit
+// and list also carries the caption beside it as its accessible description, renewed by
+// localizeDialog: the static caption to its left in the same row, else the one right above it,
+// in the same frame and area.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "resources/dialog_template.h"
+
+namespace merix {
+class Prompts;
+class TextService;
+}  // namespace merix
+
+namespace merix::ui {
+
+// Pixels per dialog unit of the template font (pixelsPerUnit) at the screen's logical DPI.
+PixelsPerUnit dialogUnitScale(const FontSpec& font, double logicalDpi = 96.0);
+// A rectangle in pixels; edges are converted one by one, so neighbours stay neighbours.
+QRect toPixels(const DialogRect& rect, PixelsPerUnit scale);
+
+// Maps the template faces (宋体, MS Shell Dlg, ...) to the CJK face; once per process is enough,
+// buildDialog calls it. Run-time fonts created with a template face are covered too.
+void installFontSubstitutions();
+inline constexpr const char* kCjkFace = "Noto Sans CJK SC";
+
+// Builds the template's controls on `dialog`, which should have none yet. The filtered edits get
+// `prompts` for their messages; pictures load their bitmap. Controls of a numbered area start
+// hidden until showArea shows their area.
+void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts* prompts = nullptr);
+
+// The tagged direct children of the dialog in template order, then those tagged later.
+std::vector<QWidget*> dialogControls(const QWidget& dialog);
+// The first control of that id, nullptr when there is none.
+QWidget* findControl(const QWidget& dialog, int id);
+template <class Widget>
+Widget* control(const QWidget& dialog, int id) {
+    return qobject_cast<Widget*>(findControl(dialog, id));
+}
+
+// Shows the controls of `area` and hides those of every other numbered area; controls of no area
+// (kAlwaysShown) keep their visibility.
+void showArea(QWidget& dialog, int area);
+
+// Tags a control created at run time, so that it is found and labelled like the template's.
+void setControlId(QWidget& control, int id);
+// The id a control is tagged with, kNoId when it has none.
+int controlId(const QWidget& control);
+
+// The text of any control: a label's, button's or edit's text, a frame's title; other controls
+// keep it as their window text (as every window has one), unseen.
+QString controlText(const QWidget& control);
+void setControlText(QWidget& control, const QString& text);
+
+// Re-labels the dialog from the language file, with one read of it: the caption from
+// IDD<dialogId>_Title, then each control in template order from IDD<dialogId>_<id> (id -1 for
+// all controls without one); what the file does not name keeps its text.
+void localizeDialog(QWidget& dialog, int dialogId, const TextService& texts);
+// Renews the accessible descriptions from the captions' current texts.
+void updateAccessibleDescriptions(QWidget& dialog);
+
+}  // namespace merix::ui

@@ -1,0 +1,72 @@
+#include "controls/image_static.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "controls/pictures.h"
+#include "controls/system_colours.h"
+
+namespace merix::ui {
+
+CImageStatic::CImageStatic(QWidget* parent) : QLabel(parent) {}
+
+bool CImageStatic::LoadBitmap(int resourceId) {
+    resourceId_ = resourceId;
+    resourceName_.clear();
+    return reload();
+}
+
+bool CImageStatic::LoadBitmap(const QString& resourceName) {
+    resourceId_ = -1;
+    resourceName_ = resourceName;
+    return reload();
+}
+
+void CImageStatic::SetBitmap(const QPixmap& bitmap) {
+    bitmap_ = bitmap;
+    fromResources_ = false;
+}
+
+bool CImageStatic::reload() {
+    const qreal ratio = devicePixelRatioF();
+    QPixmap loaded = resourceId_ > 0            ? loadPicture(resourceId_, ratio)
+                     : !resourceName_.isEmpty() ? loadPicture(resourceName_, ratio)
+                                                : QPixmap();
+    if (loaded.isNull())
+        return false;
+    bitmap_ = std::move(loaded);
+    fromResources_ = true;
+    return true;
+}
+
+void CImageStatic::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        reload();
+    QLabel::changeEvent(event);
+}
+
+void CImageStatic::paintEvent(QPaintEvent*) {
+    if (fromResources_ && !qFuzzyCompare(bitmap_.devicePixelRatio(), devicePixelRatioF()))
+        reload();  // moved to a screen of another density
+    QPainter painter(this);
+    if (bitmap_.isNull()) {
+        painter.fillRect(rect(), system_colour::buttonFace());
+    } else if (naturalSize_) {
+        painter.fillRect(rect(), system_colour::buttonFace());
+        painter.drawPixmap(0, 0, bitmap_);
+    } else {
+        // Source in device pixels: the picture without its last row and column, stretched
+        // without smoothing, pixel for pixel as the original controls do.
+        const qreal ratio = bitmap_.devicePixelRatio();
+        const QRectF source(0, 0, bitmap_.width() - ratio, bitmap_.height() - ratio);
+        painter.drawPixmap(QRectF(rect()), bitmap_, source);
+    }
+    if (text().isEmpty())
+        return;
+    const Qt::Alignment vertical = alignment() & Qt::AlignVCenter ? Qt::AlignVCenter : Qt::AlignTop;
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(
+        rect(), int(Qt::AlignHCenter | vertical) | Qt::TextSingleLine | Qt::TextDontClip, text());
+}
+
+}  // namespace merix::ui

@@ -1,0 +1,23 @@
+// The program's pictures by resource id or name: the icon 128 and the banners 166 (pulse
+// profiles, also the About box), 167 (I/O configuration, file and PWM dialogs) and 168 (main
+// window). They are drawings (SVG) rendered on request at the device pixel ratio asked for, so
+// they stay sharp on high-density screens; a pixmap's logical size is the picture's own size.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+namespace merix::ui {
+
+// A null pixmap for an unknown id or name.
+QPixmap loadPicture(int resourceId, qreal devicePixelRatio = 1.0);
+// By name: the picture's file name without folder and extension ("banner_io_167").
+QPixmap loadPicture(const QString& resourceName, qreal devicePixelRatio = 1.0);
+// The picture's own size in logical pixels; empty for an unknown id.
+QSize pictureSize(int resourceId);
+// Icon 128 at the usual icon sizes.
+QIcon programIcon();
+
+}  // namespace merix::ui

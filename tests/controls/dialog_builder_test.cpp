@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <set>
+
+#include "app/text_service.h"
+#include "controls/blink_label.h"
+#include "controls/dialog_builder.h"
+#include "controls/filtered_edit.h"
+#include "controls/image_static.h"
+#include "controls/list_box.h"
+#include "controls/static_ext.h"
+#include "resources/ids.h"
+#include "support/scripted_prompts.h"
+
+namespace merix::ui {
+namespace {
+
+using K = ControlKind;
+
+// A piece of a main window: two frames (the second listed after what it holds), captions with
+// their values, an edit, a list, buttons and a line without an id.
+constexpr ControlTemplate kControls[] = {
+    {kNoId, K::etchedLine, {0, 42, 469, 1}, ""},
+    {1030, K::groupBox, {32, 65, 92, 153}, "当前PLC"},
+    {1024, K::text, {38, 80, 36, 8}, "PLC类型:"},
+    {1021, K::text, {76, 79, 44, 10}, "....", style::kSunken},
+    {1026, K::text, {38, 95, 36, 8}, "通讯状态:"},
+    {1023, K::blinkLabel, {76, 94, 44, 10}, "....", style::kNotify | style::kCentre},
+    {1003, K::pushButton, {40, 190, 76, 14}, "选择连接"},
+    {1107, K::listBox, {38, 232, 80, 60}, "", style::kVScroll},
+    {1195, K::text, {135, 80, 40, 8}, "Slot 0:   R"},
+    {1103, K::octalEdit, {176, 78, 40, 12}, "0", style::kDisabled},
+    {1104, K::digitEdit, {176, 94, 40, 12}, ""},
+    {kNoId, K::groupBox, {129, 65, 193, 58}, "模块起始地址"},
+    {1076, K::picture, {330, 70, 100, 40}, ""},
+    {1115, K::colourLabel, {330, 120, 60, 10}, "相同"},
+    {1185, K::dropDownList, {330, 140, 60, 80}, ""},
+    {1071, K::defaultButton, {330, 300, 50, 14}, "写入PLC"},
+};
+constexpr DialogTemplate kDialog{102, "MERIX Config", {"宋体", 9}, 469, 335, kControls};
+
+constexpr ControlTemplate kShellControls[] = {
+    {1, K::pushButton, {10, 8, 40, 16}, "OK"},
+};
+constexpr DialogTemplate kShellDialog{100, "About", {"MS Shell Dlg", 8}, 180, 60, kShellControls};
+
+class BuiltDialog : public ::testing::Test {
+  protected:
+    BuiltDialog() { buildDialog(dialog, kDialog, &prompts); }
+
+    QWidget* at(int id) const { return findControl(dialog, id); }
+    static QString accessible(QWidget* widget, QAccessible::Text text) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(text) : QStringLiteral("<none>");
+    }
+
+    test::ScriptedPrompts prompts;
+    QDialog dialog;
+};
+
+TEST_F(BuiltDialog, EveryControlIsADirectChildTaggedWithItsIdInTemplateOrder) {
+    const std::vector<QWidget*> controls = dialogControls(dialog);
+    ASSERT_EQ(controls.size(), std::size(kControls));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        SCOPED_TRACE(kControls[i].id);
+        EXPECT_EQ(controls[i]->parentWidget(), &dialog);
+        EXPECT_EQ(controlId(*controls[i]), kControls[i].id);
+        EXPECT_EQ(controls[i]->property("controlId").toInt(), kControls[i].id);
+        EXPECT_EQ(controls[i]->objectName(), QStringLiteral("c%1").arg(kControls[i].id));
+    }
+    EXPECT_EQ(controls[0]->objectName(), "c-1");
+    EXPECT_EQ(at(1103), controls[9]);
+    EXPECT_EQ(at(kNoId), controls[0]);  // the first of those without an id
+    EXPECT_EQ(at(4711), nullptr);
+    EXPECT_EQ(dialog.windowTitle(), "MERIX Config");
+}
+
+TEST_F(BuiltDialog, EachKindIsItsWidget) {
+    EXPECT_NE(control<QFrame>(dialog, kNoId), nullptr);
+    EXPECT_NE(control<QGroupBox>(dialog, 1030), nullptr);
+    EXPECT_NE(control<QLabel>(dialog, 1024), nullptr);
+    EXPECT_NE(control<CBlinkLabel>(dialog, 1023), nullptr);
+    EXPECT_NE(control<QPushButton>(dialog, 1003), nullptr);
+    EXPECT_NE(control<ListBox>(dialog, 1107), nullptr);
+    EXPECT_NE(control<COctEdit>(dialog, 1103), nullptr);
+    EXPECT_NE(control<CGEdit>(dialog, 1104), nullptr);
+    EXPECT_NE(control<CImageStatic>(dialog, 1076), nullptr);
+    EXPECT_NE(control<CStaticExt>(dialog, 1115), nullptr);
+    EXPECT_NE(control<QComboBox>(dialog, 1185), nullptr);
+    EXPECT_EQ(control<QLabel>(dialog, 1003), nullptr);  // typed look-up checks the kind
+    EXPECT_TRUE(control<QPushButton>(dialog, 1071)->isDefault());
+    EXPECT_FALSE(at(1103)->isEnabled());
+    EXPECT_EQ(control<COctEdit>(dialog, 1103)->text(), "0");
+    EXPECT_EQ(control<COctEdit>(dialog, 1103)->prompts(), &prompts);
+}
+
+TEST_F(BuiltDialog, DialogUnitsBecomePixelsWithTheTemplateFontsBaseUnits) {
+    EXPECT_EQ(dialog.size(), QSize(704, 503));  // 469 x 335 units at 1.5 px
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_EQ(at(1103)->geometry(), QRect(264, 117, 60, 18));
+    EXPECT_EQ(at(1030)->geometry(), QRect(48, 98, 138, 229));
+    EXPECT_EQ(at(kNoId)->geometry(), QRect(0, 63, 704, 2));    // a line is at least 2 px high
+    EXPECT_EQ(at(1185)->geometry(), QRect(495, 210, 90, 18));  // a closed drop-down list
+
+    QDialog shell;
+    buildDialog(shell, kShellDialog);
+    EXPECT_EQ(findControl(shell, 1)->geometry(), QRect(15, 13, 60, 26));  // 1.5 x 1.625
+    EXPECT_EQ(shell.size(), QSize(270, 98));
+
+    const PixelsPerUnit dense = dialogUnitScale({"宋体", 9}, 144);
+    EXPECT_DOUBLE_EQ(dense.x, 2.25);
+    EXPECT_DOUBLE_EQ(dense.y, 2.25);
+    const PixelsPerUnit shellScale = dialogUnitScale({"MS Shell Dlg", 8}, 96);
+    EXPECT_DOUBLE_EQ(shellScale.x, 1.5);
+    EXPECT_DOUBLE_EQ(shellScale.y, 1.625);
+    // Edges are converted one by one: neighbours in units stay neighbours in pixels.
+    const PixelsPerUnit scale{1.5, 1.625};
+    EXPECT_EQ(toPixels({1, 1, 1, 1}, scale).right() + 1, toPixels({2, 1, 1, 1}, scale).left());
+}
+
+TEST_F(BuiltDialog, TabOrderIsTemplateOrderAndFramesLieBelowWhatTheyHold) {
+    std::vector<QWidget*> chain;
+    QWidget* first = at(1003);
+    for (QWidget* w = first; chain.size() < 20; w = w->nextInFocusChain()) {
+        if (w->parentWidget() == &dialog && w->focusPolicy() != Qt::NoFocus)
+            chain.push_back(w);
+        if (w->nextInFocusChain() == first)
+            break;
+    }
+    const std::vector<QWidget*> expected{at(1003), at(1107), at(1103),
+                                         at(1104), at(1185), at(1071)};
+    ASSERT_GE(chain.size(), expected.size());
+    EXPECT_EQ(std::vector<QWidget*>(chain.begin(), chain.begin() + expected.size()), expected);
+
+    // The second frame comes after its edits in the template, yet does not cover them.
+    const QRect edit = at(1103)->geometry();
+    EXPECT_EQ(dialog.childAt(edit.center()), at(1103));
+    EXPECT_EQ(dialog.childAt(at(1021)->geometry().center()), at(1021));
+}
+
+TEST_F(BuiltDialog, TextsAreDrawnInTheCjkFace) {
+    EXPECT_EQ(QFontInfo(at(1024)->font()).family(), kCjkFace);
+    EXPECT_EQ(QFontInfo(at(1103)->font()).family(), kCjkFace);
+    EXPECT_EQ(dialog.font().pointSize(), 9);
+}
+
+TEST_F(BuiltDialog, AccessibleNamesAreTheShownTextsAndDescriptionsTheCaptionsBeside) {
+    EXPECT_EQ(accessible(at(1024), QAccessible::Name), "PLC类型:");
+    EXPECT_EQ(accessible(at(1003), QAccessible::Name), "选择连接");
+    EXPECT_EQ(accessible(at(1021), QAccessible::Name), "....");
+    EXPECT_EQ(accessible(at(1103), QAccessible::Name), "0");
+
+    EXPECT_EQ(accessible(at(1021), QAccessible::Description), "PLC类型:");
+    EXPECT_EQ(accessible(at(1023), QAccessible::Description), "通讯状态:");
+    EXPECT_EQ(accessible(at(1103), QAccessible::Description), "Slot 0:   R");
+    // Captions, buttons and controls without a static to their left have none.
+    EXPECT_EQ(accessible(at(1024), QAccessible::Description), "");
+    EXPECT_EQ(accessible(at(1003), QAccessible::Description), "");
+    EXPECT_EQ(accessible(at(1104), QAccessible::Description), "");  // its row has no caption
+    EXPECT_EQ(accessible(at(1115), QAccessible::Description), "");
+
+    // Names follow the texts the window sets.
+    control<QLabel>(dialog, 1021)->setText("PA系列");
+    control<COctEdit>(dialog, 1103)->SetValue(1664);
+    EXPECT_EQ(accessible(at(1021), QAccessible::Name), "PA系列");
+    EXPECT_EQ(accessible(at(1103), QAccessible::Name), "3200");
+}
+
+TEST_F(BuiltDialog, ListReportsUserPicksOnly) {
+    auto* list = control<ListBox>(dialog, 1107);
+    list->addItems({" --Base0 Slot0--", " --Base0 Slot1--"});
+    QSignalSpy picks(list, &ListBox::userPicked);
+    list->setCurrentRow(0);
+    EXPECT_EQ(picks.count(), 0);
+
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint second = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);  // the same entry again
+    ASSERT_EQ(picks.count(), 2);
+    EXPECT_EQ(picks[1][0].toInt(), 1);
+    QTest::keyClick(list, Qt::Key_Up);
+    ASSERT_EQ(picks.count(), 3);
+    EXPECT_EQ(picks[2][0].toInt(), 0);
+}
+
+class LocalizedDialog : public BuiltDialog {
+  protected:
+    TextService languageFile(const QByteArray& contents) {
+        const QString path = folder.filePath("Z4MERIX_L.en");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        return TextService(path.toStdString());
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(LocalizedDialog, CaptionAndControlsFromTheFileTheRestKeepsItsText) {
+    const TextService texts = languageFile(
+        "[String]\r\n"
+        "IDD102_Title=Main\r\n"
+        "IDD102_1024=PLC type:\r\n"
+        "IDD102_1003=Select\r\n"
+        "IDD102_1021=\r\n"  // empty: keeps the template's text
+        "IDD102_-1=X\r\n"
+        "IDD102_9999=Nobody\r\n"
+        "IDD129_1026=Other dialog\r\n");
+    localizeDialog(dialog, 102, texts);
+
+    EXPECT_EQ(dialog.windowTitle(), "Main");
+    EXPECT_EQ(controlText(*at(1024)), "PLC type:");
+    EXPECT_EQ(controlText(*at(1003)), "Select");
+    EXPECT_EQ(controlText(*at(1021)), "....");
+    EXPECT_EQ(controlText(*at(1026)), "通讯状态:");
+    for (QWidget* control : dialogControls(dialog)) {
+        if (controlId(*control) == kNoId) {
+            EXPECT_EQ(controlText(*control), "X") << control->metaObject()->className();
+        }
+        EXPECT_NE(controlText(*control), "Nobody");
+    }
+    EXPECT_EQ(static_cast<QGroupBox*>(dialogControls(dialog)[11])->title(), "X");
+    // The description follows the re-labelled caption.
+    EXPECT_EQ(accessible(at(1021), QAccessible::Description), "PLC type:");
+}
+
+TEST_F(LocalizedDialog, WithoutALanguageFileEverythingKeepsTheTemplateTexts) {
+    localizeDialog(dialog, 102, TextService(folder.filePath("missing.en").toStdString()));
+    EXPECT_EQ(dialog.windowTitle(), "MERIX Config");
+    for (std::size_t i = 0; i < std::size(kControls); ++i)
+        EXPECT_EQ(controlText(*dialogControls(dialog)[i]), QString::fromUtf8(kControls[i].text))
+            << kControls[i].id;
+}
+
+// The program's own templates.
+TEST(DialogTemplates, EveryTemplateBuildsWithEachControlInsideItsDialog) {
+    ASSERT_FALSE(dialogTemplates().empty());
+    for (const DialogTemplate* dialogTemplate : dialogTemplates()) {
+        SCOPED_TRACE(dialogTemplate->id);
+        QDialog dialog;
+        buildDialog(dialog, *dialogTemplate);
+        const std::vector<QWidget*> controls = dialogControls(dialog);
+        ASSERT_EQ(controls.size(), dialogTemplate->controls.size());
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const ControlTemplate& c = dialogTemplate->controls[i];
+            SCOPED_TRACE(c.id);
+            EXPECT_EQ(controlId(*controls[i]), c.id);
+            if (c.id != kNoId) {
+                EXPECT_EQ(findControl(dialog, c.id), controls[i]);
+            }
+            EXPECT_TRUE(dialog.rect().contains(controls[i]->geometry()))
+                << controls[i]->geometry().x() << "," << controls[i]->geometry().y() << " "
+                << controls[i]->geometry().width() << "x" << controls[i]->geometry().height();
+        }
+    }
+}
+
+class MainWindowTemplate : public ::testing::Test {
+  protected:
+    MainWindowTemplate() { buildDialog(dialog, *findDialogTemplate(dialog_id::kMain)); }
+    QString description(int id) const {
+        return QAccessible::queryAccessibleInterface(findControl(dialog, id))
+            ->text(QAccessible::Description);
+    }
+    QDialog dialog;
+};
+
+TEST_F(MainWindowTemplate, EveryFieldAndLabelIsDescribedByTheCaptionBesideOrAboveIt) {
+    const std::pair<int, int> fieldAndCaption[] = {
+        {1021, 1024}, {1022, 1025}, {1169, 1192}, {1023, 1026}, {1102, 1193},
+        {1103, 1195}, {1104, 1196}, {1105, 1197}, {1106, 1198}, {1093, 1031},
+        {1096, 1034}, {1097, 1035}, {1100, 1038}, {1044, 1039}, {1163, 1040},
+        {1164, 1041}, {1165, 1043}, {1115, 1199}, {1114, 1200}, {1107, 1027}};
+    for (const auto& [field, caption] : fieldAndCaption) {
+        SCOPED_TRACE(field);
+        const QString captionText = controlText(*findControl(dialog, caption));
+        ASSERT_FALSE(captionText.isEmpty());
+        if (field == 1107)  // the slot list's frame title is no static beside it
+            EXPECT_EQ(description(field), "");
+        else
+            EXPECT_EQ(description(field), captionText);
+        EXPECT_EQ(description(caption), "");  // a caption describes, it is not described
+    }
+    EXPECT_EQ(description(1021), "PLC类型:");
+}
+
+TEST_F(MainWindowTemplate, TheBannerIsItsPictureAtItsOwnSizeAboveTheLine) {
+    auto* banner = qobject_cast<CImageStatic*>(dialogControls(dialog).front());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->naturalSize());
+    EXPECT_EQ(banner->resourceId(), bitmap_id::kMainBanner);
+    EXPECT_EQ(banner->geometry(), QRect(0, 0, 704, 63));
+    EXPECT_LE(banner->bitmap().deviceIndependentSize().height(), 63);
+    const QImage shown = banner->grab().toImage();
+    const QImage picture = banner->bitmap().toImage();
+    EXPECT_EQ(shown.pixelColor(40, 30), picture.pixelColor(40, 30));  // unscaled
+}
+
+TEST(PulseTemplate, AreasTakeTurnsAndLinesAreLines) {
+    const DialogTemplate& pulse = *findDialogTemplate(dialog_id::kPulse);
+    QDialog dialog;
+    buildDialog(dialog, pulse);
+    std::set<int> areas;
+    for (const ControlTemplate& c : pulse.controls)
+        if (c.area != kAlwaysShown)
+            areas.insert(c.area);
+    ASSERT_EQ(areas.size(), 2u);
+    const int first = *areas.begin(), second = *areas.rbegin();
+    const auto shownIn = [&](int area) {
+        bool all = true;
+        for (std::size_t i = 0; i < pulse.controls.size(); ++i)
+            if (pulse.controls[i].area == area)
+                all = all && !dialogControls(dialog)[i]->isHidden();
+        return all;
+    };
+    const auto hiddenIn = [&](int area) {
+        bool all = true;
+        for (std::size_t i = 0; i < pulse.controls.size(); ++i)
+            if (pulse.controls[i].area == area)
+                all = all && dialogControls(dialog)[i]->isHidden();
+        return all;
+    };
+    EXPECT_TRUE(hiddenIn(first) && hiddenIn(second));
+    showArea(dialog, first);
+    EXPECT_TRUE(shownIn(first) && hiddenIn(second));
+    showArea(dialog, second);
+    EXPECT_TRUE(hiddenIn(first) && shownIn(second));
+
+    for (std::size_t i = 0; i < pulse.controls.size(); ++i) {
+        if (pulse.controls[i].kind != ControlKind::verticalLine)
+            continue;
+        auto* line = qobject_cast<QFrame*>(dialogControls(dialog)[i]);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->frameShape(), QFrame::VLine);
+    }
+}
+
+// Every dialog re-labelled by the shipped English file: each text the file names, the rest as
+// built.
+TEST(ShippedLanguageFile, EveryDialogTakesItsTextsAndItsFieldsTheirNewCaptions) {
+    const TextService english(MERIX_LANGUAGE_FOLDER "/Z4MERIX_L.en");
+    for (const DialogTemplate* dialogTemplate : dialogTemplates()) {
+        SCOPED_TRACE(dialogTemplate->id);
+        QDialog dialog;
+        buildDialog(dialog, *dialogTemplate);
+        localizeDialog(dialog, dialogTemplate->id, english);
+        const auto title = english.dialogTitle(dialogTemplate->id);
+        ASSERT_TRUE(title.has_value());
+        EXPECT_EQ(dialog.windowTitle(), QString::fromStdString(*title));
+        const std::vector<QWidget*> controls = dialogControls(dialog);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const ControlTemplate& c = dialogTemplate->controls[i];
+            const std::string expected =
+                english.controlText(dialogTemplate->id, c.id).value_or(std::string(c.text));
+            EXPECT_EQ(controlText(*controls[i]).toStdString(), expected) << c.id;
+        }
+    }
+    QDialog main;
+    buildDialog(main, *findDialogTemplate(dialog_id::kMain));
+    localizeDialog(main, dialog_id::kMain, english);
+    EXPECT_EQ(findControl(main, 1021)->accessibleDescription(), "PLC type:");
+    EXPECT_EQ(findControl(main, 1103)->accessibleDescription(), "Slot 0:   R");
+}
+
+}  // namespace
+}  // namespace merix::ui

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QSignalSpy>
+#include <QTimerEvent>
+#include <QtTest>
+
+#include "controls/blink_label.h"
+#include "controls/dialog_builder.h"
+#include "controls/image_static.h"
+#include "controls/static_ext.h"
+#include "controls/system_colours.h"
+
+namespace merix::ui {
+namespace {
+
+const QColor kRed(255, 55, 55), kGreen(0, 255, 0), kBlue(0, 0, 255), kWhite(255, 255, 255),
+    kBlack(0, 0, 0);
+
+// System colours that no default could be mistaken for.
+class SystemColours : public ::testing::Test {
+  protected:
+    SystemColours() : saved_(QApplication::palette()) {
+        QPalette palette = saved_;
+        palette.setColor(QPalette::Button, QColor(0x12, 0x34, 0x56));
+        palette.setColor(QPalette::ButtonText, QColor(0x65, 0x43, 0x21));
+        palette.setColor(QPalette::Base, QColor(0xab, 0xcd, 0xef));
+        palette.setColor(QPalette::Text, QColor(0x01, 0x02, 0x03));
+        QApplication::setPalette(palette);
+    }
+    ~SystemColours() override { QApplication::setPalette(saved_); }
+
+    static QColor pixel(QWidget& widget, QPoint at) {
+        return widget.grab().toImage().pixelColor(at);
+    }
+    static bool contains(const QImage& image, const QColor& colour) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    }
+
+  private:
+    QPalette saved_;
+};
+
+using BlinkLabel = SystemColours;
+
+TEST_F(BlinkLabel, ColoursStartAsAndFallBackOnTheSystemsButtonColours) {
+    CBlinkLabel label;
+    label.resize(40, 16);
+    EXPECT_EQ(label.GetTextColor(), system_colour::buttonText());
+    EXPECT_EQ(label.GetBkColor(), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(label.GetTextColor(), QColor(0x65, 0x43, 0x21));
+
+    label.SetBkColor(kGreen);
+    label.SetTextColor(kBlack);
+    EXPECT_EQ(label.GetBkColor(), kGreen);
+    EXPECT_EQ(pixel(label, {1, 1}), kGreen);
+
+    // "No colour" is the button face, not white.
+    label.SetBkColor(QColor());
+    label.SetTextColor(QColor());
+    EXPECT_EQ(label.GetBkColor(), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(label.GetTextColor(), QColor(0x65, 0x43, 0x21));
+    EXPECT_EQ(pixel(label, {1, 1}), QColor(0x12, 0x34, 0x56));
+}
+
+TEST_F(BlinkLabel, BlinkPeriodsAndOneSharedTimer) {
+    for (auto [speed, period] : {std::pair{0, 2000}, {1, 1000}, {2, 500}, {7, 7}, {3, 3}}) {
+        CBlinkLabel label;
+        label.SetTextBlink(1, speed);
+        EXPECT_EQ(label.blinkPeriod(), period) << speed;
+    }
+    CBlinkLabel label;
+    label.SetTextBlink(1, 0);
+    label.SetBkBlink(1, 2);
+    EXPECT_EQ(label.blinkPeriod(), 500);  // the later call decides
+    label.SetTextBlink(0, 1);
+    EXPECT_EQ(label.blinkPeriod(), 0);  // steady mode stops the one timer for both
+    label.SetBkBlink(2, 1);
+    EXPECT_EQ(label.blinkPeriod(), 0);  // only mode 1 blinks
+}
+
+TEST_F(BlinkLabel, TicksAlternateTheBlinkColoursAndNotifyWhenAPhaseBecomesOne) {
+    CBlinkLabel label;
+    setControlId(label, 1023);
+    label.resize(40, 16);
+    label.SetTextColor(kBlack);
+    label.SetBkColor(kGreen);
+    label.SetTextBlinkColors(kWhite, kRed);
+    label.SetTextBlink(1, 1);
+    QSignalSpy notices(&label, &CBlinkLabel::blinkNotice);
+
+    const auto tick = [&] {
+        QTimerEvent event(label.blinkTimerId());
+        QCoreApplication::sendEvent(&label, &event);
+    };
+    std::vector<QColor> shown;
+    for (int i = 0; i < 4; ++i) {
+        tick();
+        shown.push_back(label.shownTextColor());
+    }
+    EXPECT_EQ(shown, (std::vector<QColor>{kRed, kWhite, kRed, kWhite}));
+    EXPECT_EQ(label.shownBkColor(), kGreen);  // the background stays steady
+    ASSERT_EQ(notices.count(), 2);            // every second tick
+    EXPECT_EQ(notices[0][0].toInt(), 1023);
+
+    // A timer that is not the blink timer changes nothing.
+    QTimerEvent other(label.blinkTimerId() + 1000);
+    QCoreApplication::sendEvent(&label, &other);
+    EXPECT_EQ(label.shownTextColor(), kWhite);
+    EXPECT_EQ(notices.count(), 2);
+
+    // The real timer runs at its period.
+    label.SetTextBlink(1, 7);
+    EXPECT_TRUE(notices.wait(5000));
+}
+
+TEST_F(BlinkLabel, SteadyTextFreezesABlinkingBackgroundInItsBlinkColour) {
+    CBlinkLabel label;
+    label.resize(40, 16);
+    label.SetBkColor(kGreen);
+    label.SetBkBlinkColors(kRed, kBlue);
+    label.SetBkBlink(1, 2);
+    QTimerEvent event(label.blinkTimerId());
+    QCoreApplication::sendEvent(&label, &event);
+    EXPECT_EQ(label.shownBkColor(), kBlue);
+    EXPECT_EQ(pixel(label, {1, 1}), kBlue);
+
+    label.SetTextColor(kBlack);
+    label.SetTextBlink(0, 0);
+    EXPECT_EQ(label.blinkPeriod(), 0);
+    EXPECT_EQ(label.shownTextColor(), kBlack);
+    EXPECT_EQ(label.shownBkColor(), kBlue);  // frozen, not back to the steady colour
+    EXPECT_EQ(pixel(label, {1, 1}), kBlue);
+}
+
+using StaticExt = SystemColours;
+
+TEST_F(StaticExt, ColoursStartAsTheSystemsWindowColoursAndSettersReturnThePreviousOne) {
+    CStaticExt label;
+    EXPECT_EQ(label.GetBkColor(), QColor(0xab, 0xcd, 0xef));
+    EXPECT_EQ(label.GetTextColor(), QColor(0x01, 0x02, 0x03));
+    EXPECT_FALSE(label.GetTextBkColor().isValid());
+
+    EXPECT_EQ(label.SetBkColor(kGreen), QColor(0xab, 0xcd, 0xef));
+    EXPECT_EQ(label.SetBkColor(kRed), kGreen);
+    EXPECT_EQ(label.SetTextColor(kWhite), QColor(0x01, 0x02, 0x03));
+    EXPECT_FALSE(label.SetTextBkColor(kBlue).isValid());
+    EXPECT_EQ(label.SetTextBkColor(QColor()), kBlue);
+}
+
+TEST_F(StaticExt, GlyphBackgroundFollowsTheBackgroundUntilSet) {
+    CStaticExt label;
+    label.setText("MMMM");
+    label.resize(120, 30);
+    label.SetBkColor(kRed);
+    label.SetTextColor(kBlack);
+    EXPECT_EQ(label.shownTextBkColor(), kRed);
+    QImage image = label.grab().toImage();
+    EXPECT_EQ(image.pixelColor(1, 1), kRed);
+    EXPECT_FALSE(contains(image, kBlue));
+
+    label.SetTextBkColor(kBlue);
+    image = label.grab().toImage();
+    EXPECT_EQ(image.pixelColor(1, 1), kRed);  // the area outside the text keeps its colour
+    EXPECT_TRUE(contains(image, kBlue));
+}
+
+using ImageStatic = SystemColours;
+
+TEST_F(ImageStatic, StretchesThePictureWithoutItsLastRowAndColumn) {
+    // 100 x 50: blue left half, green right half, a red last column and last row.
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(kGreen);
+    {
+        QPainter painter(&picture);
+        painter.fillRect(0, 0, 50, 50, kBlue);
+        painter.fillRect(99, 0, 1, 50, kRed);
+        painter.fillRect(0, 49, 100, 1, kRed);
+    }
+    CImageStatic label;
+    label.resize(297, 147);  // 3 x (99 x 49)
+    label.SetBitmap(QPixmap::fromImage(picture));
+    const QImage shown = label.grab().toImage();
+    EXPECT_FALSE(contains(shown, kRed));
+    EXPECT_EQ(shown.pixelColor(0, 0), kBlue);
+    EXPECT_EQ(shown.pixelColor(149, 146), kBlue);  // source column 49
+    EXPECT_EQ(shown.pixelColor(150, 146), kGreen);
+    EXPECT_EQ(shown.pixelColor(296, 146), kGreen);  // source column 98, row 48
+}
+
+TEST_F(ImageStatic, WithoutAPictureTheAreaIsTheButtonFace) {
+    CImageStatic label;
+    label.resize(20, 20);
+    EXPECT_EQ(pixel(label, {10, 10}), QColor(0x12, 0x34, 0x56));
+}
+
+TEST_F(ImageStatic, LoadsPicturesByIdAndNameAndKeepsTheOldOneOnFailure) {
+    CImageStatic label;
+    ASSERT_TRUE(label.LoadBitmap(167));
+    EXPECT_EQ(label.resourceId(), 167);
+    EXPECT_EQ(label.bitmap().deviceIndependentSize().toSize(), QSize(780, 66));
+
+    EXPECT_FALSE(label.LoadBitmap(4711));
+    EXPECT_EQ(label.bitmap().deviceIndependentSize().toSize(), QSize(780, 66));
+
+    ASSERT_TRUE(label.LoadBitmap(QStringLiteral("banner_main_168")));
+    EXPECT_EQ(label.resourceId(), -1);
+    EXPECT_EQ(label.resourceName(), "banner_main_168");
+    EXPECT_EQ(label.bitmap().deviceIndependentSize().toSize(), QSize(704, 62));
+}
+
+}  // namespace
+}  // namespace merix::ui
