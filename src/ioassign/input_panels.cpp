@@ -119,7 +119,7 @@ std::vector<PanelRowView> counterRows(const PersistentConfig& c, int input) {
     preset.stores = PanelField::PresetValue;
     preset.caption = caption(input, 80, 95, 385, msg::kPresetCaption);
     preset.value = value(input, PanelRow::Preset, PanelControlKind::SignedDigitEdit, 75, 95);
-    preset.text = ngtedit::setValue(c.presetValue[input]);
+    preset.text = signed_digit_edit::setValue(c.presetValue[input]);
     rows.push_back(std::move(preset));
     return rows;
 }
@@ -206,7 +206,7 @@ PanelCheck holdTimeEdited(PersistentConfig& c, int input, std::string_view text)
 }
 
 EditValue presetEdited(PersistentConfig& c, int input, std::string_view text) {
-    const EditValue v = ngtedit::getValue(text);
+    const EditValue v = signed_digit_edit::getValue(text);
     if (isCounterCode(inputCode(c, input)))
         c.presetValue[input] = v.value;
     return v;

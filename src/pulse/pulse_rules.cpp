@@ -130,16 +130,16 @@ PulseForm openingForm(const PersistentConfig& config, int ch) {
     form.dataMode = selectionOf(m.dataMode, std::size(kDataModes));
     form.locMode = selectionOf(m.locMode, std::size(kLocModes));
     form.segCount = selectionOf(m.segCount, std::size(kSegmentCounts));
-    form.text(ProfileField::StartSpeed) = gedit::setValue(p.startSpeed);
-    form.text(ProfileField::MinSpeed) = gedit::setValue(p.minSpeed);
-    form.text(ProfileField::MaxSpeed) = gedit::setValue(p.maxSpeed);
-    form.text(ProfileField::AccTime) = gedit::setValue(p.accTime);
-    form.text(ProfileField::DecTime) = gedit::setValue(p.decTime);
-    form.text(ProfileField::LocSpeed) = gedit::setValue(p.locSpeed);
-    form.text(ProfileField::LocPosition) = ngtedit::setValue(p.locPosition);
+    form.text(ProfileField::StartSpeed) = digit_edit::setValue(p.startSpeed);
+    form.text(ProfileField::MinSpeed) = digit_edit::setValue(p.minSpeed);
+    form.text(ProfileField::MaxSpeed) = digit_edit::setValue(p.maxSpeed);
+    form.text(ProfileField::AccTime) = digit_edit::setValue(p.accTime);
+    form.text(ProfileField::DecTime) = digit_edit::setValue(p.decTime);
+    form.text(ProfileField::LocSpeed) = digit_edit::setValue(p.locSpeed);
+    form.text(ProfileField::LocPosition) = signed_digit_edit::setValue(p.locPosition);
     for (int j = 0; j < kSegments; ++j) {
-        form.segSpeed[j] = gedit::setValue(config.segSpeed[ch][j]);
-        form.segPosition[j] = gedit::setValue(config.segPosition[ch][j]);
+        form.segSpeed[j] = digit_edit::setValue(config.segSpeed[ch][j]);
+        form.segPosition[j] = digit_edit::setValue(config.segPosition[ch][j]);
     }
     return form;
 }
@@ -171,8 +171,8 @@ std::optional<std::array<SegmentFieldUpdate, kSegments>> segmentCountUpdate(
     for (int j = 0; j < kSegments; ++j) {
         SegmentFieldUpdate& u = update[j];
         if (j < used) {
-            u.speedText = gedit::setValue(config.segSpeed[ch][j]);
-            u.positionText = gedit::setValue(config.segPosition[ch][j]);
+            u.speedText = digit_edit::setValue(config.segSpeed[ch][j]);
+            u.positionText = digit_edit::setValue(config.segPosition[ch][j]);
             if (j > 0)
                 u.enabled = true;
         } else {
@@ -240,20 +240,20 @@ bool commitPulse(ModuleConfig& config, const PulseForm& form,
     m.segCount = storedSelection(form.segCount);
 
     PulseProfile& p = config.profile[ch];
-    const EditValue position = ngtedit::getValue(form.text(ProfileField::LocPosition));
+    const EditValue position = signed_digit_edit::getValue(form.text(ProfileField::LocPosition));
     if (positionMessage)
         *positionMessage = position.message;
     p.locPosition = position.value;
-    p.startSpeed = gedit::getValue(form.text(ProfileField::StartSpeed));
-    p.accTime = gedit::getValue(form.text(ProfileField::AccTime));
-    p.decTime = gedit::getValue(form.text(ProfileField::DecTime));
-    p.maxSpeed = gedit::getValue(form.text(ProfileField::MaxSpeed));
-    p.minSpeed = gedit::getValue(form.text(ProfileField::MinSpeed));
-    p.locSpeed = gedit::getValue(form.text(ProfileField::LocSpeed));
+    p.startSpeed = digit_edit::getValue(form.text(ProfileField::StartSpeed));
+    p.accTime = digit_edit::getValue(form.text(ProfileField::AccTime));
+    p.decTime = digit_edit::getValue(form.text(ProfileField::DecTime));
+    p.maxSpeed = digit_edit::getValue(form.text(ProfileField::MaxSpeed));
+    p.minSpeed = digit_edit::getValue(form.text(ProfileField::MinSpeed));
+    p.locSpeed = digit_edit::getValue(form.text(ProfileField::LocSpeed));
 
     for (int j = 0; j < kSegments; ++j) {
-        config.segSpeed[ch][j] = gedit::getValue(form.segSpeed[j]);
-        config.segPosition[ch][j] = gedit::getValue(form.segPosition[j]);
+        config.segSpeed[ch][j] = digit_edit::getValue(form.segSpeed[j]);
+        config.segPosition[ch][j] = digit_edit::getValue(form.segPosition[j]);
     }
     if (form.direction == 1)
         config.segPosition[ch][0] |= kReverseBit;
