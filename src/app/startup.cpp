@@ -55,8 +55,8 @@ int runZ4Merix(int argc, char** argv) {
     ModuleConfig config;
     CInitialDlg runModeDialog;
     CFileOperate fileOperations;
-    TemplateIoDialogOpener ioDialog;
     DialogPrompts prompts(nullptr, runModeDialog);
+    IoAssignDialogOpener ioDialog(prompts);
     // The server's notices (mode and cable changes) reach the window; it needs no handler for
     // them, as the next status tick shows their effect.
     link::NotifyReceiver notices;
