@@ -112,12 +112,14 @@ CPulse::CPulse(ModuleConfig& config, Prompts& prompts, QWidget* parent)
 }
 
 bool CPulse::edit(QWidget* owner) {
+    // Over its opener only while open: the opener (an I/O dialog of one opening) may go first.
     if (owner && owner != parentWidget())
         setParent(owner, windowFlags());
     committed_ = false;
     closing_ = false;
     initDialog();
     exec();
+    setParent(nullptr, windowFlags());
     clearChannelFlags(config_);
     return committed_;
 }
