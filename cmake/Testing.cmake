@@ -59,6 +59,13 @@ function(merix_add_e2e_test name)
         set(E_TIMEOUT 120)
     endif()
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display.sh ${E_COMMAND})
+    set(environment
+        "MERIX_BIN=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+        "MERIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+        "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e"
+        "PYTHONDONTWRITEBYTECODE=1"
+        "PYTHONWARNINGS=ignore::DeprecationWarning"  # pyatspi calls getters libatspi deprecates
+        ${E_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${E_TIMEOUT} LABELS e2e
-        ENVIRONMENT "MERIX_BIN=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};MERIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e;PYTHONDONTWRITEBYTECODE=1;PYTHONWARNINGS=ignore::DeprecationWarning;${E_ENVIRONMENT}")
+        ENVIRONMENT "${environment}")
 endfunction()

@@ -16,6 +16,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/run_mode_dialog.h"
 #include "procedures/link_plc_access.h"
+#include "pulse/dialog_channel_editors.h"
 #include "resources/version.h"
 
 namespace merix {
@@ -56,7 +57,9 @@ int runZ4Merix(int argc, char** argv) {
     CInitialDlg runModeDialog;
     CFileOperate fileOperations;
     DialogPrompts prompts(nullptr, runModeDialog);
-    IoAssignDialogOpener ioDialog(prompts);
+    // The pulse profile and PWM dialogs, which the I/O dialog opens for a pulse or PWM pick.
+    pulse::DialogChannelEditors channelEditors(config, prompts);
+    IoAssignDialogOpener ioDialog(prompts, &channelEditors);
     // The server's notices (mode and cable changes) reach the window; it needs no handler for
     // them, as the next status tick shows their effect.
     link::NotifyReceiver notices;
