@@ -13,8 +13,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from atspi_driver import (Program, Timeout, click, find, find_all, pick, showing,  # noqa: E402
-                          top_windows, wait_text, wait_until, window_id)
+from atspi_driver import (Program, Timeout, click, find, find_all, pick,  # noqa: E402
+                          select_item, showing, top_windows, wait_text, wait_until, window_id)
 from config_files import plain_input_a  # noqa: E402
 from ferrum_server import Ferrum  # noqa: E402
 
@@ -99,6 +99,10 @@ def online_shots(shooter, bin_folder):
             except (Timeout, AssertionError) as error:
                 shooter.skip(name, error)
         try:
+            io_panel_shots(shooter, program, window)
+        except (Timeout, AssertionError) as error:
+            shooter.skip("io-dialog panels", error)
+        try:
             differences_shot(shooter, program, window)
         except (Timeout, AssertionError) as error:
             shooter.skip("differences", error)
@@ -107,6 +111,29 @@ def online_shots(shooter, bin_folder):
     finally:
         program.stop()
         ferrum.stop()
+
+
+# The I/O dialog with the panel of every input function that has one: counters (single-phase
+# and quadrature) and plain inputs. The second set differs from the PLC, so the changed fields
+# show their marker. "取消" leaves the PLC's configuration on screen for the shots after these.
+IO_PANEL_SETS = (
+    ("io-dialog-counters", (("A", "双相计数通道1"), ("C", "单相计数通道3"), ("D", "普通输入"))),
+    ("io-dialog-plain-inputs",
+     (("A", "单相计数通道1"), ("B", "普通输入"), ("C", "普通输入"), ("D", "计数器复位输入"))),
+)
+
+
+def io_panel_shots(shooter, program, window):
+    for name, picks in IO_PANEL_SETS:
+        dialog, title = open_dialog(program, lambda: click(
+            find(window, role="push button", name="配置IO...")))
+        inputs = [acc for acc in find_all(dialog, role="list")
+                  if (acc.description or "")[:1] in "ABCD"][:4]
+        for letter, item in picks:
+            select_item(inputs["ABCD".index(letter)], item)
+        shooter.shoot(program, title, name)
+        click(find(dialog, role="push button", name="取消"))
+        wait_until(lambda: title not in shown_titles(program), f"{title!r} to close")
 
 
 def differences_shot(shooter, program, window):
