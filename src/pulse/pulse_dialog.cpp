@@ -9,6 +9,7 @@
 #include "app/text_service.h"
 #include "controls/blink_label.h"
 #include "controls/dialog_builder.h"
+#include "controls/edit_values.h"
 #include "controls/filtered_edit.h"
 #include "controls/image_static.h"
 #include "controls/list_box.h"
@@ -16,6 +17,7 @@
 #include "pulse/leave_check_guard.h"
 #include "pulse/motion_preview_view.h"
 #include "resources/ids.h"
+#include "resources/message_ids.h"
 
 namespace merix::pulse {
 
@@ -287,8 +289,10 @@ void CPulse::keyPressEvent(QKeyEvent* event) {
 void CPulse::commit() {
     std::optional<std::string_view> positionMessage;
     committed_ = commitPulse(config_, gatherForm(), &positionMessage);
-    if (positionMessage)
-        prompts_.messageBox(std::string(*positionMessage));
+    if (positionMessage)  // the signed edit's own message, as the edit itself shows it
+        prompts_.messageBox(*positionMessage == kBadFormatMessage
+                                ? loadMessage(msg::kBadNumberFormat)
+                                : std::string(*positionMessage));
     accept();
 }
 

@@ -14,6 +14,7 @@
 #include "pulse/motion_preview_view.h"
 #include "pulse/pulse_dialog.h"
 #include "resources/ids.h"
+#include "resources/message_ids.h"
 #include "support/scripted_prompts.h"
 
 namespace merix::test {
@@ -248,6 +249,14 @@ TEST_F(PulseDialogTest, OkCommitsEveryFieldAndTheDirection) {
     EXPECT_EQ(cfg.pulseMode[0].runMode, 0);
     EXPECT_EQ(cfg.profile[0].maxSpeed, 0x30000u);
     EXPECT_EQ(cfg.profile[0].locPosition, 0x80001234u);
+
+    // A target the signed edit cannot read shows its message on "确定" and stores 0.
+    prompts.expectBox(message(msg::kBadNumberFormat));
+    EXPECT_TRUE(open(0, [&](QWidget& d) {
+        the(d, id::kLocPosition).setText("-12a");
+        click(d, id::kOk);
+    }));
+    EXPECT_EQ(cfg.profile[0].locPosition, 0u);
 }
 
 TEST_F(PulseDialogTest, CancelAndTheCloseBoxLeaveTheRecord) {
