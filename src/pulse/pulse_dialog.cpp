@@ -118,6 +118,9 @@ bool CPulse::edit(QWidget* owner) {
     closing_ = false;
     initDialog();
     exec();
+    // The owner (the I/O dialog) is destroyed after each opening and would take this dialog,
+    // which lives as long as the program, with it.
+    setParent(nullptr, windowFlags());
     clearChannelFlags(config_);
     return committed_;
 }

@@ -69,6 +69,9 @@ bool CPwmConfig::edit(QWidget* owner) {
     closing_ = false;
     initDialog();
     exec();
+    // The owner (the I/O dialog) is destroyed after each opening and would take this dialog,
+    // which lives as long as the program, with it.
+    setParent(nullptr, windowFlags());
     clearPwmChannelFlags(config_);
     return committed_;
 }

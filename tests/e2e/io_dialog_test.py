@@ -8,10 +8,12 @@ import time
 import unittest
 
 from atspi_driver import (click, enabled, find, find_all, focus, press_keys, select_item,
-                          wait_enabled, wait_text, wait_until)
+                          set_text, wait_enabled, wait_text, wait_until)
 from main_window_test import MainWindowCase
 
 IO_DIALOG = "IO Config"
+PULSE_DIALOG = "Pluse Profiles"
+PWM_DIALOG = "PWM Config"
 SLOT0 = 1664  # R3200, where the module of slot 0 keeps its image
 # Word offsets in the image.
 OUTPUT_MODES = 5
@@ -41,6 +43,10 @@ class IoDialogCase(MainWindowCase):
     def close_with(self, dialog, caption):
         click(self.button(caption, dialog))
         wait_until(lambda: not self.program.has_window(IO_DIALOG), "the I/O dialog to close")
+
+    def close_editor(self, editor, title):
+        click(self.button("确定", editor))
+        wait_until(lambda: not self.program.has_window(title), f"{title!r} to close")
 
     def words(self, offset, count):
         """Words of slot 0's image as ferrum holds them."""
@@ -75,9 +81,18 @@ class AssignmentTest(IoDialogCase):
     def test_pulse_on_out0_and_pwm_on_out2_reach_their_blocks(self):
         dialog = self.open_dialog()
         lists = self.function_lists(dialog)
+        # The pick opens channel 1's profile editor on top of the dialog.
         select_item(lists[4], "脉冲输出1通道")
+        profile = self.program.window(PULSE_DIALOG)
+        set_text(find(profile, description="启动速度："), "120")
+        set_text(find(profile, description="加速时间："), "800")
+        self.close_editor(profile, PULSE_DIALOG)
         wait_until(lambda: not enabled(lists[5]), "OUT1 to be greyed beside the pulse channel")
         select_item(lists[6], "PWM输出")
+        pwm = self.program.window(PWM_DIALOG)
+        set_text(find(pwm, description="脉宽："), "30")
+        set_text(find(pwm, description="周期："), "250")
+        self.close_editor(pwm, PWM_DIALOG)
         self.assertTrue(enabled(lists[7]))
         self.close_with(dialog, "确定")
         wait_text(self.field("OUT:0"), "脉冲输出")
@@ -87,14 +102,14 @@ class AssignmentTest(IoDialogCase):
         self.write()
         self.assertEqual([line["count"] for line in self.writes_at(OUTPUT_MODES)][-1:], ["1"])
         self.assertEqual(self.words(OUTPUT_MODES, 1), [0x0401])  # OUT0 code 1, OUT2 code 4
-        # Channel 1's profile block with the record's start values (digit-coded), channel 2's
-        # PWM time base and timing (width 0, period 100).
+        # Channel 1's profile block with the values typed (digit-coded; deceleration kept at its
+        # start value), channel 2's PWM time base and timing.
         self.assertEqual([line["count"] for line in self.writes_at(PULSE_BLOCK[0])][-1:], ["11"])
         pulse = self.words(PULSE_BLOCK[0], 11)
-        self.assertEqual((pulse[5], pulse[6], pulse[10]), (0x500, 0x200, 0x40))
+        self.assertEqual((pulse[5], pulse[6], pulse[10]), (0x800, 0x200, 0x120))
         self.assertTrue(self.writes_at(PWM_TIME_BASE[1]))
         self.assertEqual([line["count"] for line in self.writes_at(PWM_TIMING[1])][-1:], ["2"])
-        self.assertEqual(self.words(PWM_TIMING[1], 2), [0, 100])
+        self.assertEqual(self.words(PWM_TIMING[1], 2), [30, 250])
 
         # Read back: the same; then a changed function differs, and the dialog marks it.
         self.read()
@@ -116,6 +131,7 @@ class AssignmentTest(IoDialogCase):
         select_item(lists[0], "双相计数通道1")
         wait_until(lambda: not enabled(lists[1]), "input B to be greyed beside quadrature A")
         select_item(lists[6], "PWM输出")
+        self.close_editor(self.program.window(PWM_DIALOG), PWM_DIALOG)
         find(dialog, description="倍数选择:")  # A's panel was built for the new function
         self.close_with(dialog, "取消")
         wait_text(self.field("IN:0"), "未 分 配")
