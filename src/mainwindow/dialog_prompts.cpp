@@ -8,11 +8,17 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/text_service.h"
 #include "mainwindow/run_mode_dialog.h"
+#include "resources/message_ids.h"
 
 namespace merix {
 
 namespace {
+
+QString messageText(int id) {
+    return QString::fromStdString(loadMessage(id));
+}
 
 QStringList nameFilters(const FileDialogRequest& request) {
     QStringList filters;
@@ -34,7 +40,7 @@ QString defaultSuffix(const std::string& defaultExtension) {
 
 std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogRequest& request,
                                          bool save) {
-    QFileDialog dialog(parent, save ? QStringLiteral("另存为") : QStringLiteral("打开"));
+    QFileDialog dialog(parent, messageText(save ? msg::kSaveFileCaption : msg::kOpenFileCaption));
     dialog.setObjectName(save ? kSaveFileDialogName : kOpenFileDialogName);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
@@ -90,7 +96,7 @@ void DialogPrompts::messageBox(const std::string& text) {
     QWidget* parent = parentForBox();
     QMessageBox box(QMessageBox::Warning, parent ? parent->windowTitle() : QString(), boxText(text),
                     QMessageBox::Ok, parent);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::Ok)->setText(messageText(msg::kOkButton));
     box.exec();
 }
 
@@ -98,8 +104,8 @@ bool DialogPrompts::askYesNo(const std::string& text) {
     QWidget* parent = parentForBox();
     QMessageBox box(QMessageBox::Question, parent ? parent->windowTitle() : QString(),
                     boxText(text), QMessageBox::Yes | QMessageBox::No, parent);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    box.button(QMessageBox::Yes)->setText(messageText(msg::kYesButton));
+    box.button(QMessageBox::No)->setText(messageText(msg::kNoButton));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }

@@ -7,6 +7,7 @@
 
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
+#include "mainwindow/modal.h"
 #include "procedures/window_commands.h"
 #include "resources/ids.h"
 
@@ -24,10 +25,8 @@ CFileOperate::CFileOperate(QWidget* parent) : QDialog(parent) {
 }
 
 void CFileOperate::open(QWidget* owner, WindowCommands& commands) {
-    if (owner && owner != parentWidget())
-        setParent(owner, windowFlags());
     commands_ = &commands;
-    exec();
+    execOver(*this, owner);
     commands_ = nullptr;
 }
 

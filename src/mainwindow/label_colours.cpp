@@ -18,14 +18,18 @@ QColor toQColor(const Colour& colour) {
     return QColor(colour.r, colour.g, colour.b);
 }
 
+// Colours are set only when they change: the status display sets the same ones every second, and
+// each set repaints the label.
 void setLabelColours(QWidget& label, const QColor& background, std::optional<QColor> text) {
     if (auto* blink = qobject_cast<ui::CBlinkLabel*>(&label)) {
-        blink->SetBkColor(background);
-        if (text)
+        if (blink->GetBkColor() != background)
+            blink->SetBkColor(background);
+        if (text && blink->GetTextColor() != *text)
             blink->SetTextColor(*text);
     } else if (auto* plain = qobject_cast<ui::CStaticExt*>(&label)) {
-        plain->SetBkColor(background);
-        if (text)
+        if (plain->GetBkColor() != background)
+            plain->SetBkColor(background);
+        if (text && plain->GetTextColor() != *text)
             plain->SetTextColor(*text);
     }
 }

@@ -34,12 +34,6 @@ namespace merix {
 namespace {
 
 constexpr const char* kNotYet = "....";
-constexpr const char* kHelpEntry = "帮助(&H)...";
-constexpr const char* kDifferencesEntry = "查看不同的参数(&D)...";
-constexpr const char* kDifferencesCaption = "与PLC中的配置不同的参数";
-constexpr const char* kFieldHeader = "参数";
-constexpr const char* kScreenHeader = "当前配置";
-constexpr const char* kPlcHeader = "PLC中的配置";
 constexpr int kTipLines = 12;
 
 QString qs(const std::string& utf8) {
@@ -228,8 +222,11 @@ void CModuleConfigDlg::helpCommand() {
 // ---- Display ----
 
 void CModuleConfigDlg::setText(int controlId, const std::string& text) {
-    if (QWidget* widget = control(controlId))
-        ui::setControlText(*widget, qs(text));
+    QWidget* widget = control(controlId);
+    const QString shown = qs(text);
+    // The status display sets the same texts every second; an edit keeps its cursor then.
+    if (widget && ui::controlText(*widget) != shown)
+        ui::setControlText(*widget, shown);
 }
 
 void CModuleConfigDlg::setLabel(int controlId, const std::string& text, Colour background,
@@ -294,10 +291,12 @@ void CModuleConfigDlg::refreshDifferencesTip() {
 void CModuleConfigDlg::showDifferencesList() {
     QDialog dialog(this);
     dialog.setObjectName(kDifferencesDialogName);
-    dialog.setWindowTitle(kDifferencesCaption);
+    dialog.setWindowTitle(qs(message(msg::kDifferencesCaption)));
     auto* table = new QTableWidget(int(differences_.size()), 3, &dialog);
-    table->setAccessibleName(kDifferencesCaption);
-    table->setHorizontalHeaderLabels({kFieldHeader, kScreenHeader, kPlcHeader});
+    table->setAccessibleName(qs(message(msg::kDifferencesCaption)));
+    table->setHorizontalHeaderLabels({qs(message(msg::kDifferencesField)),
+                                      qs(message(msg::kDifferencesOnScreen)),
+                                      qs(message(msg::kDifferencesInPlc))});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     for (std::size_t row = 0; row < differences_.size(); ++row) {
@@ -394,7 +393,7 @@ void CModuleConfigDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     QWidget* consistency = control(control::kConsistency);
     if (consistency && !consistency->toolTip().isEmpty()) {  // "不同" with its fields
-        connect(menu.addAction(kDifferencesEntry), &QAction::triggered, this,
+        connect(menu.addAction(qs(message(msg::kDifferencesEntry))), &QAction::triggered, this,
                 &CModuleConfigDlg::showDifferencesList);
         menu.addSeparator();
     }
@@ -403,7 +402,8 @@ void CModuleConfigDlg::contextMenuEvent(QContextMenuEvent* event) {
         connect(menu.addAction(QString::fromUtf8(aboutText.data(), qsizetype(aboutText.size()))),
                 &QAction::triggered, this, &CModuleConfigDlg::aboutCommand);
     }
-    connect(menu.addAction(kHelpEntry), &QAction::triggered, this, &CModuleConfigDlg::helpCommand);
+    connect(menu.addAction(qs(message(msg::kHelpEntry))), &QAction::triggered, this,
+            &CModuleConfigDlg::helpCommand);
     menu.exec(event->globalPos());
 }
 

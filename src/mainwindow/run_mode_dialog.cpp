@@ -9,6 +9,7 @@
 #include "controls/dialog_builder.h"
 #include "controls/list_box.h"
 #include "mainwindow/label_colours.h"
+#include "mainwindow/modal.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
 
@@ -39,10 +40,8 @@ CInitialDlg::CInitialDlg(QWidget* parent) : QDialog(parent) {
 }
 
 RunMode CInitialDlg::choose(QWidget* owner) {
-    if (owner && owner != parentWidget())
-        setParent(owner, windowFlags());
     mode_ = RunMode::offline;
-    exec();
+    execOver(*this, owner);
     return mode_;
 }
 

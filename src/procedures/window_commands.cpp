@@ -8,38 +8,62 @@ namespace merix {
 
 namespace {
 
-const FileFilter kCfgFilter{"MERIX FILE (*.cfg)", "*.cfg"};
-const FileFilter kTxtFilter{"文本文件 (*.txt)", "*.txt"};
-const FileFilter kAllFilter{"所有文件 (*.*)", "*.*"};
+FileFilter cfgFilter(const MessageLookup& messages) {
+    return {messages(msg::kBinaryFileFilter), "*.cfg"};
+}
+FileFilter txtFilter(const MessageLookup& messages) {
+    return {messages(msg::kTextFileFilter), "*.txt"};
+}
+FileFilter allFilter(const MessageLookup& messages) {
+    return {messages(msg::kAllFilesFilter), "*.*"};
+}
+
+// The text with each "%s" replaced by the next argument, in order.
+std::string fillIn(std::string text, std::initializer_list<std::string_view> arguments) {
+    std::size_t from = 0;
+    for (std::string_view argument : arguments) {
+        const std::size_t at = text.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, argument);
+        from = at + argument.size();
+    }
+    return text;
+}
 
 }  // namespace
 
-FileDialogRequest fileOperationsOpenRequest() {
-    return {"", "*.*", {kCfgFilter, kTxtFilter, kAllFilter}, false};
+FileDialogRequest fileOperationsOpenRequest(const MessageLookup& messages) {
+    return {"", "*.*", {cfgFilter(messages), txtFilter(messages), allFilter(messages)}, false};
 }
 
 FileDialogRequest fileOperationsSaveRequest(const MessageLookup& messages) {
-    return {messages(msg::kDefaultFileName), "*.txt", {kCfgFilter, kTxtFilter, kAllFilter}, true};
+    return {messages(msg::kDefaultFileName),
+            "*.txt",
+            {cfgFilter(messages), txtFilter(messages), allFilter(messages)},
+            true};
 }
 
 FileDialogRequest saveBeforeSwitchRequest(const MessageLookup& messages) {
-    return {messages(msg::kDefaultFileName), "*.txt", {kTxtFilter, kAllFilter}, true};
+    return {
+        messages(msg::kDefaultFileName), "*.txt", {txtFilter(messages), allFilter(messages)}, true};
 }
 
 std::filesystem::path pathFromUtf8(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string unsupportedExtensionText(const std::string& path) {
-    return "不能保存为 " + path + "：\r\n只支持 .cfg (MERIX FILE) 和 .txt (文本文件) 两种格式。";
+std::string unsupportedExtensionText(const MessageLookup& messages, const std::string& path) {
+    return fillIn(messages(msg::kUnsupportedSaveName), {path});
 }
 
-std::string unsupportedExtensionStatus() {
-    return "文件类型不支持...";
+std::string unsupportedExtensionStatus(const MessageLookup& messages) {
+    return messages(msg::kUnsupportedFileType);
 }
 
-std::string fileFailureText(const std::string& path, const ConfigFileResult& result) {
-    return "文件 " + path + " 操作失败：\r\n" + result.reason();
+std::string fileFailureText(const MessageLookup& messages, const std::string& path,
+                            const ConfigFileResult& result) {
+    return fillIn(messages(msg::kFileOperationFailed), {path, result.reason()});
 }
 
 WindowCommands::WindowCommands(ModuleConfig& config, Procedures& procedures, Display& display,
@@ -109,12 +133,12 @@ bool WindowCommands::saveConfigAs() {
         return false;
     const std::filesystem::path path = pathFromUtf8(*chosen);
     if (!configFileFormat(path)) {
-        prompts_.messageBox(unsupportedExtensionText(*chosen));
+        prompts_.messageBox(unsupportedExtensionText(messages_, *chosen));
         return false;
     }
     const ConfigFileResult result = saveConfigFile(cfg_, path);
     if (!result) {
-        prompts_.messageBox(fileFailureText(*chosen, result));
+        prompts_.messageBox(fileFailureText(messages_, *chosen, result));
         return false;
     }
     return true;
@@ -134,7 +158,8 @@ void WindowCommands::configureIo(const std::function<void()>& openDialog) {
 }
 
 std::optional<std::string> WindowCommands::loadConfigCommand() {
-    const std::optional<std::string> chosen = prompts_.openFile(fileOperationsOpenRequest());
+    const std::optional<std::string> chosen =
+        prompts_.openFile(fileOperationsOpenRequest(messages_));
     if (!chosen)
         return text(msg::kLoadCancelled);
     const ConfigFileResult result = loadConfigFile(cfg_, pathFromUtf8(*chosen));
@@ -145,7 +170,7 @@ std::optional<std::string> WindowCommands::loadConfigCommand() {
         case ConfigFileError::badFormat:
             return text(msg::kFileFormatError);
         default:
-            prompts_.messageBox(fileFailureText(*chosen, result));
+            prompts_.messageBox(fileFailureText(messages_, *chosen, result));
             return std::nullopt;
     }
 }
@@ -157,10 +182,10 @@ std::optional<std::string> WindowCommands::saveConfigCommand() {
         return text(msg::kSaveCancelled);
     const std::filesystem::path path = pathFromUtf8(*chosen);
     if (!configFileFormat(path))
-        return unsupportedExtensionStatus();
+        return unsupportedExtensionStatus(messages_);
     const ConfigFileResult result = saveConfigFile(cfg_, path);
     if (!result) {
-        prompts_.messageBox(fileFailureText(*chosen, result));
+        prompts_.messageBox(fileFailureText(messages_, *chosen, result));
         return std::nullopt;
     }
     return text(msg::kSaveDone);

@@ -20,7 +20,7 @@
 namespace merix {
 
 // The file dialogs: both of the file operation dialog, and the save before a slot switch.
-FileDialogRequest fileOperationsOpenRequest();
+FileDialogRequest fileOperationsOpenRequest(const MessageLookup& messages);
 FileDialogRequest fileOperationsSaveRequest(const MessageLookup& messages);
 FileDialogRequest saveBeforeSwitchRequest(const MessageLookup& messages);
 
@@ -28,10 +28,11 @@ FileDialogRequest saveBeforeSwitchRequest(const MessageLookup& messages);
 std::filesystem::path pathFromUtf8(const std::string& utf8);
 
 // The texts shown when a file is refused or fails. They name the file and the reason.
-std::string unsupportedExtensionText(const std::string& path);
+std::string unsupportedExtensionText(const MessageLookup& messages, const std::string& path);
 // The file operation dialog's status text for a save refused by its extension.
-std::string unsupportedExtensionStatus();
-std::string fileFailureText(const std::string& path, const ConfigFileResult& result);
+std::string unsupportedExtensionStatus(const MessageLookup& messages);
+std::string fileFailureText(const MessageLookup& messages, const std::string& path,
+                            const ConfigFileResult& result);
 
 class WindowCommands {
   public:

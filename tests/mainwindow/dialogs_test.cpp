@@ -130,7 +130,8 @@ TEST_F(FileOperationsTest, StatusTellsTheLastOutcomeAndStartsAfreshAtEachOpening
 
 TEST_F(FileOperationsTest, AFailedFileKeepsTheStatusAfterItsMessage) {
     const std::string gone = (folder.path() / "gone.txt").string();
-    prompts.expectOpenFile(gone).expectBox(fileFailureText(gone, {ConfigFileError::notFound, ""}));
+    prompts.expectOpenFile(gone).expectBox(fileFailureText([](int id) { return loadMessage(id); },
+                                                           gone, {ConfigFileError::notFound, ""}));
     whenModal([&](QWidget& shown) {
         press(shown, control::file::kLoad);
         EXPECT_EQ(status(shown), QString::fromUtf8("读写操作状态"));
@@ -172,7 +173,8 @@ TEST_F(DialogPromptsTest, FileDialogsAreQtsOwnAndTakeTheRequest) {
         EXPECT_EQ(qobject_cast<QFileDialog*>(&shown)->defaultSuffix(), "");
         qobject_cast<QFileDialog*>(&shown)->reject();
     });
-    EXPECT_EQ(prompts.openFile(fileOperationsOpenRequest()), std::nullopt);
+    EXPECT_EQ(prompts.openFile(fileOperationsOpenRequest([](int id) { return loadMessage(id); })),
+              std::nullopt);
 }
 
 TEST_F(DialogPromptsTest, BoxesShowTheTextWithItsLineBreaks) {

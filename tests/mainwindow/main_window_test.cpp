@@ -19,12 +19,15 @@
 
 #include "../procedures/fake_plc.h"
 #include "app/text_service.h"
+#include "config_samples.h"
+#include "controls/dialog_builder.h"
 #include "controls/pictures.h"
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "mainwindow/label_colours.h"
 #include "resources/message_ids.h"
 #include "support/scripted_prompts.h"
+#include "temp_folder.h"
 #include "transfer/module_image.h"
 #include "widget_test.h"
 
@@ -454,6 +457,34 @@ TEST_F(MainWindowTest, ValueFieldsReadAsTheirTextWithTheCaptionBeside) {
         QAccessible::queryAccessibleInterface(window->control(control::startAddress(0)));
     EXPECT_EQ(edit->text(QAccessible::Name), q("3200"));
     EXPECT_FALSE(edit->text(QAccessible::Description).isEmpty());
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+TEST_F(MainWindowTest, FileOperationsLoadIntoTheRecordAndTheWindowShowsIt) {
+    plcWithModules();
+    open();
+    EXPECT_FALSE(window->windowIcon().isNull());
+    TempFolder folder;
+    ModuleConfig saved = samples::startRecord();
+    saved.inputMode[0] = 2;
+    const std::string path = folder.file("loaded.cfg");
+    ASSERT_TRUE(saveConfigFile(saved, path));
+    prompts.expectOpenFile(path);
+    whenModal([](QWidget& dialog) {
+        EXPECT_EQ(dialog.objectName(), QString("CFileOperate"));
+        ui::control<QAbstractButton>(dialog, control::file::kLoad)->click();
+        dialog.close();
+    });
+    click(control::kFileOperations);
+    EXPECT_EQ(cfg.inputMode[0], 2u);
+    EXPECT_EQ(text(control::kInputFunction0), message(msg::kQuadratureCounter));
+    // On-line the label tells the truth about the loaded record.
+    EXPECT_EQ(text(control::kConsistency), message(msg::kDiffers));
 }
 
 }  // namespace

@@ -17,7 +17,10 @@
 namespace merix::test {
 namespace {
 
+// Message texts by id; the two that name a file keep their places for the name and the reason.
 std::string T(int id) {
+    if (id == msg::kUnsupportedSaveName || id == msg::kFileOperationFailed)
+        return "#" + std::to_string(id) + " %s %s";
     return "#" + std::to_string(id);
 }
 
@@ -180,8 +183,8 @@ TEST_F(WindowCommandsTest, SaveThatDoesNotHappenStopsTheSwitch) {
     };
     const Case cases[] = {
         {"cancelled", std::nullopt, std::nullopt},
-        {"other extension", existing.string(), unsupportedExtensionText(existing.string())},
-        {"folder missing", unwritable, fileFailureText(unwritable, unwritableResult)},
+        {"other extension", existing.string(), unsupportedExtensionText(&T, existing.string())},
+        {"folder missing", unwritable, fileFailureText(&T, unwritable, unwritableResult)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -279,7 +282,7 @@ TEST_F(WindowCommandsTest, LoadShowsTheOutcomeAndChangesTheRecordOnlyOnSuccess) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         cfg = freshRecord();
-        prompts.expectOpenFile(c.answer, fileOperationsOpenRequest());
+        prompts.expectOpenFile(c.answer, fileOperationsOpenRequest(&T));
         EXPECT_EQ(commands.loadConfigCommand(), c.status);
         EXPECT_EQ(cfg.inputMode == saved.inputMode, c.loaded);
     }
@@ -293,7 +296,7 @@ TEST_F(WindowCommandsTest, LoadOfAFileThatCannotBeReadNamesItAndKeepsTheStatus) 
     editRecord();
     const ModuleConfig before = cfg;
     const std::string missing = (folder.path() / "gone.cfg").string();
-    const std::string box = fileFailureText(missing, {ConfigFileError::notFound, ""});
+    const std::string box = fileFailureText(&T, missing, {ConfigFileError::notFound, ""});
     EXPECT_NE(box.find(missing), std::string::npos);
     EXPECT_NE(box.find("no such file"), std::string::npos);
     prompts.expectOpenFile(missing).expectBox(box);
@@ -308,7 +311,7 @@ TEST_F(WindowCommandsTest, SaveWritesBothFormatsAndRefusesOthersWithoutTouchingT
     EXPECT_EQ(commands.saveConfigCommand(), "#1063");
 
     prompts.expectSaveFile(existing.string());
-    EXPECT_EQ(commands.saveConfigCommand(), unsupportedExtensionStatus());
+    EXPECT_EQ(commands.saveConfigCommand(), unsupportedExtensionStatus(&T));
     EXPECT_EQ(fileBytes(existing), "precious");
 
     for (const char* name : {"new.cfg", "new.txt"}) {
@@ -324,7 +327,7 @@ TEST_F(WindowCommandsTest, SaveWritesBothFormatsAndRefusesOthersWithoutTouchingT
 TEST_F(WindowCommandsTest, SaveThatCannotBeWrittenNamesTheFile) {
     const std::string path = (folder.path() / "missing" / "x.cfg").string();
     ModuleConfig probe = freshRecord();
-    const std::string box = fileFailureText(path, saveConfigFile(probe, pathFromUtf8(path)));
+    const std::string box = fileFailureText(&T, path, saveConfigFile(probe, pathFromUtf8(path)));
     EXPECT_NE(box.find(path), std::string::npos);
     prompts.expectSaveFile(path).expectBox(box);
     EXPECT_EQ(commands.saveConfigCommand(), std::nullopt);
