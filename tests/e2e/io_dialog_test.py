@@ -12,8 +12,8 @@ from atspi_driver import (click, enabled, find, find_all, focus, press_keys, sel
 from main_window_test import MainWindowCase
 
 IO_DIALOG = "IO Config"
-PULSE_DIALOG = "Pluse Profiles"  # opened by a pulse pick
-PWM_DIALOG = "PWM Config"  # opened by a PWM pick
+PULSE_DIALOG = "Pluse Profiles"
+PWM_DIALOG = "PWM Config"
 SLOT0 = 1664  # R3200, where the module of slot 0 keeps its image
 # Word offsets in the image.
 OUTPUT_MODES = 5
@@ -44,13 +44,8 @@ class IoDialogCase(MainWindowCase):
         click(self.button(caption, dialog))
         wait_until(lambda: not self.program.has_window(IO_DIALOG), "the I/O dialog to close")
 
-    def close_editor(self, title, caption, values=None):
-        """The editor that a pulse or PWM pick opened: types `values` (field caption: text) and
-        closes it with the button `caption`."""
-        editor = self.program.window(title)
-        for field, value in (values or {}).items():
-            set_text(find(editor, description=field), value)
-        click(self.button(caption, editor))
+    def close_editor(self, editor, title):
+        click(self.button("确定", editor))
         wait_until(lambda: not self.program.has_window(title), f"{title!r} to close")
 
     def words(self, offset, count):
@@ -86,11 +81,18 @@ class AssignmentTest(IoDialogCase):
     def test_pulse_on_out0_and_pwm_on_out2_reach_their_blocks(self):
         dialog = self.open_dialog()
         lists = self.function_lists(dialog)
+        # The pick opens channel 1's profile editor on top of the dialog.
         select_item(lists[4], "脉冲输出1通道")
-        self.close_editor(PULSE_DIALOG, "确定", {"启动速度：": "1500"})
+        profile = self.program.window(PULSE_DIALOG)
+        set_text(find(profile, description="启动速度："), "120")
+        set_text(find(profile, description="加速时间："), "800")
+        self.close_editor(profile, PULSE_DIALOG)
         wait_until(lambda: not enabled(lists[5]), "OUT1 to be greyed beside the pulse channel")
         select_item(lists[6], "PWM输出")
-        self.close_editor(PWM_DIALOG, "确定", {"脉宽：": "40", "周期：": "300"})
+        pwm = self.program.window(PWM_DIALOG)
+        set_text(find(pwm, description="脉宽："), "30")
+        set_text(find(pwm, description="周期："), "250")
+        self.close_editor(pwm, PWM_DIALOG)
         self.assertTrue(enabled(lists[7]))
         self.close_with(dialog, "确定")
         wait_text(self.field("OUT:0"), "脉冲输出")
@@ -100,14 +102,14 @@ class AssignmentTest(IoDialogCase):
         self.write()
         self.assertEqual([line["count"] for line in self.writes_at(OUTPUT_MODES)][-1:], ["1"])
         self.assertEqual(self.words(OUTPUT_MODES, 1), [0x0401])  # OUT0 code 1, OUT2 code 4
-        # Channel 1's profile block with the start speed set in its editor and the other start
-        # values (digit-coded), channel 2's PWM time base and the timing set in its editor.
+        # Channel 1's profile block with the values typed (digit-coded; deceleration kept at its
+        # start value), channel 2's PWM time base and timing.
         self.assertEqual([line["count"] for line in self.writes_at(PULSE_BLOCK[0])][-1:], ["11"])
         pulse = self.words(PULSE_BLOCK[0], 11)
-        self.assertEqual((pulse[5], pulse[6], pulse[10]), (0x500, 0x200, 0x1500))
+        self.assertEqual((pulse[5], pulse[6], pulse[10]), (0x800, 0x200, 0x120))
         self.assertTrue(self.writes_at(PWM_TIME_BASE[1]))
         self.assertEqual([line["count"] for line in self.writes_at(PWM_TIMING[1])][-1:], ["2"])
-        self.assertEqual(self.words(PWM_TIMING[1], 2), [40, 300])
+        self.assertEqual(self.words(PWM_TIMING[1], 2), [30, 250])
 
         # Read back: the same; then a changed function differs, and the dialog marks it.
         self.read()
@@ -129,7 +131,7 @@ class AssignmentTest(IoDialogCase):
         select_item(lists[0], "双相计数通道1")
         wait_until(lambda: not enabled(lists[1]), "input B to be greyed beside quadrature A")
         select_item(lists[6], "PWM输出")
-        self.close_editor(PWM_DIALOG, "取消")
+        self.close_editor(self.program.window(PWM_DIALOG), PWM_DIALOG)
         find(dialog, description="倍数选择:")  # A's panel was built for the new function
         self.close_with(dialog, "取消")
         wait_text(self.field("IN:0"), "未 分 配")

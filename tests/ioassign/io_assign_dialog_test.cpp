@@ -22,6 +22,7 @@
 #include "controls/static_ext.h"
 #include "ioassign/channel_editors.h"
 #include "mainwindow/io_dialog_opener.h"
+#include "pulse/dialog_channel_editors.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
 #include "support/scripted_prompts.h"
@@ -409,6 +410,39 @@ TEST(IoAssignDialogOpener, TheMainWindowsButtonOpensTheDialogModally) {
     });
     opener.openIoDialog(nullptr, config, false);
     EXPECT_TRUE(shown);
+}
+
+// The program's editors live as long as the program, across openings of the I/O dialog: closing
+// the dialog they were opened over must not take them with it.
+TEST(IoAssignDialogOpener, TheProgramsEditorsOutliveEachOpening) {
+    ScriptedPrompts prompts;
+    ModuleConfig config;
+    pulse::DialogChannelEditors editors(config, prompts);
+    IoAssignDialogOpener opener(prompts, &editors);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        int editorsShown = 0;
+        test::whenModal([&](QWidget& dialog) {
+            auto* out0 = ui::control<ui::ListBox>(dialog, listControlId(ModeList::Out0));
+            auto* out2 = ui::control<ui::ListBox>(dialog, listControlId(ModeList::Out2));
+            // Each pick runs its editor modally; it is closed once it shows.
+            for (auto [list, row] : {std::pair{out0, 1}, std::pair{out2, 4}}) {
+                test::whenModal([&](QWidget& editor) {
+                    ++editorsShown;
+                    EXPECT_NE(&editor, &dialog);
+                    ui::control<QAbstractButton>(editor, control::pulse::kCancel)->click();
+                });
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(row)).center());
+            }
+            ui::control<QAbstractButton>(dialog, ids::kOk)->click();
+        });
+        opener.openIoDialog(nullptr, config, false);
+        EXPECT_EQ(editorsShown, 2);
+        EXPECT_EQ(editors.pulseDialog().parent(), nullptr);
+        EXPECT_EQ(editors.pwmDialog().parent(), nullptr);
+        config.outputMode = {0, 0, 0, 0};
+    }
 }
 
 }  // namespace
