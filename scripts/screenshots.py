@@ -1,7 +1,7 @@
 """Screenshots of Z4-MERIX for the user guide, taken on the virtual display of with-display.sh
 against the bundled simulator (a ferrum on a private endpoint), reaching every dialog as a user
-does: through its buttons, the window's context menu and the run-mode dialog of a start-up that
-finds no module. Run by scripts/screenshots.sh."""
+does: through its buttons, the window's context menu, the consistency label and the run-mode
+dialog of a start-up that finds no module. Run by scripts/screenshots.sh."""
 
 import argparse
 import os
@@ -13,10 +13,11 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from atspi_driver import (Program, Timeout, click, find, find_all, pick,  # noqa: E402
+from atspi_driver import (Program, Timeout, click, find, find_all, pick, press_keys,  # noqa: E402
                           select_item, showing, top_windows, wait_text, wait_until, window_id)
-from config_files import plain_input_a  # noqa: E402
+from config_files import SOURCE, plain_input_a  # noqa: E402
 from ferrum_server import Ferrum  # noqa: E402
+from Xlib import X, display as xdisplay  # noqa: E402
 
 MAIN = "MERIX Config"
 NO_MODULE = "[link PLC1]\ntype = 90\nmodules = none\n"
@@ -37,9 +38,46 @@ class Shooter:
         self.taken.append(path)
         print(f"  {path}")
 
+    def shoot_with_popups(self, program, title, name):
+        """Saves the window titled `title` together with the popups (menus) it shows now."""
+        time.sleep(0.7)
+        screen = xdisplay.Display()
+        try:
+            main = screen.create_resource_object("window", window_id(title, program.pid))
+            boxes = [absolute_box(main)] + [absolute_box(w) for w in popups(screen, program.pid)]
+        finally:
+            screen.close()
+        left, top = min(b[0] for b in boxes), min(b[1] for b in boxes)
+        right, bottom = max(b[2] for b in boxes), max(b[3] for b in boxes)
+        path = os.path.join(self.folder, f"{name}.png")
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{right - left}x{bottom - top}+{left}+{top}", "+repage", "-strip", path],
+                       check=True, timeout=30)
+        self.taken.append(path)
+        print(f"  {path}")
+
     def skip(self, name, why):
         self.skipped.append(name)
         print(f"  skipped {name}: {why}")
+
+
+def absolute_box(window):
+    geometry = window.get_geometry()
+    return geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height
+
+
+def popups(screen, pid):
+    """The mapped override-redirect windows (menus, tool tips) of process `pid`."""
+    net_pid = screen.intern_atom("_NET_WM_PID")
+    found = []
+    for window in screen.screen().root.query_tree().children:
+        attributes = window.get_attributes()
+        if attributes.map_state != X.IsViewable or not attributes.override_redirect:
+            continue
+        owner = window.get_full_property(net_pid, X.AnyPropertyType)
+        if owner is not None and owner.value[0] == pid:
+            found.append(window)
+    return found
 
 
 def shown_titles(program):
@@ -78,13 +116,11 @@ def online_shots(shooter, bin_folder):
 
         # About: the window's context menu (the platform has no system menu here).
         try:
-            def about_from_menu():
-                pick(window, button=3, at=(40, 20))
-                entry = find(program.app, role="menu item",
-                             name=lambda name: name.startswith("关于"), timeout=5)
-                click(entry)
-
-            dialog, title = open_dialog(program, about_from_menu)
+            width, height = window.queryComponent().getSize()
+            pick(window, button=3, at=(width // 2, height - 60))
+            shooter.shoot_with_popups(program, MAIN, "context-menu")
+            # The menu is a popup, which Qt keeps off the accessibility bus: its mnemonic.
+            dialog, title = open_dialog(program, lambda: press_keys("a"))
             shooter.shoot(program, title, "about")
             close_dialog(program, dialog, title)
         except (Timeout, AssertionError) as error:
@@ -106,6 +142,10 @@ def online_shots(shooter, bin_folder):
             differences_shot(shooter, program, window)
         except (Timeout, AssertionError) as error:
             shooter.skip("differences", error)
+        try:
+            pulse_shots(shooter, program, window)
+        except (Timeout, AssertionError) as error:
+            shooter.skip("pulse profile and PWM", error)
         program.close(MAIN)
         program.wait_exit()
     finally:
@@ -156,6 +196,69 @@ def differences_shot(shooter, program, window):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+# A configuration whose channel 1 has something to show: a profile long enough to reach its
+# speed, four segments, OUT0 the pulse output. Entries of the text format by number.
+PULSE_SAMPLE = {5: 1, 9: 100, 11: 20000, 12: 50, 13: 50, 14: 10000, 15: 200000, 26: 3,
+                59: 1000, 60: 3000, 61: 5000, 62: 2000, 75: 5000, 76: 8000, 77: 12000, 78: 4000}
+PULSE_RUN_MODES = (("自动运行", "pulse-profile-auto-run"),
+                   ("外部中断信号定位,指定移动量", "pulse-profile-interrupt"),
+                   ("多段定位", "pulse-profile-multi-segment"),
+                   ("速度控制", "pulse-profile-speed-control"))
+PULSE_DIALOG, PWM_DIALOG = "Pluse Profiles", "PWM Config"
+
+
+def pulse_sample(folder):
+    with open(os.path.join(SOURCE, "tests/config/data/start_values.txt"), "rb") as file:
+        lines = file.read().split(b"\r\n")
+    for index, line in enumerate(lines):
+        number = line[3:6]
+        if line.startswith(b"*--") and number.isdigit() and int(number) in PULSE_SAMPLE:
+            key, _ = line.rsplit(b"=", 1)
+            lines[index] = key + b"=%d;" % PULSE_SAMPLE[int(number)]
+    path = os.path.join(folder, "pulse-channel-1.txt")
+    with open(path, "wb") as file:
+        file.write(b"\r\n".join(lines))
+    return path
+
+
+def cancel(program, dialog, title):
+    click(find(dialog, role="push button", name="取消"))
+    wait_until(lambda: title not in shown_titles(program), f"{title!r} to close")
+
+
+def pulse_shots(shooter, program, window):
+    """Loads the pulse sample, picks the pulse output for OUT0 in the I/O dialog and photographs
+    the pulse profile dialog in each run mode, then the PWM dialog that a PWM pick for OUT2
+    opens. "取消" everywhere: the sample stays on screen, the dialogs store nothing."""
+    folder = tempfile.mkdtemp(prefix="merix-screenshots-")
+    try:
+        click(find(window, role="push button", name="文件操作"))
+        files = program.window("文件操作")
+        click(find(files, role="push button", name="配置读取..."))
+        program.choose_file(pulse_sample(folder))
+        find(files, shows="读取操作成功...")
+        program.close("文件操作")
+
+        io_dialog, io_title = open_dialog(program, lambda: click(
+            find(window, role="push button", name="配置IO...")))
+        outputs = [acc for acc in find_all(io_dialog, role="list")
+                   if (acc.description or "")[:1] in "ABCD"][4:8]
+        select_item(outputs[0], "脉冲输出1通道")
+        dialog = program.window(PULSE_DIALOG)
+        for item, name in PULSE_RUN_MODES:
+            select_item(find(dialog, role="list", description="运行模式"), item)
+            shooter.shoot(program, PULSE_DIALOG, name)
+        cancel(program, dialog, PULSE_DIALOG)
+
+        select_item(outputs[2], "PWM输出")
+        dialog = program.window(PWM_DIALOG)
+        shooter.shoot(program, PWM_DIALOG, "pwm")
+        cancel(program, dialog, PWM_DIALOG)
+        cancel(program, io_dialog, io_title)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def offline_shots(shooter, bin_folder):
     ferrum = Ferrum(os.path.join(bin_folder, "ferrum"), NO_MODULE)
     program = Program([os.path.join(bin_folder, "Z4-MERIX")], env=ferrum.env)
@@ -177,6 +280,36 @@ def offline_shots(shooter, bin_folder):
         ferrum.stop()
 
 
+def english_shot(shooter, bin_folder):
+    """The main window in English: a copy of the program whose settings pick the English file."""
+    folder = tempfile.mkdtemp(prefix="merix-english-")
+    ferrum = Ferrum(os.path.join(bin_folder, "ferrum"))
+    program = None
+    try:
+        shutil.copy2(os.path.join(bin_folder, "Z4-MERIX"), folder)
+        shutil.copytree(os.path.join(bin_folder, "Z4MERIX"), os.path.join(folder, "Z4MERIX"))
+        settings = os.path.join(folder, "Z4MERIX", "Z4MERIX.ini")
+        with open(settings, "rb") as file:
+            content = file.read()
+        with open(settings, "wb") as file:
+            file.write(content.replace(b"Language Type=0", b"Language Type=1"))
+        program = Program([os.path.join(folder, "Z4-MERIX")], env=ferrum.env)
+        window = wait_until(lambda: next((w for w in top_windows(program.app) if showing(w)),
+                                         None), "the English main window")
+        title = window.name
+        wait_text(find(window, description="PLC state:"), "RUN")  # connected and polled
+        shooter.shoot(program, title, "main-window-en")
+        program.close(title)
+        program.wait_exit()
+    except (Timeout, AssertionError, OSError) as error:
+        shooter.skip("main-window-en", error)
+    finally:
+        if program:
+            program.stop()
+        ferrum.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", required=True, help="folder of the built programs")
@@ -187,6 +320,7 @@ def main():
     print("screenshots:")
     online_shots(shooter, args.bin)
     offline_shots(shooter, args.bin)
+    english_shot(shooter, args.bin)
     print(f"{len(shooter.taken)} taken, {len(shooter.skipped)} skipped")
     return 0 if shooter.taken else 1
 

@@ -78,8 +78,7 @@ daemons+=($!)
 # What CMD sees: the virtual display, Qt on X11 with its accessibility bridge on, UTF-8 texts.
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-export NO_AT_BRIDGE=0 LANG="${LANG:-C.UTF-8}"
-[ "$LANG" != "C" ] && [ "$LANG" != "POSIX" ] || export LANG=C.UTF-8
+case "${LANG:-}" in "" | C | POSIX) export LANG=C.UTF-8 ;; esac
 
 set +e
 "$@"

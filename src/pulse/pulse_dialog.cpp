@@ -9,6 +9,7 @@
 #include "app/text_service.h"
 #include "controls/blink_label.h"
 #include "controls/dialog_builder.h"
+#include "controls/edit_values.h"
 #include "controls/filtered_edit.h"
 #include "controls/image_static.h"
 #include "controls/list_box.h"
@@ -16,6 +17,7 @@
 #include "pulse/leave_check_guard.h"
 #include "pulse/motion_preview_view.h"
 #include "resources/ids.h"
+#include "resources/message_ids.h"
 
 namespace merix::pulse {
 
@@ -112,14 +114,13 @@ CPulse::CPulse(ModuleConfig& config, Prompts& prompts, QWidget* parent)
 }
 
 bool CPulse::edit(QWidget* owner) {
+    // Over its opener only while open: the opener (an I/O dialog of one opening) may go first.
     if (owner && owner != parentWidget())
         setParent(owner, windowFlags());
     committed_ = false;
     closing_ = false;
     initDialog();
     exec();
-    // The owner (the I/O dialog) is destroyed after each opening and would take this dialog,
-    // which lives as long as the program, with it.
     setParent(nullptr, windowFlags());
     clearChannelFlags(config_);
     return committed_;
@@ -288,8 +289,10 @@ void CPulse::keyPressEvent(QKeyEvent* event) {
 void CPulse::commit() {
     std::optional<std::string_view> positionMessage;
     committed_ = commitPulse(config_, gatherForm(), &positionMessage);
-    if (positionMessage)
-        prompts_.messageBox(std::string(*positionMessage));
+    if (positionMessage)  // the signed edit's own message, as the edit itself shows it
+        prompts_.messageBox(*positionMessage == kBadFormatMessage
+                                ? loadMessage(msg::kBadNumberFormat)
+                                : std::string(*positionMessage));
     accept();
 }
 

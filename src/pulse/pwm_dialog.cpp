@@ -63,14 +63,13 @@ CPwmConfig::CPwmConfig(ModuleConfig& config, Prompts& prompts, QWidget* parent)
 }
 
 bool CPwmConfig::edit(QWidget* owner) {
+    // Over its opener only while open: the opener (an I/O dialog of one opening) may go first.
     if (owner && owner != parentWidget())
         setParent(owner, windowFlags());
     committed_ = false;
     closing_ = false;
     initDialog();
     exec();
-    // The owner (the I/O dialog) is destroyed after each opening and would take this dialog,
-    // which lives as long as the program, with it.
     setParent(nullptr, windowFlags());
     clearPwmChannelFlags(config_);
     return committed_;

@@ -306,6 +306,13 @@ def window_id(title, pid=None, timeout=None):
         screen.close()
 
 
+def activate_window(title, pid=None, timeout=None):
+    """Gives the window the keyboard focus, as clicking into it does under a window manager (the
+    virtual display has none), so that its keyboard shortcuts work."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window_id(title, pid, timeout))],
+                   check=True, timeout=10)
+
+
 def close_window(title, pid=None, timeout=None):
     """Asks the window to close as its close box does (WM_DELETE_WINDOW), without a window manager.
 
@@ -392,6 +399,9 @@ class Program:
 
     def has_window(self, title):
         return any(w.name == title and showing(w) for w in top_windows(self.app))
+
+    def activate(self, title):
+        activate_window(title, self.pid)
 
     def close(self, title):
         close_window(title, self.pid)

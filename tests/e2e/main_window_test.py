@@ -7,8 +7,8 @@ import shutil
 import tempfile
 import unittest
 
-from atspi_driver import (Program, click, enabled, find, items, select_item, text,
-                          wait_enabled, wait_text, wait_until)
+from atspi_driver import (Program, click, enabled, find, items, pick, press_keys, select_item,
+                          text, wait_enabled, wait_text, wait_until)
 from config_files import plain_input_a
 from ferrum_server import Ferrum
 
@@ -52,6 +52,11 @@ class MainWindowCase(unittest.TestCase):
         wait_text(self.field("通讯状态:"), "连接")
         wait_text(self.field("数据传输状态:"), "--待操作--")
 
+    def close_window(self):
+        """Closes the main window as its close box does; the program ends cleanly."""
+        self.program.close(MAIN)
+        self.assertEqual(self.program.wait_exit(), 0)
+
     def run_mode_dialog(self):
         return self.program.window(RUN_MODE)
 
@@ -93,8 +98,7 @@ class StartUpTest(MainWindowCase):
         self.start()
         self.wait_online()
         self.assertEqual(self.ferrum.connections(), 1)
-        self.program.close(MAIN)
-        self.assertEqual(self.program.wait_exit(), 0)
+        self.close_window()
         wait_until(lambda: self.ferrum.connections() == 0, "the server to drop the connection")
 
 
@@ -113,6 +117,24 @@ class OnlineCommandsTest(MainWindowCase):
         self.assertGreater(len(self.ferrum.trace("write")), writes_before)
         self.assertEqual(text(self.field("数据一致:")), "相同")
         wait_enabled(self.button("写入PLC"))
+
+    def test_about_is_in_the_context_menu_and_on_f1(self):
+        def from_context_menu():
+            # The menu itself is a popup, which Qt keeps off the accessibility bus: its mnemonic.
+            width, height = self.window.queryComponent().getSize()
+            pick(self.window, button=3, at=(10, height - 10))
+            press_keys("a")
+
+        def from_f1():
+            self.program.activate(MAIN)
+            press_keys("F1")
+
+        for open_about in (from_context_menu, from_f1):
+            open_about()
+            about = self.program.window("关于Y-MERIX")
+            find(about, shows="Z4-MERIX V1.0.0.6")
+            click(self.button("确定", about))
+            wait_until(lambda: not self.program.has_window("关于Y-MERIX"), "the About box to close")
 
     def test_pulled_cable_shows_no_response_and_disables_the_plc_buttons(self):
         self.assertEqual(self.ferrum.ctl("cable", "pull")[0], 0)
@@ -144,6 +166,7 @@ class RunModeTest(MainWindowCase):
         self.assertEqual(items(find(self.window, role="list")), [])
         for caption in ("通讯状态:", "PLC状态:", "数据一致:"):
             self.assertEqual(text(self.field(caption)), "...", caption)
+        self.close_window()
 
     def test_reconnect_runs_the_start_up_again(self):
         # A PLC that does not answer fails the start-up; the dialog offers another try.
@@ -197,6 +220,7 @@ class FilesTest(MainWindowCase):
         self.program.close("文件操作")
         with open(other, "rb") as file:
             self.assertEqual(file.read(), b"kept")
+        self.close_window()
 
     def test_loading_on_line_shows_the_functions_and_the_true_consistency(self):
         self.file_operation("配置读取...", plain_input_a(self.folder), "读取操作成功...")

@@ -5,13 +5,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "config/function_codes.h"
 #include "controls/blink_label.h"
 #include "controls/image_static.h"
 #include "dialog_test.h"
+#include "ioassign/io_assign_dialog.h"
 #include "pulse/dialog_channel_editors.h"
 #include "pulse/motion_preview_view.h"
 #include "pulse/pulse_dialog.h"
 #include "resources/ids.h"
+#include "resources/message_ids.h"
 #include "support/scripted_prompts.h"
 
 namespace merix::test {
@@ -246,6 +249,14 @@ TEST_F(PulseDialogTest, OkCommitsEveryFieldAndTheDirection) {
     EXPECT_EQ(cfg.pulseMode[0].runMode, 0);
     EXPECT_EQ(cfg.profile[0].maxSpeed, 0x30000u);
     EXPECT_EQ(cfg.profile[0].locPosition, 0x80001234u);
+
+    // A target the signed edit cannot read shows its message on "确定" and stores 0.
+    prompts.expectBox(message(msg::kBadNumberFormat));
+    EXPECT_TRUE(open(0, [&](QWidget& d) {
+        the(d, id::kLocPosition).setText("-12a");
+        click(d, id::kOk);
+    }));
+    EXPECT_EQ(cfg.profile[0].locPosition, 0u);
 }
 
 TEST_F(PulseDialogTest, CancelAndTheCloseBoxLeaveTheRecord) {
@@ -318,6 +329,56 @@ TEST_F(PulseDialogTest, TheChannelEditorsOpenTheDialogForTheChannelAskedFor) {
     EXPECT_FALSE(editors.editPulse(2));
     EXPECT_EQ(cfg.pulseChanEnabled, (std::array<uint32_t, 2>{0, 0}));
     EXPECT_EQ(cfg.pwmChanEnabled, (std::array<uint32_t, 2>{0, 0}));
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+int rowContaining(const QListWidget& list, const QString& text) {
+    for (int row = 0; row < list.count(); ++row)
+        if (list.item(row)->text().contains(text))
+            return row;
+    return -1;
+}
+
+// The I/O dialog opens the editors through its seam: a pulse pick on OUT2 edits channel 2, a
+// PWM pick on OUT0 edits PWM channel 1, and what they commit is in the record.
+TEST(ChannelEditorsInTheIoDialog, PicksOpenTheEditorOfTheirChannel) {
+    ModuleConfig cfg;
+    ScriptedPrompts prompts;
+    pulse::DialogChannelEditors editors(cfg, prompts);
+    io::CIOConfig ioDialog({cfg, prompts, textService(), &editors});
+    ioDialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ioDialog));
+
+    auto& out2 = the<QListWidget>(ioDialog, control::io::kOutputLists[2]);
+    const int pulseRow = rowContaining(out2, QStringLiteral("脉冲"));
+    ASSERT_GE(pulseRow, 0);
+    whenActive([](QWidget& d) {
+        EXPECT_EQ(text(d, id::kChannelLabel), QString::fromStdString(message(1130)));
+        type(the(d, id::kMaxSpeed), "777");
+        click(d, id::kOk);
+    });
+    pick(out2, pulseRow);
+    EXPECT_EQ(cfg.outputMode[2], kPulseOutput);
+    EXPECT_EQ(cfg.profile[1].maxSpeed, 0x777u);
+
+    auto& out0 = the<QListWidget>(ioDialog, control::io::kOutputLists[0]);
+    const int pwmRow = rowContaining(out0, QStringLiteral("PWM"));
+    ASSERT_GE(pwmRow, 0);
+    whenActive([](QWidget& d) {
+        type(the(d, control::pwm::kWidth), "55");
+        click(d, control::pwm::kOk);
+    });
+    pick(out0, pwmRow);
+    EXPECT_EQ(cfg.outputMode[0], kPwmOutput);
+    EXPECT_EQ(cfg.pwmWidth[0], 55);
+    EXPECT_EQ(cfg.pulseChanEnabled, (std::array<uint32_t, 2>{0, 0}));
+    EXPECT_EQ(cfg.pwmChanEnabled, (std::array<uint32_t, 2>{0, 0}));
+    ioDialog.close();
 }
 
 }  // namespace

@@ -18,8 +18,10 @@ const std::string kInteger(pulse::kEnterAnIntegerText);
 
 class PwmDialogTest : public ::testing::Test {
   protected:
-    bool open(std::function<void(QWidget&)> act, int channel = 0) {
-        cfg.pwmChanEnabled[channel] = 1;
+    // One opening for `channel` (none: no flag set) with `act` on the dialog.
+    bool open(std::function<void(QWidget&)> act, std::optional<int> channel = 0) {
+        if (channel)
+            cfg.pwmChanEnabled[*channel] = 1;
         whenActive(act);
         const bool committed = dialog.edit(nullptr);
         EXPECT_EQ(cfg.pwmChanEnabled, (std::array<uint32_t, 2>{0, 0}));
@@ -92,6 +94,18 @@ TEST_F(PwmDialogTest, OkCommitsTheMembers) {
     EXPECT_EQ(cfg.pwmTimeBase[0], 1);
     EXPECT_EQ(cfg.pwmWidth[0], 40);
     EXPECT_EQ(cfg.pwmPeriod[0], 60);
+}
+
+TEST_F(PwmDialogTest, WithoutAChannelOkClosesWithoutStoring) {
+    const ModuleConfig before = cfg;
+    EXPECT_FALSE(open(
+        [](QWidget& d) {
+            type(the(d, id::kWidth), "77");
+            click(d, id::kOk);
+            EXPECT_FALSE(d.isVisible());
+        },
+        std::nullopt));
+    EXPECT_EQ(cfg.persistent(), before.persistent());
 }
 
 TEST_F(PwmDialogTest, AClickThatFailsALeaveCheckDoesNotRunItsButton) {
