@@ -366,8 +366,13 @@ QString CIOConfig::text(const ShownText& shown) const {
     return shown.messageId != 0 ? message(shown.messageId) : qt(shown.literal);
 }
 
+// The text service reads the language file for every lookup; a pick shows the same items again,
+// so each text is read once per opening.
 QString CIOConfig::message(int id) const {
-    return QString::fromStdString(texts_.loadMessage(id));
+    auto known = messages_.find(id);
+    if (known == messages_.end())
+        known = messages_.emplace(id, QString::fromStdString(texts_.loadMessage(id))).first;
+    return known->second;
 }
 
 }  // namespace merix::io

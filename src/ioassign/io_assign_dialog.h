@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -97,6 +98,7 @@ class CIOConfig : public QDialog {
     std::array<ui::ListBox*, 8> lists_{};
     std::array<PanelWidgets, 4> panels_{};
     std::set<int> differing_;
+    mutable std::map<int, QString> messages_;  // texts read during this opening, by message id
 };
 
 }  // namespace merix::io
