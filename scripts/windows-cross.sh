@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds wrensetup and its tests for Windows with MinGW-w64 and runs them under Wine, in a
-# private Wine prefix inside the build folder: the scenario table against Wine's registry and
-# profile functions, then wrensetup.exe itself, checked with `reg query` and the INI file it wrote.
+# Cross-builds wrensetup, the file replacement helper and their tests for Windows with MinGW-w64
+# and runs them under Wine, in a private Wine prefix inside the build folder: the scenario table
+# against Wine's registry and profile functions, the file replacement through the platform's
+# replace call, then wrensetup.exe itself, checked with `reg query` and the INI file it wrote.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${WINDOWS_BUILD_DIR:-$root/build/windows}"
@@ -22,6 +23,7 @@ timeout 60 wineserver -w || true
 
 echo "prefix ready at ${SECONDS}s; running the Windows tests under Wine"
 timeout 180 wine "$build/bin/wrensetup_win_tests.exe" --gtest_brief=1
+timeout 180 wine "$build/bin/files_win_tests.exe" --gtest_brief=1
 
 # wrensetup.exe itself. Wine joins the words with single blanks into the raw command line.
 fail() { echo "FAILED: $*" >&2; exit 1; }

@@ -9,24 +9,25 @@ namespace merix {
 namespace {
 
 void BM_FormatConfigText(benchmark::State& state) {
-    ModuleConfig config = samples::fullConfiguration();
+    const ModuleConfig config = samples::fullConfiguration();
+    std::size_t bytes = 0;
     for (auto _ : state) {
-        formatConfigText(config);
-        benchmark::DoNotOptimize(config.fileText.data());
+        const std::string text = formatConfigText(config);
+        benchmark::DoNotOptimize(text.data());
+        bytes = text.size();
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(config.fileText.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_FormatConfigText);
 
 void BM_ParseConfigText(benchmark::State& state) {
-    ModuleConfig saved = samples::fullConfiguration();
-    formatConfigText(saved);
+    const std::string saved = formatConfigText(samples::fullConfiguration());
     ModuleConfig config;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(parseConfigText(config, saved.fileText));
+        benchmark::DoNotOptimize(parseConfigText(config, saved));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(saved.fileText.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(saved.size()));
 }
 BENCHMARK(BM_ParseConfigText);
 

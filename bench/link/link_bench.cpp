@@ -1,5 +1,10 @@
-// A one-item transfer through a real ferrum against a bare local-socket ping-pong of the same
-// frame sizes, and ferrum's throughput with 1, 8 and 64 clients at once.
+// The exchange against its floors, side by side in one run:
+// - a one-item transfer through a real ferrum (the project's client; a bare C client) against a
+//   bare blocking AF_UNIX ping-pong in C and a bare Qt local-socket ping-pong of the same sizes;
+// - 64 C clients at once against ferrum and against a bare epoll server answering the same
+//   frames (rate and server CPU per transfer); ferrum with 1, 8 and 64 of the project's clients;
+// - the complete write of the largest configuration against its own round trips on the C floor.
+// Compare the medians: ./link_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,13 +20,19 @@
 #include <thread>
 #include <vector>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include "ferrum_harness.h"
+#include "floor.h"
 #include "ipc/endpoint.h"
 #include "ipc/frame.h"
 #include "link/messages.h"
 #include "link/plc_connection.h"
 #include "link/server_link.h"
+#include "procedures/link_plc_access.h"
+#include "procedures/procedures.h"
+#include "procedures/remembering_display.h"
 
 namespace {
 
@@ -46,6 +57,10 @@ class Ferrum {
     }
     bool up() const { return up_; }
     const QString& endpoint() const { return endpoint_; }
+    long pid() const { return long(process_.processId()); }
+    std::string socketPath() const {
+        return ipc::ResolveEndpoint(endpoint_, nullptr).value_or(QString()).toStdString();
+    }
     ~Ferrum() {
         process_.terminate();
         if (!process_.waitForFinished(3000)) {
@@ -62,7 +77,7 @@ class Ferrum {
         env.remove("FERRUM_STATE_DIR");
         process_.setProcessEnvironment(env);
         process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start(QCoreApplication::applicationDirPath() + "/ferrum", {});
+        process_.start(MERIX_FERRUM_PATH, {});
         const auto path = ipc::ResolveEndpoint(endpoint_, nullptr);
         QElapsedTimer clock;
         clock.start();
@@ -100,14 +115,68 @@ struct Session {
     ~Session() { plc.link = nullptr; }
 };
 
-// Frame sizes of the one-item read of one R word.
-std::pair<size_t, size_t> TransferFrameSizes() {
-    TransferList list(false, new MemoryItem(kAreaRegisters, 4017, 1, 2));
-    IPCTransferReq request(1, &list, 0, nullptr);
+// The frames of a one-list transfer: the request as sent on connection `connectionId`, and a
+// reply with result 0.
+struct TransferFrames {
+    std::vector<uint8_t> request;
+    std::vector<uint8_t> reply;
+    size_t replySize = 0;
+};
+TransferFrames FramesOf(TransferList& list, uint32_t connectionId) {
+    IPCTransferReq request(connectionId, &list, 0, nullptr);
+    request.SetKind(ipc::FrameKind::Request);
+    request.SetRequestId(1);
     IPCTransferResp reply(&list);
-    return {ipc::kLengthPrefixSize + request.Pack().size(),
-            ipc::kLengthPrefixSize + reply.Pack().size()};
+    reply.SetKind(ipc::FrameKind::Reply);
+    reply.SetRequestId(1);
+    auto replyFrame = ipc::EncodeFrame(reply.Pack());
+    const size_t replySize = replyFrame.size();
+    return {ipc::EncodeFrame(request.Pack()), std::move(replyFrame), replySize};
 }
+
+// The one-item read of one R word that every single-transfer benchmark does.
+TransferFrames OneItemFrames(uint32_t connectionId = 1) {
+    TransferList list(false, new MemoryItem(kAreaRegisters, 4017, 1, 2));
+    return FramesOf(list, connectionId);
+}
+
+std::pair<size_t, size_t> TransferFrameSizes() {
+    const TransferFrames frames = OneItemFrames();
+    return {frames.request.size(), frames.replySize};
+}
+
+// A bare C client of ferrum: a plain socket with a connection opened on it.
+struct CClient {
+    int fd = -1;
+    uint32_t connectionId = 0;
+    std::vector<uint8_t> reply;
+    explicit CClient(const std::string& path) : fd(bench::ConnectUnix(path)) {
+        if (fd < 0) {
+            return;
+        }
+        ipc::IPCSimpleMessage open(kOpenConnection, 0, 0);
+        open.SetKind(ipc::FrameKind::Request);
+        open.SetRequestId(1);
+        const auto frame = ipc::EncodeFrame(open.Pack());
+        if (bench::WriteAll(fd, frame.data(), frame.size()) && bench::ReadFrame(fd, reply) &&
+            reply.size() >= ipc::kLengthPrefixSize + ipc::kHeaderSize) {
+            const uint8_t* result = reply.data() + ipc::kLengthPrefixSize + 8;
+            connectionId = uint32_t(result[0]) | uint32_t(result[1]) << 8 |
+                           uint32_t(result[2]) << 16 | uint32_t(result[3]) << 24;
+        }
+    }
+    ~CClient() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    CClient(const CClient&) = delete;
+    CClient& operator=(const CClient&) = delete;
+    bool ok() const { return fd >= 0 && !reply.empty(); }
+    bool Exchange(const std::vector<uint8_t>& request) {
+        return bench::WriteAll(fd, request.data(), request.size()) && bench::ReadFrame(fd, reply);
+    }
+};
 
 void BM_TransferThroughFerrum(benchmark::State& state) {
     Ferrum& ferrum = Ferrum::Instance();
@@ -131,6 +200,49 @@ void BM_TransferThroughFerrum(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TransferThroughFerrum)->Unit(benchmark::kMicrosecond);
+
+// The floor: blocking write and read of the same frame sizes on an AF_UNIX socket pair in C,
+// the server in a process of its own like ferrum (argument 0), or on a thread (1).
+void BM_BareCPingPong(benchmark::State& state) {
+    const auto [requestSize, replySize] = TransferFrameSizes();
+    bench::PingPongServer server({{requestSize, replySize}},
+                                 state.range(0) == 0 ? bench::PingPongServer::Where::OwnProcess
+                                                     : bench::PingPongServer::Where::Thread);
+    std::vector<uint8_t> request(requestSize, 'q');
+    std::vector<uint8_t> reply(replySize);
+    for (auto _ : state) {
+        if (!bench::WriteAll(server.clientFd(), request.data(), request.size()) ||
+            !bench::ReadExactly(server.clientFd(), reply.data(), reply.size())) {
+            state.SkipWithError("no pong");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareCPingPong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same bare C client talking to ferrum: what the server side alone costs above the floor.
+void BM_CClientThroughFerrum(benchmark::State& state) {
+    Ferrum& ferrum = Ferrum::Instance();
+    if (!ferrum.up()) {
+        state.SkipWithError("ferrum did not come up");
+        return;
+    }
+    CClient client(ferrum.socketPath());
+    if (!client.ok()) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    const TransferFrames frames = OneItemFrames(client.connectionId);
+    for (auto _ : state) {
+        if (!client.Exchange(frames.request) || client.reply.size() != frames.replySize) {
+            state.SkipWithError("transfer failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CClientThroughFerrum)->Unit(benchmark::kMicrosecond);
 
 // Answers every `requestSize` bytes with `replySize` bytes, on a thread of its own.
 class PongServer : public QThread {
@@ -274,5 +386,207 @@ BENCHMARK(BM_FerrumThroughput)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// `clients` bare C clients at once, each on a thread, each doing one-item transfers back to
+// back against the server at `path`; the rate, and the server's CPU per transfer.
+template <class Cpu>
+void RunCClients(benchmark::State& state, const std::string& path, Cpu serverCpuMicros) {
+    const int clients = int(state.range(0));
+    constexpr int kTransfersPerClient = 200;
+    double cpu = 0;
+    for (auto _ : state) {
+        std::barrier start(clients + 1);
+        std::barrier finish(clients + 1);
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&] {
+                CClient client(path);
+                const TransferFrames frames = OneItemFrames(client.connectionId);
+                start.arrive_and_wait();
+                for (int i = 0; i < kTransfersPerClient && client.ok(); ++i) {
+                    if (!client.Exchange(frames.request)) {
+                        ++failures;
+                        break;
+                    }
+                }
+                failures += client.ok() ? 0 : 1;
+                finish.arrive_and_wait();
+            });
+        }
+        start.arrive_and_wait();
+        const double cpuBefore = serverCpuMicros();
+        const auto begin = std::chrono::steady_clock::now();
+        finish.arrive_and_wait();
+        const auto elapsed = std::chrono::steady_clock::now() - begin;
+        cpu += serverCpuMicros() - cpuBefore;
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        if (failures > 0) {
+            state.SkipWithError("a client failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    }
+    const double transfers = double(state.iterations()) * clients * kTransfersPerClient;
+    state.SetItemsProcessed(int64_t(transfers));
+    state.counters["server_cpu_us"] = transfers > 0 ? cpu / transfers : 0;
+}
+
+void BM_CClientsThroughFerrum(benchmark::State& state) {
+    Ferrum& ferrum = Ferrum::Instance();
+    if (!ferrum.up()) {
+        state.SkipWithError("ferrum did not come up");
+        return;
+    }
+    RunCClients(state, ferrum.socketPath(), [&] { return bench::ProcessCpuMicros(ferrum.pid()); });
+}
+BENCHMARK(BM_CClientsThroughFerrum)
+    ->Arg(64)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// A server that does no work: epoll, read, and a write of a canned reply frame (the open request
+// is answered the same way: result 0, which the clients take as their connection).
+void BM_CClientsThroughEpollServer(benchmark::State& state) {
+    const auto path = ipc::ResolveEndpoint(QString("link-bench-epoll-%1").arg(getpid()), nullptr);
+    if (!path) {
+        state.SkipWithError("no endpoint folder");
+        return;
+    }
+    const TransferFrames frames = OneItemFrames();
+    bench::EpollServer server(path->toStdString(), frames.reply);
+    if (!server.listening()) {
+        state.SkipWithError("epoll server not listening");
+        return;
+    }
+    RunCClients(state, server.path(), [&] { return server.cpuMicros(); });
+}
+BENCHMARK(BM_CClientsThroughEpollServer)
+    ->Arg(64)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// Shows nothing, never waits and has no clock; the run-mode choice is off-line.
+class SilentWindow : public RememberingDisplay, public Prompts, public Scheduler {
+  public:
+    void messageBox(const std::string&) override {}
+    bool askYesNo(const std::string&) override { return false; }
+    RunMode chooseRunMode() override { return RunMode::offline; }
+    std::optional<std::string> openFile(const FileDialogRequest&) override { return {}; }
+    std::optional<std::string> saveFile(const FileDialogRequest&) override { return {}; }
+    void pause(int) override {}
+    void startStatusTimer(int) override {}
+    void stopStatusTimer() override {}
+    void postStartupConnect() override {}
+};
+
+// Both channels multi-segment pulse outputs, every counter in use: every image block.
+ModuleConfig LargestConfiguration() {
+    ModuleConfig c;
+    c.inputMode = {1, 1, 1, 1};
+    c.countMode = {1, 1, 1, 1};
+    c.outputMode = {1, 0, 1, 0};
+    c.pulseMode[0].runMode = 2;
+    c.pulseMode[1].runMode = 2;
+    c.pulseMode[0].segCount = 7;
+    c.pulseMode[1].segCount = 7;
+    return c;
+}
+
+// The procedures, connected to the server at `endpoint`.
+struct Writer {
+    ModuleConfig config;
+    LinkPlcAccess plc;
+    SilentWindow window;
+    std::unique_ptr<Procedures> procedures;
+    explicit Writer(const QString& endpoint) {
+        plc.setLinkSetup([endpoint](ServerLink& link) {
+            LaunchSettings noLaunch;
+            noLaunch.program = "/nonexistent/ferrum";
+            link.SetLaunchSettings(noLaunch);
+            link.SetEndpointName(endpoint);
+        });
+        procedures = std::make_unique<Procedures>(config, plc, window, window, window,
+                                                  [](int id) { return std::to_string(id); });
+    }
+    bool connected() { return procedures->startupConnect(); }
+    bool write() {
+        static_cast<PersistentConfig&>(config) = LargestConfiguration();
+        return procedures->writeModule();
+    }
+};
+
+// The round trips of one complete largest write, as a traced ferrum saw them (one item each).
+const std::vector<bench::RoundTrip>& LargestWriteRoundTrips() {
+    static const std::vector<bench::RoundTrip> trips = [] {
+        std::vector<bench::RoundTrip> found;
+        test::Ferrum traced("[link PLC1]\ntype = 90\nmode = RUN\nmodules = 0\nstate = none\n");
+        Writer writer(traced.endpoint());
+        if (!traced.up() || !writer.connected()) {
+            return found;
+        }
+        const size_t before = traced.trace().size();
+        if (!writer.write()) {
+            return found;
+        }
+        const auto lines = traced.trace();
+        for (size_t i = before; i < lines.size(); ++i) {
+            const test::TraceLine& line = lines[i];
+            if (line.direction != "read" && line.direction != "write") {
+                continue;
+            }
+            TransferList list(line.direction == "write",
+                              new MemoryItem(line.area, line.address, uint16_t(line.count),
+                                             uint16_t(line.bytes)));
+            const TransferFrames frames = FramesOf(list, line.connection);
+            found.push_back({frames.request.size(), frames.replySize});
+        }
+        return found;
+    }();
+    return trips;
+}
+
+void BM_CompleteLargestWrite(benchmark::State& state) {
+    Ferrum& ferrum = Ferrum::Instance();
+    Writer writer(ferrum.endpoint());
+    if (!ferrum.up() || !writer.connected()) {
+        state.SkipWithError("no connection to ferrum");
+        return;
+    }
+    for (auto _ : state) {
+        if (!writer.write()) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.counters["round_trips"] = double(LargestWriteRoundTrips().size());
+}
+BENCHMARK(BM_CompleteLargestWrite)->Unit(benchmark::kMicrosecond);
+
+// The same round trips, frame size for frame size, on the C floor.
+void BM_BareCRoundTripsOfLargestWrite(benchmark::State& state) {
+    const auto& trips = LargestWriteRoundTrips();
+    if (trips.empty()) {
+        state.SkipWithError("the write's round trips were not traced");
+        return;
+    }
+    bench::PingPongServer server(trips);
+    std::vector<uint8_t> buffer(ipc::kMaxPacketSize, 'q');
+    for (auto _ : state) {
+        for (const bench::RoundTrip& trip : trips) {
+            if (!bench::WriteAll(server.clientFd(), buffer.data(), trip.request) ||
+                !bench::ReadExactly(server.clientFd(), buffer.data(), trip.reply)) {
+                state.SkipWithError("no pong");
+                return;
+            }
+        }
+    }
+    state.counters["round_trips"] = double(trips.size());
+}
+BENCHMARK(BM_BareCRoundTripsOfLargestWrite)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -17,9 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             std::abort();
         return 0;
     }
-    formatConfigText(config);
     ModuleConfig reread;
-    if (!parseConfigText(reread, config.fileText))
+    if (!parseConfigText(reread, formatConfigText(config)))
         std::abort();
     if (reread.persistent() != config.persistent())
         std::abort();

@@ -150,6 +150,26 @@ constexpr std::array kMessages = std::to_array<BuiltInMessage>({
     {1137, "脉宽可选范围是[0 ~ 65535]"},
     {1138, "PLC处于RUN状态无法写入起始地址，请将PLC调整至TERM-STOP状态！"},
     {1139, "普通输出"},
+    // The program's own texts beyond the original table.
+    {1200, "非首位不能为负号！"},
+    {1201, "输入数据格式有误！"},
+    {1202, "不能保存为 %s：\r\n只支持 .cfg (MERIX FILE) 和 .txt (文本文件) 两种格式。"},
+    {1203, "文件类型不支持..."},
+    {1204, "文件 %s 操作失败：\r\n%s"},
+    {1205, "帮助(&H)..."},
+    {1206, "查看不同的参数(&D)..."},
+    {1207, "与PLC中的配置不同的参数"},
+    {1208, "参数"},
+    {1209, "当前配置"},
+    {1210, "PLC中的配置"},
+    {1211, "另存为"},
+    {1212, "打开"},
+    {1213, "确定"},
+    {1214, "是(&Y)"},
+    {1215, "否(&N)"},
+    {1216, "MERIX FILE (*.cfg)"},
+    {1217, "文本文件 (*.txt)"},
+    {1218, "所有文件 (*.*)"},
 });
 
 static_assert(std::ranges::is_sorted(kMessages, {}, &BuiltInMessage::id));

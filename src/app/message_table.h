@@ -13,7 +13,8 @@ struct BuiltInMessage {
     std::string_view text;  // UTF-8
 };
 
-// Every built-in message in id order: 101 (the About entry of the system menu) and 1000..1139.
+// Every built-in message in id order: 101 (the About entry of the system menu) 1000..1139 and
+// the program's own texts from 1200 on.
 std::span<const BuiltInMessage> builtInMessages();
 
 // The built-in text of `id`; empty where the table has none.

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <span>
 #include <system_error>
 
 #include "config/config_binary.h"
 #include "config/config_text.h"
+#include "files/replace_file.h"
 
 namespace merix {
 namespace fs = std::filesystem;
@@ -21,14 +21,6 @@ ConfigFileResult failure(ConfigFileError error, std::string detail = {}) {
 
 std::string systemReason() {
     return errno != 0 ? std::strerror(errno) : std::string();
-}
-
-// A name beside the target that no other writer picks at the same moment.
-fs::path temporaryPathFor(const fs::path& path) {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    fs::path temporary = path;
-    temporary += ".tmp-" + std::to_string(generator() % 1000000000);
-    return temporary;
 }
 
 }  // namespace
@@ -110,43 +102,21 @@ ConfigFileResult loadConfigFile(ModuleConfig& config, const fs::path& path) {
     return parsed ? ConfigFileResult{} : failure(ConfigFileError::badFormat);
 }
 
-ConfigFileResult writeFileAtomically(const fs::path& path, std::string_view bytes) {
-    const fs::path temporary = temporaryPathFor(path);
-    {
-        errno = 0;
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return failure(ConfigFileError::cannotWrite, systemReason());
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            const std::string reason = systemReason();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return failure(ConfigFileError::cannotWrite, reason);
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return failure(ConfigFileError::cannotWrite, ec.message());
-    }
-    return {};
-}
-
-ConfigFileResult saveConfigFile(ModuleConfig& config, const fs::path& path) {
+ConfigFileResult saveConfigFile(const ModuleConfig& config, const fs::path& path) {
     const auto format = configFileFormat(path);
     if (!format)
         return failure(ConfigFileError::unknownExtension);
+    std::string bytes;
     if (*format == ConfigFileFormat::text) {
-        formatConfigText(config);
-        return writeFileAtomically(path, config.fileText);
+        bytes = formatConfigText(config);
+    } else {
+        const ConfigBinary image = formatConfigBinary(config);
+        bytes.assign(reinterpret_cast<const char*>(image.data()), image.size());
     }
-    const ConfigBinary image = formatConfigBinary(config);
-    return writeFileAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    std::string reason;
+    if (!files::replaceFile(path, bytes, &reason))
+        return failure(ConfigFileError::cannotWrite, reason);
+    return {};
 }
 
 }  // namespace merix

@@ -41,13 +41,9 @@ struct ConfigFileResult {
 // Reads the file into the record. On any failure the record is unchanged.
 ConfigFileResult loadConfigFile(ModuleConfig& config, const std::filesystem::path& path);
 
-// Writes the record to the file (the text format also fills config.fileText). The file is
-// replaced in one step: on failure an existing file keeps its content and no partial file is
-// left behind.
-ConfigFileResult saveConfigFile(ModuleConfig& config, const std::filesystem::path& path);
-
-// Replaces the file with the bytes in one step (temporary file beside it, then rename).
-ConfigFileResult writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// Writes the record to the file. The file is replaced whole (files/replace_file.h): on failure
+// an existing file keeps its content and mode, and no partial file is left behind.
+ConfigFileResult saveConfigFile(const ModuleConfig& config, const std::filesystem::path& path);
 
 // Reads at most `limit` bytes of a file.
 ConfigFileResult readFilePrefix(const std::filesystem::path& path, std::size_t limit,

@@ -49,7 +49,7 @@ void appendValue(std::string& text, const ConfigField& field, uint32_t value) {
 
 }  // namespace
 
-std::string configText(const PersistentConfig& config) {
+std::string formatConfigText(const PersistentConfig& config) {
     std::string text;
     text.reserve(4096);
     const auto fields = configFields();
@@ -63,10 +63,6 @@ std::string configText(const PersistentConfig& config) {
     }
     text += kTrailer;
     return text;
-}
-
-void formatConfigText(ModuleConfig& config) {
-    config.fileText = configText(config);
 }
 
 bool parseConfigText(ModuleConfig& config, std::string_view text) {

@@ -8,11 +8,8 @@
 
 namespace merix {
 
-// The file text of the persistent fields.
-std::string configText(const PersistentConfig& config);
-
-// Builds the text of the record into config.fileText; changes nothing else.
-void formatConfigText(ModuleConfig& config);
+// The file text of the persistent fields (the text file's whole content).
+std::string formatConfigText(const PersistentConfig& config);
 
 // Loads the 90 persistent fields from a text as read from a file (only the text before the first
 // zero byte counts). Values are found purely by the order of their "=" and ";" pairs; labels are

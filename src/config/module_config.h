@@ -68,7 +68,6 @@ struct PersistentConfig {
 
 // The record the program edits: persistent values plus the state the other subsystems share.
 struct ModuleConfig : PersistentConfig {
-    std::string fileText;  // text built by the text-file writer
     uint16_t plcTypeCode = 0;
     std::array<uint16_t, 4> slotBase = kSlotBaseStart;
     std::array<uint16_t, 4> slotBaseRead{};

@@ -8,8 +8,10 @@
 #include <QValidator>
 #include <string>
 
+#include "app/text_service.h"
 #include "controls/edit_values.h"
 #include "procedures/prompts.h"
+#include "resources/message_ids.h"
 
 namespace merix::ui {
 
@@ -109,9 +111,22 @@ std::optional<std::string_view> FilteredEdit::messageAfterInsert(const QString&,
     return std::nullopt;
 }
 
+namespace {
+
+// The signed edit's two messages have ids of their own, so that a language file replaces them.
+std::string shownMessage(std::string_view builtIn) {
+    if (builtIn == kMinusNotFirstMessage)
+        return loadMessage(msg::kMinusNotFirst);
+    if (builtIn == kBadFormatMessage)
+        return loadMessage(msg::kBadNumberFormat);
+    return std::string(builtIn);
+}
+
+}  // namespace
+
 void FilteredEdit::showMessage(std::string_view text) {
     if (prompts_)
-        prompts_->messageBox(std::string(text));
+        prompts_->messageBox(shownMessage(text));
     else
         qWarning("edit %s: no prompts for the message \"%s\"", qPrintable(objectName()),
                  std::string(text).c_str());

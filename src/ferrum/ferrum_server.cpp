@@ -3,10 +3,12 @@
 #include <QDateTime>
 #include <cstdio>
 
+#include "ipc/endpoint.h"
+
 namespace merix::ferrum {
 
 QString controlEndpointName(const QString& endpoint) {
-    return endpoint + ".ctl";
+    return ipc::ControlEndpointName(endpoint);
 }
 
 FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObject* parent)
@@ -39,6 +41,11 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
             [this](quint64 client) { core_->noteClient(client); });
     connect(&server_, &ipc::IPCServer::clientDisconnected, this,
             [this](quint64 client) { core_->dropClient(client); });
+    // A client's poll updates wait while it has output pending, so they never pile up.
+    connect(&server_, &ipc::IPCServer::outputDrained, this, [this](quint64 client) {
+        for (const PollUpdate& update : core_->takeUpdates(client))
+            server_.SendPacket(client, RequestDispatcher::updatePacket(update));
+    });
     connect(&server_, &ipc::IPCServer::refused, this, [this](quint64 client, const QString& why) {
         log(QString("client %1: %2").arg(client).arg(why));
     });
@@ -112,7 +119,8 @@ void FerrumServer::sendNotices(const std::vector<Notice>& notices) {
 void FerrumServer::pollTick() {
     if (core_->pollCount() == 0)
         return;
-    for (const PollUpdate& update : core_->pollAll()) {
+    const auto ready = [this](ClientId client) { return server_.PendingOutput(client) == 0; };
+    for (const PollUpdate& update : core_->pollAll(ready)) {
         if (server_.HasClient(update.client)) {
             server_.SendPacket(update.client, RequestDispatcher::updatePacket(update));
         }

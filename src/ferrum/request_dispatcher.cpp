@@ -24,9 +24,10 @@ std::vector<uint8_t> emptyReply(uint16_t type, uint32_t requestId, uint32_t resu
     return ipc::EncodePacket({type, FrameKind::Reply, requestId, result}, {});
 }
 
+// An answer that is ready now; `produce` hands its packet over (it runs once).
 Answer now(std::vector<uint8_t> packet) {
     auto shared = std::make_shared<std::vector<uint8_t>>(std::move(packet));
-    return Answer{0, [shared] { return *shared; }, {}};
+    return Answer{0, [shared] { return std::move(*shared); }, {}};
 }
 
 template <class Message>

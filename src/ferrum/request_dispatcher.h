@@ -14,7 +14,7 @@
 
 namespace merix::ferrum {
 
-// The answer to one request. `produce` builds the packet to send (a reply or an error frame);
+// The answer to one request. `produce` builds the packet to send (a reply or an error frame), once;
 // it runs after `delayMs` (the link's latency) so the transfer happens when the PLC answers.
 struct Answer {
     uint32_t delayMs = 0;

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
 #include "ferrum/state_file.h"
+#include "files/replace_file.h"
 
 namespace merix::ferrum {
 
@@ -57,6 +59,17 @@ ServerCore::ServerCore(ServerConfig config, std::function<void(const std::string
         auto runtime = std::make_unique<LinkRuntime>(c);
         runtime->latencyMs = c.latencyMs;
         if (!c.stateFile.empty()) {
+            // A save cut short by a hard kill leaves its temporary file (FILE.tmp from earlier
+            // versions); it holds nothing the state file lacks (the rename never happened), and
+            // the link is the state file's only writer, so it goes.
+            std::vector<std::filesystem::path> leftovers = files::leftoverTemporaries(c.stateFile);
+            leftovers.emplace_back(c.stateFile + ".tmp");
+            for (const std::filesystem::path& leftover : leftovers) {
+                std::error_code ec;
+                if (std::filesystem::remove(leftover, ec))
+                    log_("link \"" + c.name + "\": removed " + leftover.string() +
+                         " left by an unfinished save");
+            }
             const StateLoad load = loadStateFile(c.stateFile, c.typeCode, kRWords);
             if (load.words) {
                 runtime->plc.restoreRMemory(*load.words);
@@ -198,7 +211,7 @@ uint32_t ServerCore::unregisterPoll(ClientId client, uint32_t connectionId, uint
     return 1;
 }
 
-std::vector<PollUpdate> ServerCore::pollAll() {
+std::vector<PollUpdate> ServerCore::pollAll(const std::function<bool(ClientId)>& ready) {
     std::vector<PollUpdate> updates;
     updates.reserve(polls_.size());
     for (auto& [handle, poll] : polls_) {
@@ -221,7 +234,20 @@ std::vector<PollUpdate> ServerCore::pollAll() {
         for (ListItem& item : poll.list.items)
             item.status = result;
         traceList(poll.connectionId, poll.list, "poll", result);
-        updates.push_back(PollUpdate{poll.client, poll.cookie, poll.list});
+        poll.unsent = ready && !ready(poll.client);
+        if (!poll.unsent)
+            updates.push_back(PollUpdate{poll.client, poll.cookie, poll.list});
+    }
+    return updates;
+}
+
+std::vector<PollUpdate> ServerCore::takeUpdates(ClientId client) {
+    std::vector<PollUpdate> updates;
+    for (auto& [handle, poll] : polls_) {
+        if (poll.client == client && poll.unsent) {
+            poll.unsent = false;
+            updates.push_back(PollUpdate{poll.client, poll.cookie, poll.list});
+        }
     }
     return updates;
 }

@@ -111,8 +111,12 @@ class ServerCore {
                           TransferListData list);
     // Types 24 and 25: 1 when the client's poll with that handle was removed, else 0.
     uint32_t unregisterPoll(ClientId client, uint32_t connectionId, uint32_t handle);
-    // One poll period: every registered list is read again.
-    std::vector<PollUpdate> pollAll();
+    // One poll period: every registered list is read again. Returns the updates of the clients
+    // that `ready` accepts (every client without it); a list of any other client keeps only its
+    // latest data, unsent, until takeUpdates: a newer update replaces one not yet sent.
+    std::vector<PollUpdate> pollAll(const std::function<bool(ClientId)>& ready = {});
+    // The unsent updates of `client`'s lists, each with its latest data; they count as sent.
+    std::vector<PollUpdate> takeUpdates(ClientId client);
     size_t pollCount() const { return polls_.size(); }
 
     // Forgets everything of a client that went away.
@@ -142,6 +146,7 @@ class ServerCore {
         uint32_t connectionId = 0;
         uint32_t cookie = 0;
         TransferListData list;
+        bool unsent = false;  // read since its last update went out
     };
 
     const Connection* connection(ClientId client, uint32_t connectionId) const;

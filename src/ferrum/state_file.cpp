@@ -7,6 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "files/replace_file.h"
+
 namespace merix::ferrum {
 
 namespace {
@@ -112,22 +114,10 @@ StateLoad loadStateFile(const std::string& path, uint8_t typeCode, size_t wordCo
 std::string saveStateFile(const std::string& path, uint8_t typeCode,
                           std::span<const uint16_t> words) {
     const std::vector<uint8_t> bytes = encodeState(typeCode, words);
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return "cannot create " + temp;
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out)
-            return "cannot write " + temp;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return "cannot replace " + path;
-    }
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string reason;
+    if (!files::replaceFile(path, data, &reason))
+        return "cannot write state file " + path + ": " + reason;
     return {};
 }
 

@@ -1,5 +1,5 @@
-// The retentive state of one link: its whole R memory, in a file that is replaced atomically
-// (written beside the target, then renamed over it), so a crash leaves the old state or the new.
+// The retentive state of one link: its whole R memory, in a file that is replaced whole
+// (files/replace_file.h), so a failure or a crash leaves the old state or the new.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,7 @@ struct StateLoad {
 // `path` + ".refused" so the next save does not destroy it.
 StateLoad loadStateFile(const std::string& path, uint8_t typeCode, size_t wordCount);
 
-// Writes `path` + ".tmp", then renames it over `path`. Returns an error text, empty on success.
+// Replaces `path` with the state. Returns an error text, empty on success.
 std::string saveStateFile(const std::string& path, uint8_t typeCode,
                           std::span<const uint16_t> words);
 

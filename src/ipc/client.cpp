@@ -3,8 +3,10 @@
 #include <QEventLoop>
 #include <QLocalSocket>
 #include <QTimer>
+#include <algorithm>
 
 #include "ipc/endpoint.h"
+#include "ipc/frame_writer.h"
 
 namespace merix::ipc {
 
@@ -12,6 +14,9 @@ namespace {
 constexpr qint64 kReadChunk = 64 * 1024;
 // How often a painting wait looks again, in case its reply was read by a nested call.
 constexpr int kRecheckMs = 20;
+// A painting wait first waits this long for its reply without an event loop: most replies come
+// much sooner, and the window does not miss a paint in that time.
+constexpr qint64 kFastReplyMs = 50;
 }  // namespace
 
 IPCClient::IPCClient(QObject* parent) : QObject(parent) {}
@@ -61,6 +66,7 @@ bool IPCClient::TryConnect(const QString& path, bool* absent) {
         return false;
     }
     socket_ = socket;
+    shutdownDeadline_.reset();
     decoder_ = FrameDecoder();
     replies_.clear();
     unreadableReplies_.clear();
@@ -109,9 +115,10 @@ void IPCClient::OnSocketDisconnected() {
 
 void IPCClient::ReadAvailable() {
     while (socket_ && connected_ && socket_->bytesAvailable() > 0) {
-        const QByteArray chunk = socket_->read(kReadChunk);
-        decoder_.Feed(std::span(reinterpret_cast<const uint8_t*>(chunk.constData()),
-                                static_cast<size_t>(chunk.size())));
+        const qint64 available = std::min(socket_->bytesAvailable(), kReadChunk);
+        const auto room = decoder_.Prepare(size_t(available));
+        const qint64 got = socket_->read(reinterpret_cast<char*>(room.data()), available);
+        decoder_.Commit(got > 0 ? size_t(got) : 0);
         for (;;) {
             Packet packet;
             std::string reason;
@@ -176,6 +183,14 @@ void IPCClient::DeliverNotices() {
     delivering_ = false;
 }
 
+void IPCClient::BeginShutdown(std::chrono::milliseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    if (!shutdownDeadline_ || deadline < *shutdownDeadline_) {
+        shutdownDeadline_ = deadline;
+        emit waitShortened();
+    }
+}
+
 int IPCClient::OnIncomingMessage(const uint8_t*, size_t) {
     return 0;
 }
@@ -204,39 +219,49 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
         Fail(QString("message of %1 bytes exceeds the frame limit").arg(packet.size()));
         return std::nullopt;
     }
-    const auto frame = EncodeFrame(packet);
-    if (socket_->write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size())) !=
-        qint64(frame.size())) {
+    if (!WriteFrame(*socket_, packet)) {
         Fail("cannot send: " + socket_->errorString());
         return std::nullopt;
     }
-    socket_->flush();
 
     awaited_.insert(id);
     ++callDepth_;
     const auto deadline = std::chrono::steady_clock::now() + replyTimeout_;
+    // A shutdown begun meanwhile (from a handler run by a painting wait) shortens the wait.
     auto remainingMs = [&] {
+        const auto end = shutdownDeadline_ ? std::min(deadline, *shutdownDeadline_) : deadline;
         return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   deadline - std::chrono::steady_clock::now())
+                   end - std::chrono::steady_clock::now())
             .count();
     };
     auto done = [&] {
         return replies_.contains(id) || unreadableReplies_.contains(id) || !connected_;
     };
 
-    if (wait == Wait::Blocking) {
-        while (!done() && remainingMs() > 0) {
+    // Waits on the socket alone (no event processing) for at most `limitMs` of the remaining time.
+    auto waitOnSocket = [&](qint64 limitMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        auto left = [&] {
+            const qint64 untilEnd = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        end - std::chrono::steady_clock::now())
+                                        .count();
+            return std::min<qint64>(remainingMs(), untilEnd);
+        };
+        while (!done() && left() > 0) {
             QLocalSocket* socket = socket_;
             if (socket->bytesToWrite() > 0) {
-                socket->waitForBytesWritten(int(std::max<qint64>(remainingMs(), 1)));
+                socket->waitForBytesWritten(int(std::max<qint64>(left(), 1)));
             }
-            if (!done() && !socket->waitForReadyRead(int(std::max<qint64>(remainingMs(), 1))) &&
+            if (!done() && !socket->waitForReadyRead(int(std::max<qint64>(left(), 1))) &&
                 socket->state() != QLocalSocket::ConnectedState) {
                 OnSocketDisconnected();
             }
             ReadAvailable();
         }
-    } else if (!done()) {
+    };
+    if (wait == Wait::Blocking) {
+        waitOnSocket(remainingMs());
+    } else if (waitOnSocket(kFastReplyMs); !done() && remainingMs() > 0) {
         QEventLoop loop;
         auto check = [&] {
             if (done()) {
@@ -253,6 +278,8 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
         recheck.start(kRecheckMs);
         connect(socket_, &QLocalSocket::readyRead, &loop, check);
         connect(this, &IPCClient::disconnected, &loop, &QEventLoop::quit);
+        connect(this, &IPCClient::waitShortened, &loop,
+                [&] { timeout.start(int(std::max<qint64>(remainingMs(), 0))); });
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
@@ -267,6 +294,11 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
         Fail(QString("unreadable reply to type %1: %2")
                  .arg(message.Type())
                  .arg(QString::fromStdString(bad->second)));
+    } else if (connected_ && shutdownDeadline_) {
+        // Closing, and the server does not answer: nothing more is worth waiting for.
+        const QString why = QString("no reply to type %1 while closing").arg(message.Type());
+        Disconnect();
+        Fail(why);
     } else if (connected_) {
         Fail(QString("no reply to type %1 within %2 ms")
                  .arg(message.Type())

@@ -20,6 +20,8 @@ namespace merix::ipc {
 
 // A request waits at most this long for its reply unless the client is told otherwise.
 inline constexpr std::chrono::milliseconds kDefaultReplyTimeout{15000};
+// What a closing program waits for the server at most, all its remaining requests together.
+inline constexpr std::chrono::milliseconds kShutdownWait{500};
 
 // Requests block the calling (interface) thread until their reply is in, the wait runs out, or
 // the server goes away. Unsolicited messages that arrive meanwhile are queued and handed to
@@ -44,6 +46,13 @@ class IPCClient : public QObject {
     // excludes user input.
     std::optional<uint32_t> SendSemiSyncMessage(IPCMessage& message);
 
+    // The program is closing: the requests still to come (a goodbye, a close) and a wait that
+    // is running now share one wait of `budget` from now on. When it runs out the connection is
+    // given up (the server is taken as hung), so every later request fails at once: a server
+    // that hangs holds a closing program back for `budget`, not for a reply wait per request.
+    void BeginShutdown(std::chrono::milliseconds budget = kShutdownWait);
+    bool ShuttingDown() const { return shutdownDeadline_.has_value(); }
+
     void SetReplyTimeout(std::chrono::milliseconds timeout) { replyTimeout_ = timeout; }
     std::chrono::milliseconds ReplyTimeout() const { return replyTimeout_; }
     void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
@@ -57,6 +66,8 @@ class IPCClient : public QObject {
   signals:
     // The connection ended (server gone, stream refused, or Disconnect).
     void disconnected();
+    // BeginShutdown cut the wait of a running request short.
+    void waitShortened();
 
   protected:
     virtual void OnDisconnect() {}
@@ -85,6 +96,7 @@ class IPCClient : public QObject {
     bool deliveryScheduled_ = false;
     bool connected_ = false;
     std::chrono::milliseconds replyTimeout_ = kDefaultReplyTimeout;
+    std::optional<std::chrono::steady_clock::time_point> shutdownDeadline_;
     std::chrono::milliseconds connectTimeout_{5000};
     QString lastError_;
 };

@@ -24,7 +24,7 @@ QString EndpointName() {
 }
 
 bool IsValidEndpointName(const QString& name) {
-    if (name.isEmpty() || name.size() > 64 || name == "." || name == "..") {
+    if (name.isEmpty() || name.size() > kMaxEndpointName || name == "." || name == "..") {
         return false;
     }
     for (QChar c : name) {
@@ -35,6 +35,10 @@ bool IsValidEndpointName(const QString& name) {
         }
     }
     return true;
+}
+
+QString ControlEndpointName(const QString& name) {
+    return name + kControlSuffix;
 }
 
 #ifdef Q_OS_UNIX
@@ -84,8 +88,13 @@ std::optional<QString> ResolveEndpoint(const QString& name, QString* error) {
         }
         return std::nullopt;
     };
-    if (!IsValidEndpointName(name)) {
-        return refuse(QString("invalid endpoint name \"%1\"").arg(name));
+    const bool control = name.endsWith(kControlSuffix) &&
+                         IsValidEndpointName(name.chopped(int(sizeof kControlSuffix) - 1));
+    if (!control && !IsValidEndpointName(name)) {
+        return refuse(QString("invalid endpoint name \"%1\" (1 to %2 characters of A-Z, a-z, "
+                              "0-9, '.', '_', '-')")
+                          .arg(name)
+                          .arg(kMaxEndpointName));
     }
 #ifdef Q_OS_UNIX
     QByteArray folder;

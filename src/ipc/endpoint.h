@@ -9,15 +9,22 @@ namespace merix::ipc {
 inline constexpr char kDefaultEndpointName[] = "IPCCommServer";
 inline constexpr char kEndpointEnvironment[] = "FERRUM_ENDPOINT";
 
-// The endpoint name every client and the server use: FERRUM_ENDPOINT when set, else
-// "IPCCommServer".
+// Longest endpoint name, so that the control endpoint beside it fits a socket name of 64.
+inline constexpr int kMaxEndpointName = 60;
+inline constexpr char kControlSuffix[] = ".ctl";
+
+// The endpoint name every client and the server use: FERRUM_ENDPOINT when set and not empty,
+// else "IPCCommServer".
 QString EndpointName();
 
-// Whether `name` may name an endpoint: 1 to 64 characters of A-Z, a-z, 0-9, '.', '_', '-', and
-// not "." or "..".
+// Whether `name` may name an endpoint, on both sides: 1 to 60 characters of A-Z, a-z, 0-9, '.',
+// '_', '-', and not "." or "..".
 bool IsValidEndpointName(const QString& name);
+// The control endpoint beside `name`: "NAME.ctl".
+QString ControlEndpointName(const QString& name);
 
-// The address a local socket uses for `name`. On Unix it is a socket file in a folder only this
+// The address a local socket uses for `name` (an endpoint name, or the control endpoint beside
+// one). On Unix it is a socket file in a folder only this
 // user can create and reach: $XDG_RUNTIME_DIR/ferrum when the runtime folder is the user's own
 // with mode 0700, else /tmp/ferrum-<uid>; the folder is created with mode 0700 and refused
 // unless it is a real folder (no symlink) owned by the user with no access for others.

@@ -77,15 +77,32 @@ std::string DecodeErrorReason(const Packet& packet) {
 }
 
 void FrameDecoder::Feed(std::span<const uint8_t> bytes) {
+    const auto room = Prepare(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), room.begin());
+    Commit(bytes.size());
+}
+
+std::span<uint8_t> FrameDecoder::Prepare(size_t size) {
     if (broken_) {
-        return;
+        buffer_.clear();
+        consumed_ = 0;
     }
     // Drop what was consumed before growing, so the buffer holds at most one frame plus a read.
-    if (consumed_ > 0) {
+    // Between frames of a request and reply exchange that is all of it, and nothing moves.
+    if (consumed_ == buffer_.size()) {
+        buffer_.clear();
+        consumed_ = 0;
+    } else if (consumed_ > 0) {
         buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(consumed_));
         consumed_ = 0;
     }
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    prepared_ = buffer_.size();
+    buffer_.resize(prepared_ + size);
+    return std::span<uint8_t>(buffer_).subspan(prepared_);
+}
+
+void FrameDecoder::Commit(size_t size) {
+    buffer_.resize(broken_ ? 0 : prepared_ + std::min(size, buffer_.size() - prepared_));
 }
 
 FrameDecoder::Status FrameDecoder::Next(Packet& out, std::string& reason,

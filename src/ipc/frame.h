@@ -68,6 +68,10 @@ class FrameDecoder {
     enum class Status { NeedMore, Ready, Refused, Broken };
 
     void Feed(std::span<const uint8_t> bytes);
+    // Room for up to `size` more bytes, to be filled straight from a socket and then committed
+    // with the number of bytes that came (no copy between buffers).
+    std::span<uint8_t> Prepare(size_t size);
+    void Commit(size_t size);
     // Takes the next packet out of the buffered bytes.
     Status Next(Packet& out, std::string& reason, uint32_t* refusedRequestId = nullptr);
     size_t Buffered() const { return buffer_.size() - consumed_; }
@@ -76,6 +80,7 @@ class FrameDecoder {
   private:
     std::vector<uint8_t> buffer_;
     size_t consumed_ = 0;
+    size_t prepared_ = 0;  // where the bytes of Prepare start
     bool broken_ = false;
     std::string brokenReason_;
 };

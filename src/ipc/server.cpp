@@ -2,23 +2,33 @@
 
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <algorithm>
+#include <optional>
 
 #include "ipc/endpoint.h"
+#include "ipc/frame_writer.h"
 
 namespace merix::ipc {
 
 namespace {
-// Bytes taken from a socket before the decoder is drained again.
+// Bytes taken from a socket before the decoder is drained again; also the most a socket buffers
+// of what a client sent and the server has not taken yet.
 constexpr qint64 kReadChunk = 64 * 1024;
 }  // namespace
 
 struct IPCServer::Client {
     QLocalSocket* socket = nullptr;
     FrameDecoder decoder;
+    // Since when the client's pending output is over the limit.
+    std::optional<std::chrono::steady_clock::time_point> overLimitSince;
+    // A drain notification is on its way (bytesWritten can fire inside a write).
+    bool drainQueued = false;
 };
 
 IPCServer::IPCServer(QObject* parent) : QObject(parent), server_(this) {
     connect(&server_, &QLocalServer::newConnection, this, &IPCServer::OnNewConnection);
+    stuckCheck_.setInterval(1000);
+    connect(&stuckCheck_, &QTimer::timeout, this, &IPCServer::CheckStuckClients);
 }
 
 IPCServer::~IPCServer() {
@@ -86,7 +96,10 @@ void IPCServer::OnNewConnection() {
         client->socket = socket;
         socket->setParent(this);
         clients_.insert(id, client);
+        // What a client sends while its requests are not taken stays in the system's buffer.
+        socket->setReadBufferSize(kReadChunk);
         connect(socket, &QLocalSocket::readyRead, this, [this, id] { OnReadyRead(id); });
+        connect(socket, &QLocalSocket::bytesWritten, this, [this, id] { OnBytesWritten(id); });
         connect(socket, &QLocalSocket::disconnected, this, [this, id] { OnDisconnected(id); });
         emit clientConnected(id);
         // Bytes may have arrived with the connection.
@@ -102,11 +115,12 @@ void IPCServer::OnReadyRead(ClientId id) {
         return;
     }
     std::shared_ptr<Client> client = it.value();  // kept alive while the handler runs
-    while (client->socket->bytesAvailable() > 0) {
-        const QByteArray chunk = client->socket->read(kReadChunk);
-        client->decoder.Feed(std::span(reinterpret_cast<const uint8_t*>(chunk.constData()),
-                                       static_cast<size_t>(chunk.size())));
+    for (bool more = true; more;) {
         for (;;) {
+            // A client that does not take its replies gets no more of them until it does.
+            if (client->socket->bytesToWrite() > kClientOutputLimit) {
+                return;
+            }
             Packet packet;
             std::string reason;
             uint32_t refusedId = 0;
@@ -138,6 +152,86 @@ void IPCServer::OnReadyRead(ClientId id) {
                 return;
             }
         }
+        const qint64 available = std::min(client->socket->bytesAvailable(), kReadChunk);
+        more = available > 0;
+        if (more) {
+            const auto room = client->decoder.Prepare(size_t(available));
+            const qint64 got =
+                client->socket->read(reinterpret_cast<char*>(room.data()), available);
+            client->decoder.Commit(got > 0 ? size_t(got) : 0);
+        }
+    }
+}
+
+qint64 IPCServer::PendingOutput(ClientId id) const {
+    const auto it = clients_.find(id);
+    return it == clients_.end() ? 0 : it.value()->socket->bytesToWrite();
+}
+
+void IPCServer::OnBytesWritten(ClientId id) {
+    auto it = clients_.find(id);
+    if (it == clients_.end() || it.value()->drainQueued) {
+        return;
+    }
+    // Handled from the event loop: this can be emitted inside a write of SendPacket.
+    it.value()->drainQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            auto it = clients_.find(id);
+            if (it == clients_.end()) {
+                return;
+            }
+            it.value()->drainQueued = false;
+            CheckOutput(id);
+            const qint64 pending = it.value()->socket->bytesToWrite();
+            if (pending <= kClientOutputLimit) {
+                OnReadyRead(id);  // requests held back while the client was over its limit
+            }
+            if (pending == 0 && clients_.contains(id)) {
+                emit outputDrained(id);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void IPCServer::CheckOutput(ClientId id) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) {
+        return;
+    }
+    Client& client = *it.value();
+    const qint64 pending = client.socket->bytesToWrite();
+    if (pending <= kClientOutputLimit) {
+        client.overLimitSince.reset();
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!client.overLimitSince) {
+        client.overLimitSince = now;
+        if (!stuckCheck_.isActive()) {
+            stuckCheck_.start();
+        }
+    } else if (now - *client.overLimitSince >= kStuckClientGrace) {
+        DropClient(
+            id,
+            QString("it does not read: %1 bytes waiting for it for %2 s")
+                .arg(pending)
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(now - *client.overLimitSince)
+                         .count()));
+    }
+}
+
+void IPCServer::CheckStuckClients() {
+    bool anyOver = false;
+    for (ClientId id : clients_.keys()) {
+        CheckOutput(id);
+        if (auto it = clients_.find(id); it != clients_.end() && it.value()->overLimitSince) {
+            anyOver = true;
+        }
+    }
+    if (!anyOver) {
+        stuckCheck_.stop();
     }
 }
 
@@ -169,12 +263,9 @@ bool IPCServer::SendPacket(ClientId id, std::span<const uint8_t> packet) {
     if (it == clients_.end() || packet.size() > kMaxPacketSize) {
         return false;
     }
-    const auto frame = EncodeFrame(packet);
-    QLocalSocket* socket = it.value()->socket;
-    const qint64 written =
-        socket->write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size()));
-    socket->flush();
-    return written == qint64(frame.size());
+    const bool written = WriteFrame(*it.value()->socket, packet);
+    CheckOutput(id);
+    return written;
 }
 
 bool IPCServer::SendReply(ClientId client, uint32_t requestId, IPCMessage& response,

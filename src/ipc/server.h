@@ -5,6 +5,8 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <span>
@@ -16,9 +18,16 @@ class QLocalSocket;
 
 namespace merix::ipc {
 
+// Output a client has not taken yet, beyond what the system's socket buffer holds. Above this
+// the server reads no more requests of the client (so it makes no more replies for it); a client
+// that stays above it for kStuckClientGrace is dropped.
+inline constexpr qint64 kClientOutputLimit = 256 * 1024;
+inline constexpr std::chrono::milliseconds kStuckClientGrace{10000};
+
 // Listens on a named endpoint and hands every well-formed request to a handler. Frames that fail
 // the checks are refused with an error frame; a client whose stream cannot be framed any more is
-// dropped. Only processes of this user are accepted.
+// dropped. Only processes of this user are accepted. What a client does not read is bounded per
+// client (kClientOutputLimit).
 class IPCServer : public QObject {
     Q_OBJECT
   public:
@@ -49,6 +58,9 @@ class IPCServer : public QObject {
     bool SendPacket(ClientId client, std::span<const uint8_t> packet);
 
     bool HasClient(ClientId client) const { return clients_.contains(client); }
+    // Bytes sent to the client that wait in this process for the client to take them (0 for an
+    // unknown client).
+    qint64 PendingOutput(ClientId client) const;
     QList<ClientId> Clients() const { return clients_.keys(); }
     void DropClient(ClientId client, const QString& reason);
 
@@ -57,18 +69,25 @@ class IPCServer : public QObject {
     void clientDisconnected(quint64 client);
     // A frame or client was refused; the server keeps serving the others.
     void refused(quint64 client, const QString& reason);
+    // Everything sent to the client has left this process (PendingOutput is 0 again).
+    void outputDrained(quint64 client);
 
   private:
     struct Client;
     void OnNewConnection();
     void OnReadyRead(ClientId id);
     void OnDisconnected(ClientId id);
+    void OnBytesWritten(ClientId id);
+    // Notes a client over its output limit, and drops one that stayed over it too long.
+    void CheckOutput(ClientId id);
+    void CheckStuckClients();
 
     QLocalServer server_;
     QString path_;
     RequestHandler handler_;
     QHash<ClientId, std::shared_ptr<Client>> clients_;
     ClientId nextId_ = 0;
+    QTimer stuckCheck_;
 };
 
 }  // namespace merix::ipc

@@ -12,7 +12,16 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // bad input: a file missing, unreadable or rejected
 inline constexpr int kExitUsage = 2;
 
+struct CommandContext;
+
+// The commands that reach the PLC through the communication server (Qt): a build adds them when
+// it has them (main.cpp); without, their names answer that they are not built.
+struct LinkCommands {
+    int (*plc)(CommandContext&) = nullptr;
+};
+
 // Runs one command line; `args` are the arguments after the program name.
-int runMerixcfg(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runMerixcfg(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const LinkCommands& link = {});
 
 }  // namespace merix::cli

@@ -10,8 +10,4 @@ namespace merix::cli {
 // Runs `plc status|read|write` through `plc`, with the texts of `texts`.
 int runPlcOn(CommandContext& context, PlcAccess& plc, const TextService& texts);
 
-// `merixcfg plc`: runPlcOn through the communication server, in the language of the program's
-// settings.
-int runPlc(CommandContext& context);
-
 }  // namespace merix::cli

@@ -5,6 +5,7 @@
 #include "app/app_paths.h"
 #include "app/platform.h"
 #include "merixcfg/plc_command.h"
+#include "merixcfg/plc_link_command.h"
 #include "procedures/link_plc_access.h"
 
 namespace merix::cli {

@@ -4,12 +4,11 @@
 
 #include "merixcfg/commands.h"
 #include "merixcfg/merixcfg.h"
-#include "merixcfg/plc_command.h"
 
 namespace merix::cli {
 namespace {
 
-// Every command: one row each.
+// Every command: one row each. A command without a function is one of the LinkCommands.
 constexpr std::array kCommands{
     Command{"show", "FILE | --defaults",
             "print the 90 fields of a .txt or .cfg file (and the slot addresses of a .cfg file)",
@@ -26,16 +25,23 @@ constexpr std::array kCommands{
             runProfile},
     Command{"plc", "status | read OUT | write [--verify] IN [--slot N]",
             "through ferrum: show the PLC and a slot, read the slot into OUT, write IN to it",
-            runPlc},
+            nullptr},
 };
 
-void printUsage(std::ostream& out) {
+CommandFunction runnerOf(const Command& command, const LinkCommands& link) {
+    if (command.run)
+        return command.run;
+    return command.name == "plc" ? link.plc : nullptr;
+}
+
+void printUsage(std::ostream& out, const LinkCommands& link) {
     std::string text =
         "usage: merixcfg COMMAND ARGUMENTS\n"
         "Inspects and converts MERIX configuration files (.txt text, .cfg binary).\n\n";
     for (const Command& command : kCommands) {
         text += "  merixcfg " + std::string(command.name) + " " + std::string(command.synopsis) +
-                "\n      " + std::string(command.summary) + "\n";
+                "\n      " + std::string(command.summary) +
+                (runnerOf(command, link) ? "" : " (not in this build)") + "\n";
     }
     text +=
         "\nExit status: 0 success, 1 bad input (file missing, unreadable or rejected), 2 usage.\n";
@@ -48,13 +54,14 @@ bool isHelp(std::string_view arg) {
 
 }  // namespace
 
-int runMerixcfg(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runMerixcfg(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const LinkCommands& link) {
     if (args.empty()) {
         err << "merixcfg: no command given (see merixcfg --help)\n";
         return kExitUsage;
     }
     if (isHelp(args[0])) {
-        printUsage(out);
+        printUsage(out, link);
         return kExitOk;
     }
     const auto command = std::find_if(kCommands.begin(), kCommands.end(),
@@ -69,9 +76,15 @@ int runMerixcfg(const std::vector<std::string>& args, std::ostream& out, std::os
             << "  " << command->summary << '\n';
         return kExitOk;
     }
+    const CommandFunction run = runnerOf(*command, link);
+    if (!run) {
+        err << "merixcfg " << command->name
+            << ": not built (this merixcfg was built without the communication server link)\n";
+        return kExitFailure;
+    }
     CommandContext context{rest, out, err};
     try {
-        return command->run(context);
+        return run(context);
     } catch (const std::exception& e) {
         err << "merixcfg " << command->name << ": failed: " << e.what() << '\n';
         return kExitFailure;

@@ -94,6 +94,9 @@ PollStatus LinkPlcAccess::pollStatus() {
 }
 
 void LinkPlcAccess::release() {
+    // The goodbye may not hold a closing program for a reply wait when the server hangs.
+    if (link_)
+        link_->BeginShutdown();
     plc_.reset();
     pollList_.reset();
     link_.reset();

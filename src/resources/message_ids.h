@@ -1,6 +1,6 @@
 // Every message id of the configuration program, named once: 101 (the About entry of the system
-// menu) and 1000..1139. The texts are in app/message_table.cpp; the language file replaces them
-// under [Msg] MSG<id>.
+// menu), 1000..1139 and the program's own 1200..1218. The texts are in app/message_table.cpp; the
+// language file replaces them under [Msg] MSG<id>.
 #pragma once
 
 namespace merix {
@@ -148,6 +148,27 @@ inline constexpr int kPeriodRange200ns = 1136;
 inline constexpr int kWidthRange = 1137;
 inline constexpr int kStartAddressInRun = 1138;
 inline constexpr int kPlainOutput = 1139;
+// The program's own texts beyond the original table (file refusals, menus, box buttons, the
+// differences list, the signed edit's two messages), so that a language file replaces them too.
+inline constexpr int kMinusNotFirst = 1200;
+inline constexpr int kBadNumberFormat = 1201;
+inline constexpr int kUnsupportedSaveName = 1202;
+inline constexpr int kUnsupportedFileType = 1203;
+inline constexpr int kFileOperationFailed = 1204;
+inline constexpr int kHelpEntry = 1205;
+inline constexpr int kDifferencesEntry = 1206;
+inline constexpr int kDifferencesCaption = 1207;
+inline constexpr int kDifferencesField = 1208;
+inline constexpr int kDifferencesOnScreen = 1209;
+inline constexpr int kDifferencesInPlc = 1210;
+inline constexpr int kSaveFileCaption = 1211;
+inline constexpr int kOpenFileCaption = 1212;
+inline constexpr int kOkButton = 1213;
+inline constexpr int kYesButton = 1214;
+inline constexpr int kNoButton = 1215;
+inline constexpr int kBinaryFileFilter = 1216;
+inline constexpr int kTextFileFilter = 1217;
+inline constexpr int kAllFilesFilter = 1218;
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

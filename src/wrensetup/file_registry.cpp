@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "files/replace_file.h"
+
 namespace merix::wrensetup {
 
 namespace {
@@ -187,7 +189,9 @@ bool FileRegistry::commit() {
     if (!dirty_) {
         return true;
     }
-    if (!replaceWholeFile(options_.path, serializeHive(hive_), &diagnostic_, options_.failCommit)) {
+    std::string reason;
+    if (!files::replaceFile(options_.path, serializeHive(hive_), &reason)) {
+        diagnostic_ = "cannot replace " + options_.path + ": " + reason;
         return false;
     }
     dirty_ = false;

@@ -26,10 +26,9 @@ std::string storeFileFromEnvironment();
 struct StoreOptions {
     std::string path;
     std::chrono::milliseconds lockTimeout{10000};
-    // Failures to simulate: the n-th value change (write or remove, counted from 1) on the tool
-    // key, or a step of the commit.
+    // A failure to simulate: the n-th value change (write or remove, counted from 1) on the tool
+    // key. A step of the commit fails under a files::ScopedReplaceFault.
     int failValueChange = 0;
-    ReplaceFault failCommit = ReplaceFault::None;
 };
 
 class FileRegistry : public Registry {

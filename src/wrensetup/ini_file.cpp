@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "files/replace_file.h"
 #include "wrensetup/posix_file.h"
 #include "wrensetup/store_format.h"
 
@@ -131,7 +132,7 @@ bool FileIniWriter::writeString(const std::string& path, const std::string& sect
     if (readWholeFile(path, file, nullptr) == ReadStatus::Failed) {
         return false;
     }
-    return replaceWholeFile(path, setProfileString(file, section, key, value), nullptr);
+    return files::replaceFile(path, setProfileString(file, section, key, value));
 }
 
 }  // namespace merix::wrensetup

@@ -16,7 +16,7 @@ std::string setProfileString(std::string_view file, std::string_view section, st
                              std::string_view value);
 
 // Applies setProfileString to a file on disk, creating it when missing and replacing it as a
-// whole (see replaceWholeFile).
+// whole (see files::replaceFile).
 class FileIniWriter : public IniWriter {
   public:
     bool writeString(const std::string& path, const std::string& section, const std::string& key,

@@ -1,7 +1,8 @@
 #include "config/config_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "config/config_binary.h"
 #include "config/config_text.h"
 #include "config_samples.h"
+#include "files/replace_file.h"
 #include "temp_folder.h"
 
 namespace merix {
@@ -55,7 +57,7 @@ TEST_F(ConfigFileTest, BinaryRoundTripRestoresSlotAddressesTextDoesNot) {
     ASSERT_TRUE(saveConfigFile(saved, path("c.cfg")));
     ASSERT_TRUE(saveConfigFile(saved, path("c.txt")));
     EXPECT_EQ(fs::file_size(path("c.cfg")), 384u);
-    EXPECT_EQ(read("c.txt"), saved.fileText);
+    EXPECT_EQ(read("c.txt"), formatConfigText(saved));
 
     ModuleConfig fromBinary = startRecord();
     ASSERT_TRUE(loadConfigFile(fromBinary, path("c.cfg")));
@@ -69,24 +71,47 @@ TEST_F(ConfigFileTest, BinaryRoundTripRestoresSlotAddressesTextDoesNot) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"c.cfg", "c.txt"}));
 }
 
-TEST_F(ConfigFileTest, SaveReplacesAnExistingFile) {
+TEST_F(ConfigFileTest, SaveReplacesAnExistingFileAndKeepsItsMode) {
     write("c.txt", std::string(20000, 'x'));
-    ModuleConfig c;
+    fs::permissions(path("c.txt"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const ModuleConfig c;
     ASSERT_TRUE(saveConfigFile(c, path("c.txt")));
     EXPECT_EQ(read("c.txt").size(), 3660u);
+    EXPECT_EQ(fs::status(path("c.txt")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(entries(), (std::vector<std::string>{"c.txt"}));
+}
+
+// A save cut short at any step (a full disk half-way through, a failed flush or rename) leaves
+// the old file as it was and nothing beside it.
+TEST_F(ConfigFileTest, FailedSaveKeepsTheOldFile) {
+    using files::ReplaceFault;
+    const ModuleConfig c = samples::fullConfiguration();
+    for (const char* name : {"old.txt", "old.cfg"}) {
+        write(name, "the old content");
+        for (ReplaceFault step : {ReplaceFault::createTemp, ReplaceFault::writeHalf,
+                                  ReplaceFault::sync, ReplaceFault::rename}) {
+            const files::ScopedReplaceFault fault(step);
+            const ConfigFileResult saved = saveConfigFile(c, path(name));
+            EXPECT_EQ(saved.error, ConfigFileError::cannotWrite) << name << " " << int(step);
+            EXPECT_FALSE(saved.detail.empty()) << name << " " << int(step);
+            EXPECT_EQ(read(name), "the old content") << name << " " << int(step);
+        }
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"old.cfg", "old.txt"}));
+    EXPECT_TRUE(saveConfigFile(c, path("old.txt"))) << "the hook is gone with its scope";
 }
 
 TEST_F(ConfigFileTest, LoadRejectsWhatItsReaderRejectsAndKeepsTheRecord) {
     const ConfigBinary image = formatConfigBinary(samples::fullConfiguration());
     write("short.cfg", std::string(image.begin(), image.end() - 1));
-    ModuleConfig start;
-    formatConfigText(start);
+    const std::string startText = formatConfigText(ModuleConfig{});
     // The last value of the file lies past the 10000 bytes that are read.
-    std::string padded = start.fileText;
+    std::string padded = startText;
     padded.insert(padded.find("*--090--*"), 7000, ' ');
     write("padded.txt", padded);
-    std::string zero = start.fileText;
+    std::string zero = startText;
     zero[100] = '\0';
     write("zero.txt", zero);
     write("empty.txt", "");
@@ -130,15 +155,17 @@ TEST_F(ConfigFileTest, ReportsWhyAFileCannotBeUsed) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"folder.txt", "notes.TXT"}));
 }
 
-TEST_F(ConfigFileTest, UnreadableFileIsReported) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind root";
-    write("locked.txt", "x");
-    fs::permissions(path("locked.txt"), fs::perms::none);
-    ModuleConfig c;
-    const ConfigFileResult result = loadConfigFile(c, path("locked.txt"));
+TEST_F(ConfigFileTest, FileThatFailsToReadIsReported) {
+    // A regular file whose first read fails with an I/O error, whoever reads it.
+    const fs::path failing = "/proc/self/mem";
+    if (!fs::exists(failing))
+        GTEST_SKIP() << "no " << failing;
+    fs::create_symlink(failing, path("failing.txt"));
+    ModuleConfig c = samples::fullConfiguration();
+    const ConfigFileResult result = loadConfigFile(c, path("failing.txt"));
     EXPECT_EQ(result.error, ConfigFileError::cannotRead);
-    EXPECT_NE(result.reason().find("ermission"), std::string::npos) << result.reason();
+    EXPECT_EQ(result.reason(), "cannot read: " + std::string(std::strerror(EIO)));
+    EXPECT_EQ(c.persistent(), samples::fullConfiguration().persistent());
 }
 
 }  // namespace

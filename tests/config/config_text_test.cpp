@@ -35,9 +35,7 @@ std::string withValue(std::string text, int entry, const std::string& value) {
 }
 
 TEST(ConfigTextFormat, StartValuesGiveTheReferenceFileByteForByte) {
-    ModuleConfig config;
-    formatConfigText(config);
-    const std::string& text = config.fileText;
+    const std::string text = formatConfigText(ModuleConfig{});
 
     EXPECT_EQ(text.size(), 3660u);
     EXPECT_EQ(text, startValueFile());
@@ -60,17 +58,6 @@ TEST(ConfigTextFormat, StartValuesGiveTheReferenceFileByteForByte) {
     }
 }
 
-TEST(ConfigTextFormat, ChangesNothingButTheFileText) {
-    ModuleConfig config = samples::fullConfiguration();
-    config.fileText = "previous";
-    const ModuleConfig before = config;
-    formatConfigText(config);
-    EXPECT_NE(config.fileText, "previous");
-    config.fileText = before.fileText;
-    EXPECT_EQ(config.persistent(), before.persistent());
-    EXPECT_EQ(config.slotBase, before.slotBase);
-}
-
 TEST(ConfigTextFormat, PrintsEachFormAsTheFileDoes) {
     PersistentConfig config;
     config.inputMode[1] = 0xFFFFFFFF;  // four-byte mode codes print signed
@@ -79,7 +66,7 @@ TEST(ConfigTextFormat, PrintsEachFormAsTheFileDoes) {
     config.profile[0].locPosition = 0x80000120;
     config.segSpeed[1][3] = EmptyValue;
     config.presetValue[2] = 0x1a;  // not a decimal digit: printed as it is
-    const std::string text = configText(config);
+    const std::string text = formatConfigText(config);
     for (const char* entry :
          {"BInputMode=-1;", "A YXY=65535;", "C TimeS=255;", "A Location Position=80000120;",
           "C4 Speed Set=ffffffff;", "C CSet=1a;"}) {
@@ -92,16 +79,13 @@ TEST(ConfigTextRoundTrip, EveryValueTheEditorsAllowSurvives) {
     saved.profile[1] = {0x2000, 0x1, 0x50000, 0x6550, 0, 0, 0x8388607};
     saved.pulseMode[1] = {3, 0, 1, 0};
     saved.segPosition[1][0] = 0x80000001;
-    formatConfigText(saved);
 
     ModuleConfig loaded;
-    ASSERT_TRUE(parseConfigText(loaded, saved.fileText));
+    ASSERT_TRUE(parseConfigText(loaded, formatConfigText(saved)));
     EXPECT_EQ(loaded.persistent(), saved.persistent());
 
-    ModuleConfig fresh;
-    formatConfigText(fresh);
     ModuleConfig reloaded = samples::fullConfiguration();
-    ASSERT_TRUE(parseConfigText(reloaded, fresh.fileText));
+    ASSERT_TRUE(parseConfigText(reloaded, formatConfigText(ModuleConfig{})));
     EXPECT_EQ(reloaded.persistent(), PersistentConfig{});
 }
 
@@ -110,9 +94,8 @@ TEST(ConfigTextRoundTrip, EmptySegmentsComeBackAsZero) {
     saved.pulseMode[0].segCount = 2;
     for (int j = 3; j < 8; ++j)
         saved.segSpeed[0][j] = saved.segPosition[0][j] = EmptyValue;
-    formatConfigText(saved);
     ModuleConfig loaded;
-    ASSERT_TRUE(parseConfigText(loaded, saved.fileText));
+    ASSERT_TRUE(parseConfigText(loaded, formatConfigText(saved)));
     for (int j = 3; j < 8; ++j) {
         EXPECT_EQ(loaded.segSpeed[0][j], 0u);
         EXPECT_EQ(loaded.segPosition[0][j], 0u);
@@ -175,9 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ConfigTextRead, LabelsAndSectionLinesAreNotExamined) {
-    ModuleConfig saved = samples::fullConfiguration();
-    formatConfigText(saved);
-    std::string edited = saved.fileText;
+    const ModuleConfig saved = samples::fullConfiguration();
+    std::string edited = formatConfigText(saved);
     edited.replace(edited.find("A Start Speed"), 13, "Startgeschwindigkeit");
     edited.replace(edited.find(" InputMode Config "), 18, "anything at all");
     edited.replace(edited.find("*--041--*"), 9, "#41");
@@ -198,11 +180,9 @@ TEST(ConfigTextRead, LeavesApplicationStateAlone) {
     ModuleConfig config = samples::fullConfiguration();
     config.slotBase = {1, 2, 3, 4};
     config.curSlot = 2;
-    config.fileText = "kept";
     ASSERT_TRUE(parseConfigText(config, startValueFile()));
     EXPECT_EQ(config.slotBase, (std::array<uint16_t, 4>{1, 2, 3, 4}));
     EXPECT_EQ(config.curSlot, 2);
-    EXPECT_EQ(config.fileText, "kept");
     EXPECT_EQ(config.persistent(), PersistentConfig{});
 }
 

@@ -98,6 +98,39 @@ TEST_F(DispatcherFixture, UnusedTypesGetTheNeutralReplyOfTheirShape) {
     EXPECT_EQ(loaded.values, (std::array<uint32_t, 4>{}));
 }
 
+// What the documents promise of a transfer reply: info1 and every status hold the result, the
+// client's code and the other fields come back unchanged, a set bit 7 of the flags is dropped,
+// and the request id (0 or reused) is echoed.
+TEST_F(DispatcherFixture, TransferRepliesCarryTheResultAndReturnTheClientsFields) {
+    for (const uint32_t connectionId : {connection, connection + 100}) {
+        TransferList list(false, new MemoryItem(kAreaSystem, 15, 1, 1));
+        list.info2 = 0x1234;
+        list.Item(0)->code = 0xBEEF;
+        list.Item(0)->mark = 7;
+        IPCTransferReq req(connectionId, &list, 0, nullptr);
+        for (const uint32_t id : {0u, 9u, 9u}) {
+            ipc::Packet sent = request(req, id);
+            // The list's flags byte: after the header, three u32 and 22 bytes of list header.
+            constexpr size_t kFlagsOffset = ipc::kHeaderSize + 12 + 22;
+            ASSERT_EQ(sent.bytes[kFlagsOffset], 0);
+            sent.bytes[kFlagsOffset] |= 0x80;  // no client of ours sends it
+            const ipc::Packet reply = answer(sent);
+            EXPECT_EQ(reply.header.requestId, id);
+            TransferList back(false, new MemoryItem(kAreaSystem, 15, 1, 1));
+            IPCTransferResp resp(&back);
+            ASSERT_TRUE(resp.Unpack(reply.bytes));
+            const uint32_t result = connectionId == connection ? 0u : 1u;
+            EXPECT_EQ(reply.header.result, result);
+            EXPECT_EQ(back.info1, result);
+            EXPECT_EQ(back.Item(0)->status, result);
+            EXPECT_EQ(back.Item(0)->code, 0xBEEF);
+            EXPECT_EQ(back.Item(0)->mark, 7);
+            EXPECT_EQ(back.info2, 0x1234);
+            EXPECT_EQ(reply.bytes[ipc::kHeaderSize + 22] & 0x80, 0) << "as the reply carries it";
+        }
+    }
+}
+
 TEST_F(DispatcherFixture, TypesAClientNeverSendsAreRefused) {
     for (uint16_t type : {0, 18, 22, 26, 34, 36, 39, 41, 47, 0xFFFF}) {
         const ipc::Packet p = packetOf(

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "ferrum/server_core.h"
 #include "ipc/message.h"
@@ -118,6 +119,30 @@ TEST_F(CoreFixture, PollsCarryDataOnceInAndReportAPlcThatDoesNotAnswer) {
     EXPECT_TRUE(core.pollAll().empty());
 }
 
+// A client that is not ready keeps one unsent update per list, with the latest data.
+TEST_F(CoreFixture, UpdatesOfAClientThatIsNotReadyAreCoalescedPerList) {
+    const uint32_t id = core.openConnection(1, 0);
+    const uint32_t other = core.openConnection(2, 0);
+    ASSERT_NE(core.registerPoll(1, id, 10, list(false, {wordItem(5000, {0})})), 0u);
+    ASSERT_NE(core.registerPoll(1, id, 11, list(false, {byteItem(266)})), 0u);
+    ASSERT_NE(core.registerPoll(2, other, 20, list(false, {byteItem(266)})), 0u);
+    const auto onlyClient2 = [](ClientId client) { return client == 2; };
+    for (uint16_t value = 1; value <= 3; ++value) {
+        auto write = list(true, {wordItem(5000, {value})});
+        ASSERT_EQ(core.transfer(2, other, write), kOk);
+        const auto updates = core.pollAll(onlyClient2);
+        ASSERT_EQ(updates.size(), 1u);
+        EXPECT_EQ(updates[0].client, 2u) << "the ready client is served every period";
+    }
+    const auto waiting = core.takeUpdates(1);
+    ASSERT_EQ(waiting.size(), 2u) << "one update per list, not one per period";
+    EXPECT_EQ(waiting[0].cookie, 10u);
+    EXPECT_EQ(waiting[0].list.items[0].access.data, (std::vector<uint8_t>{3, 0})) << "latest";
+    EXPECT_EQ(waiting[1].cookie, 11u);
+    EXPECT_TRUE(core.takeUpdates(1).empty()) << "taken updates count as sent";
+    EXPECT_TRUE(core.takeUpdates(2).empty());
+}
+
 TEST_F(CoreFixture, PollsOfOneClientAreBounded) {
     const uint32_t id = core.openConnection(1, 0);
     std::vector<ListItem> tooMany(kMaxPollItems + 1, byteItem(266));
@@ -224,6 +249,20 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_THAT(logs[0], HasSubstr("refused"));
     EXPECT_TRUE(std::filesystem::exists(state + ".refused"));
+
+    // A hard kill in the middle of a save leaves its temporary file (FILE.tmp from earlier
+    // versions): the next start removes them, and nothing else.
+    std::ofstream(state + ".tmp") << "half a state";
+    std::ofstream(state + ".tmp-4711") << "half a state";
+    std::ofstream(state + ".tmp-other") << "not ours";
+    logs.clear();
+    { ServerCore core(builtInConfig(state), log); }
+    EXPECT_FALSE(std::filesystem::exists(state + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(state + ".tmp-4711"));
+    EXPECT_TRUE(std::filesystem::exists(state + ".tmp-other"));
+    ASSERT_GE(logs.size(), 2u);
+    EXPECT_THAT(logs[0], HasSubstr("removed " + state + ".tmp-4711"));
+    EXPECT_THAT(logs[1], HasSubstr("removed " + state + ".tmp left by an unfinished save"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ferrum/link_config.h"
 #include "ferrum/simulated_plc.h"
 #include "ferrum/state_file.h"
+#include "files/replace_file.h"
 #include "temp_folder.h"
 
 namespace merix::ferrum {
@@ -395,10 +396,22 @@ TEST_F(StateFileTest, RoundTripsThroughAnAtomicReplace) {
     ASSERT_EQ(saveStateFile(path(), 90, memory), "");
     memory[0] = 2;
     ASSERT_EQ(saveStateFile(path(), 90, memory), "");
-    EXPECT_FALSE(std::filesystem::exists(path() + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
     const StateLoad load = loadStateFile(path(), 90, kRWords);
     ASSERT_TRUE(load.words) << load.message;
     EXPECT_EQ(*load.words, memory);
+}
+
+TEST_F(StateFileTest, SaveCutShortHalfWayKeepsTheOldState) {
+    const std::vector<uint16_t> old(kRWords, 0x1111);
+    ASSERT_EQ(saveStateFile(path(), 90, old), "");
+    {
+        const files::ScopedReplaceFault fault(files::ReplaceFault::writeHalf);
+        EXPECT_NE(saveStateFile(path(), 90, std::vector<uint16_t>(kRWords, 0x2222)), "");
+    }
+    const StateLoad load = loadStateFile(path(), 90, kRWords);
+    ASSERT_TRUE(load.words) << load.message;
+    EXPECT_EQ(*load.words, old);
 }
 
 TEST_F(StateFileTest, RefusesTornAndForeignFilesAndMovesThemAside) {

@@ -119,22 +119,34 @@ TEST(FrameDecoder, ReassemblesFramesFedByteByByte) {
     const Bytes second = Frame({18, FrameKind::Notice, 0, 0}, {9});
     stream.insert(stream.end(), second.begin(), second.end());
 
-    FrameDecoder decoder;
-    std::vector<Packet> got;
-    for (uint8_t byte : stream) {
-        decoder.Feed(std::span(&byte, 1));
-        Packet packet;
-        std::string why;
-        while (decoder.Next(packet, why) == FrameDecoder::Status::Ready) {
-            got.push_back(packet);
+    // Fed byte by byte, and read the way the sockets do: room for more than then arrives, the
+    // rest of the room scribbled on and left uncommitted.
+    for (const bool prepared : {false, true}) {
+        FrameDecoder decoder;
+        std::vector<Packet> got;
+        for (uint8_t byte : stream) {
+            if (prepared) {
+                const auto room = decoder.Prepare(4);
+                std::fill(room.begin(), room.end(), 0xEE);
+                room[0] = byte;
+                decoder.Commit(1);
+            } else {
+                decoder.Feed(std::span(&byte, 1));
+            }
+            Packet packet;
+            std::string why;
+            while (decoder.Next(packet, why) == FrameDecoder::Status::Ready) {
+                got.push_back(packet);
+            }
         }
+        ASSERT_EQ(got.size(), 2u) << prepared;
+        EXPECT_EQ(got[0].header.type, 21);
+        EXPECT_EQ(got[0].header.requestId, 7u);
+        EXPECT_EQ(got[0].header.result, 3u);
+        EXPECT_EQ(Bytes(got[0].Body().begin(), got[0].Body().end()), (Bytes{1, 2, 3}));
+        EXPECT_EQ(got[1].header.kind, FrameKind::Notice);
+        EXPECT_EQ(got[1].bytes, Bytes(second.begin() + 4, second.end())) << prepared;
     }
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].header.type, 21);
-    EXPECT_EQ(got[0].header.requestId, 7u);
-    EXPECT_EQ(got[0].header.result, 3u);
-    EXPECT_EQ(Bytes(got[0].Body().begin(), got[0].Body().end()), (Bytes{1, 2, 3}));
-    EXPECT_EQ(got[1].header.kind, FrameKind::Notice);
 }
 
 TEST(FrameDecoder, RefusesBadLengthsForGood) {

@@ -343,14 +343,18 @@ TEST(Endpoint, SocketFolderMustBeTheUsersOwnAndClosed) {
     EXPECT_FALSE(ResolveEndpoint("IPCCommServer", &why));
     EXPECT_NE(why.indexOf("not a folder"), -1) << why.toStdString();
 
-    for (const char* bad : {"", "a/b", "..", "with space", "x\\y"}) {
-        EXPECT_FALSE(ResolveEndpoint(bad, &why)) << bad;
+    for (const QString& bad : {QString(""), QString("a/b"), QString(".."), QString("with space"),
+                               QString("x\\y"), QString(61, 'n'), QString(61, 'n') + ".ctl"}) {
+        EXPECT_FALSE(ResolveEndpoint(bad, &why)) << bad.toStdString();
     }
     if (saved.isEmpty()) {
         qunsetenv("XDG_RUNTIME_DIR");
     } else {
         qputenv("XDG_RUNTIME_DIR", saved);
     }
+    // The longest name and its control endpoint: one rule for client and server.
+    EXPECT_TRUE(ResolveEndpoint(QString(60, 'n'), &why)) << why.toStdString();
+    EXPECT_TRUE(ResolveEndpoint(ControlEndpointName(QString(60, 'n')), &why)) << why.toStdString();
 }
 
 TEST(Endpoint, NameComesFromTheEnvironmentWhenSet) {
@@ -359,6 +363,8 @@ TEST(Endpoint, NameComesFromTheEnvironmentWhenSet) {
     EXPECT_EQ(EndpointName(), "IPCCommServer");
     qputenv(kEndpointEnvironment, "private-1");
     EXPECT_EQ(EndpointName(), "private-1");
+    qputenv(kEndpointEnvironment, "");
+    EXPECT_EQ(EndpointName(), "IPCCommServer") << "empty means the standard endpoint";
     if (saved.isEmpty()) {
         qunsetenv(kEndpointEnvironment);
     } else {

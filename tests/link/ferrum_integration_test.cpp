@@ -8,7 +8,9 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
+#include <csignal>
 #include <cstring>
 
 #include <unistd.h>
@@ -152,6 +154,39 @@ TEST_F(FerrumTest, RequestsFailAtOnceWhenTheServerStops) {
     TransferList list(false, new MemoryItem(kAreaSystem, 15, 1, 1));
     EXPECT_NE(plc_.Transfer(&list, 0), 0u);
     EXPECT_LT(clock.elapsed(), 1000);
+    plc_.link = nullptr;
+}
+
+// Closing while the server hangs: the goodbye, the close and a transfer that is waiting share
+// the short shutdown wait instead of a reply wait each.
+TEST_F(FerrumTest, ClosingDoesNotWaitOutTheReplyWaitOfAHangingServer) {
+    Start();
+    ASSERT_EQ(link_.ReplyTimeout(), ipc::kDefaultReplyTimeout);
+    ASSERT_EQ(::kill(pid_t(server_->pid()), SIGSTOP), 0);
+    QElapsedTimer clock;
+    clock.start();
+    link_.BeginShutdown();
+    { PlcConnection goodbye(&link_, connectionId_); }  // says goodbye (type 17) as it goes
+    EXPECT_EQ(link_.CloseConnection(0, connectionId_), kNoReply);
+    EXPECT_FALSE(link_.IsConnected()) << "given up once the shutdown wait ran out";
+    EXPECT_LT(clock.elapsed(), ipc::kDefaultReplyTimeout.count() / 5);
+    ::kill(pid_t(server_->pid()), SIGCONT);
+    plc_.link = nullptr;
+}
+
+TEST_F(FerrumTest, ShutdownCutsARunningWaitShort) {
+    Start();
+    ASSERT_EQ(server_->ctl({"latency", "20000"}).first, 0);
+    QTimer::singleShot(100, &link_, [&] { link_.BeginShutdown(); });  // as a close event would
+    QElapsedTimer clock;
+    clock.start();
+    TransferList list(false, new MemoryItem(kAreaSystem, 15, 1, 1));
+    EXPECT_EQ(plc_.Transfer(&list, 0), kNoReply);
+    EXPECT_LT(clock.elapsed(), 5000) << "the transfer's latency is 20 s";
+    EXPECT_FALSE(link_.IsConnected());
+    clock.restart();
+    EXPECT_EQ(link_.OpenConnection(0, 0), 0u);
+    EXPECT_LT(clock.elapsed(), 100) << "later requests fail at once";
     plc_.link = nullptr;
 }
 

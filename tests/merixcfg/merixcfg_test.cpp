@@ -1,4 +1,5 @@
 #include "merixcfg/merixcfg.h"
+#include "merixcfg/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,29 @@ TEST_F(MerixcfgTest, HelpListsEveryCommand) {
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(run({"image", "--help"}).out.substr(0, 22), "usage: merixcfg image ");
+}
+
+// `plc` reaches the PLC through the communication server: a build adds it, a build without says
+// so instead of failing to link.
+TEST_F(MerixcfgTest, PlcRunsOnlyWhereTheBuildRegisteredIt) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runMerixcfg({"plc", "status"}, out, err), kExitFailure);
+    EXPECT_EQ(err.str(),
+              "merixcfg plc: not built (this merixcfg was built without the communication server "
+              "link)\n");
+    EXPECT_NE(run({"--help"}).out.find("write IN to it (not in this build)\n"), std::string::npos);
+
+    static std::vector<std::string> seen;
+    LinkCommands link;
+    link.plc = [](CommandContext& context) {
+        seen.assign(context.args.begin(), context.args.end());
+        return 7;
+    };
+    std::ostringstream out2, err2;
+    EXPECT_EQ(runMerixcfg({"plc", "read", "x.txt"}, out2, err2, link), 7);
+    EXPECT_EQ(seen, (std::vector<std::string>{"read", "x.txt"}));
+    EXPECT_EQ(runMerixcfg({"--help"}, out2, err2, link), kExitOk);
+    EXPECT_EQ(out2.str().find("(not in this build)"), std::string::npos);
 }
 
 TEST_F(MerixcfgTest, ShowDefaultsEqualsShowOfASavedStartValueFile) {

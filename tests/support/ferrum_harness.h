@@ -145,6 +145,8 @@ class Ferrum {
 
     // Whether the server came up and serves both its endpoints.
     bool up() const { return up_; }
+    // The server's process id (for signals: a server stopped with SIGSTOP hangs).
+    qint64 pid() const { return server_.processId(); }
     const QString& endpoint() const { return endpoint_.endpoint(); }
     QProcess& process() { return server_; }
 

@@ -1,18 +1,24 @@
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace merix::test {
 
+// A name nobody else uses: create_directory fails on one that exists, so the loop picks anew.
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merix-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        ADD_FAILURE() << "cannot create " << pattern;
-    path_ = pattern;
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::error_code error;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path_ = std::filesystem::temp_directory_path(error) /
+                ("merix-test-" + std::to_string(generator() % 1000000000000));
+        if (std::filesystem::create_directory(path_, error))
+            return;
+    }
+    ADD_FAILURE() << "cannot create a folder like " << path_ << ": " << error.message();
 }
 
 TempFolder::~TempFolder() {

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "files/replace_file.h"
 #include "temp_folder.h"
 #include "wrensetup/file_registry.h"
 #include "wrensetup/ini_file.h"
@@ -229,23 +230,23 @@ TEST_F(FileStore, InterruptedOperationLeavesStoreUnchanged) {
     struct Case {
         const char* arguments;
         int failValueChange;
-        ReplaceFault failCommit;
+        files::ReplaceFault failCommit;
     };
     const Case cases[] = {
-        {"/installNew;;;;", 1, ReplaceFault::None},  // the entry
-        {"/installNew;;;;", 2, ReplaceFault::None},  // InstallList
-        {"/installNew;;;;", 3, ReplaceFault::None},  // NextInstall
-        {"/installNew;;;;", 0, ReplaceFault::CreateTemp},
-        {"/installNew;;;;", 0, ReplaceFault::WriteHalf},
-        {"/installNew;;;;", 0, ReplaceFault::Sync},
-        {"/installNew;;;;", 0, ReplaceFault::Rename},
-        {"/uninstallBeta", 1, ReplaceFault::None},  // the first removal
-        {"/uninstallBeta", 3, ReplaceFault::None},  // the last removal
-        {"/uninstallBeta", 5, ReplaceFault::None},  // rewriting b
-        {"/uninstallBeta", 6, ReplaceFault::None},  // InstallList
-        {"/uninstallBeta", 7, ReplaceFault::None},  // NextInstall
-        {"/uninstallBeta", 0, ReplaceFault::WriteHalf},
-        {"/uninstallBeta", 0, ReplaceFault::Rename},
+        {"/installNew;;;;", 1, files::ReplaceFault::none},  // the entry
+        {"/installNew;;;;", 2, files::ReplaceFault::none},  // InstallList
+        {"/installNew;;;;", 3, files::ReplaceFault::none},  // NextInstall
+        {"/installNew;;;;", 0, files::ReplaceFault::createTemp},
+        {"/installNew;;;;", 0, files::ReplaceFault::writeHalf},
+        {"/installNew;;;;", 0, files::ReplaceFault::sync},
+        {"/installNew;;;;", 0, files::ReplaceFault::rename},
+        {"/uninstallBeta", 1, files::ReplaceFault::none},  // the first removal
+        {"/uninstallBeta", 3, files::ReplaceFault::none},  // the last removal
+        {"/uninstallBeta", 5, files::ReplaceFault::none},  // rewriting b
+        {"/uninstallBeta", 6, files::ReplaceFault::none},  // InstallList
+        {"/uninstallBeta", 7, files::ReplaceFault::none},  // NextInstall
+        {"/uninstallBeta", 0, files::ReplaceFault::writeHalf},
+        {"/uninstallBeta", 0, files::ReplaceFault::rename},
     };
     for (const char* install : {"/installAlpha", "/installBeta", "/installGamma"}) {
         ASSERT_EQ(runOnce(install).exitCode, 0);
@@ -255,7 +256,7 @@ TEST_F(FileStore, InterruptedOperationLeavesStoreUnchanged) {
     for (const Case& c : cases) {
         StoreOptions opts = options();
         opts.failValueChange = c.failValueChange;
-        opts.failCommit = c.failCommit;
+        const files::ScopedReplaceFault fault(c.failCommit);
         EXPECT_EQ(runOnce(c.arguments, opts).exitCode, 1)
             << c.arguments << " " << c.failValueChange;
         EXPECT_EQ(readFile(path()), before) << c.arguments << " " << c.failValueChange;
@@ -266,10 +267,9 @@ TEST_F(FileStore, InterruptedOperationLeavesStoreUnchanged) {
 }
 
 TEST_F(FileStore, InterruptedFirstInstallLeavesNoStore) {
-    for (ReplaceFault fault : {ReplaceFault::WriteHalf, ReplaceFault::Rename}) {
-        StoreOptions opts = options();
-        opts.failCommit = fault;
-        EXPECT_EQ(runOnce("/installNew", opts).exitCode, 1);
+    for (files::ReplaceFault step : {files::ReplaceFault::writeHalf, files::ReplaceFault::rename}) {
+        const files::ScopedReplaceFault fault(step);
+        EXPECT_EQ(runOnce("/installNew").exitCode, 1);
         EXPECT_FALSE(std::filesystem::exists(path()));
     }
 }

@@ -1,0 +1,234 @@
+"""Screenshots of Z4-MERIX for the user guide, taken on the virtual display of with-display.sh
+against the bundled simulator (a ferrum on a private endpoint), reaching every dialog as a user
+does: through its buttons, the window's context menu, the consistency label and the run-mode
+dialog of a start-up that finds no module. Run by scripts/screenshots.sh."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+from atspi_driver import (Program, Timeout, click, find, find_all, pick, press_keys,  # noqa: E402
+                          showing, top_windows, wait_text, wait_until, window_id)
+from config_files import plain_input_a  # noqa: E402
+from ferrum_server import Ferrum  # noqa: E402
+from Xlib import X, display as xdisplay  # noqa: E402
+
+MAIN = "MERIX Config"
+NO_MODULE = "[link PLC1]\ntype = 90\nmodules = none\n"
+
+
+class Shooter:
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.taken, self.skipped = [], []
+
+    def shoot(self, program, title, name):
+        """Saves the window titled `title` as NAME.png, once it has painted."""
+        time.sleep(0.7)  # let the window finish painting (fonts, pictures, the first status)
+        path = os.path.join(self.folder, f"{name}.png")
+        subprocess.run(["import", "-window", str(window_id(title, program.pid)), "-strip", path],
+                       check=True, timeout=30)
+        self.taken.append(path)
+        print(f"  {path}")
+
+    def shoot_with_popups(self, program, title, name):
+        """Saves the window titled `title` together with the popups (menus) it shows now."""
+        time.sleep(0.7)
+        screen = xdisplay.Display()
+        try:
+            main = screen.create_resource_object("window", window_id(title, program.pid))
+            boxes = [absolute_box(main)] + [absolute_box(w) for w in popups(screen, program.pid)]
+        finally:
+            screen.close()
+        left, top = min(b[0] for b in boxes), min(b[1] for b in boxes)
+        right, bottom = max(b[2] for b in boxes), max(b[3] for b in boxes)
+        path = os.path.join(self.folder, f"{name}.png")
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{right - left}x{bottom - top}+{left}+{top}", "+repage", "-strip", path],
+                       check=True, timeout=30)
+        self.taken.append(path)
+        print(f"  {path}")
+
+    def skip(self, name, why):
+        self.skipped.append(name)
+        print(f"  skipped {name}: {why}")
+
+
+def absolute_box(window):
+    geometry = window.get_geometry()
+    return geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height
+
+
+def popups(screen, pid):
+    """The mapped override-redirect windows (menus, tool tips) of process `pid`."""
+    net_pid = screen.intern_atom("_NET_WM_PID")
+    found = []
+    for window in screen.screen().root.query_tree().children:
+        attributes = window.get_attributes()
+        if attributes.map_state != X.IsViewable or not attributes.override_redirect:
+            continue
+        owner = window.get_full_property(net_pid, X.AnyPropertyType)
+        if owner is not None and owner.value[0] == pid:
+            found.append(window)
+    return found
+
+
+def shown_titles(program):
+    return {w.name for w in top_windows(program.app) if showing(w)}
+
+
+def open_dialog(program, opener):
+    """Runs `opener` and returns the accessible and title of the window that it opens."""
+    before = shown_titles(program)
+    opener()
+    title = wait_until(lambda: next(iter(shown_titles(program) - before), None),
+                       "a dialog to open")
+    return program.window(title), title
+
+
+def close_dialog(program, dialog, title):
+    for caption in ("确定", "取消", "OK", "Cancel", "Close"):
+        buttons = find_all(dialog, role="push button", name=caption)
+        if buttons:
+            click(buttons[0])
+            break
+    else:
+        program.close(title)
+    wait_until(lambda: title not in shown_titles(program), f"{title!r} to close")
+
+
+def online_shots(shooter, bin_folder):
+    ferrum = Ferrum(os.path.join(bin_folder, "ferrum"))
+    program = Program([os.path.join(bin_folder, "Z4-MERIX")], env=ferrum.env)
+    try:
+        window = program.window(MAIN)
+        wait_text(find(window, description="通讯状态:"), "连接")
+        wait_text(find(window, description="数据传输状态:"), "--待操作--")
+        wait_text(find(window, description="数据一致:"), "相同")
+        shooter.shoot(program, MAIN, "main-window")
+
+        # About: the window's context menu (the platform has no system menu here).
+        try:
+            width, height = window.queryComponent().getSize()
+            pick(window, button=3, at=(width // 2, height - 60))
+            shooter.shoot_with_popups(program, MAIN, "context-menu")
+            # The menu is a popup, which Qt keeps off the accessibility bus: its mnemonic.
+            dialog, title = open_dialog(program, lambda: press_keys("a"))
+            shooter.shoot(program, title, "about")
+            close_dialog(program, dialog, title)
+        except (Timeout, AssertionError) as error:
+            shooter.skip("about", error)
+
+        try:
+            dialog, title = open_dialog(program, lambda: click(
+                find(window, role="push button", name="文件操作")))
+            shooter.shoot(program, title, "file-operations")
+            close_dialog(program, dialog, title)
+        except (Timeout, AssertionError) as error:
+            shooter.skip("file-operations", error)
+        try:
+            differences_shot(shooter, program, window)
+        except (Timeout, AssertionError) as error:
+            shooter.skip("differences", error)
+        program.close(MAIN)
+        program.wait_exit()
+    finally:
+        program.stop()
+        ferrum.stop()
+
+
+def differences_shot(shooter, program, window):
+    """Loads a configuration that differs from the PLC's and opens the list of differences."""
+    folder = tempfile.mkdtemp(prefix="merix-screenshots-")
+    try:
+        click(find(window, role="push button", name="文件操作"))
+        dialog = program.window("文件操作")
+        click(find(dialog, role="push button", name="配置读取..."))
+        program.choose_file(plain_input_a(folder))
+        find(dialog, shows="读取操作成功...")
+        program.close("文件操作")
+        consistency = find(window, description="数据一致:")
+        wait_text(consistency, "不同")
+        shooter.shoot(program, MAIN, "main-window-differs")
+        listing, title = open_dialog(program, lambda: pick(consistency))
+        shooter.shoot(program, title, "differences")
+        close_dialog(program, listing, title)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def offline_shots(shooter, bin_folder):
+    ferrum = Ferrum(os.path.join(bin_folder, "ferrum"), NO_MODULE)
+    program = Program([os.path.join(bin_folder, "Z4-MERIX")], env=ferrum.env)
+    try:
+        window = program.window(MAIN)
+        try:
+            dialog = program.window("应用程序运行模式")
+        except Timeout as error:
+            shooter.skip("run-mode", error)
+            return
+        shooter.shoot(program, "应用程序运行模式", "run-mode")
+        click(find(dialog, role="push button", name="确定"))
+        wait_text(find(window, description="通讯状态:"), "...")
+        shooter.shoot(program, MAIN, "main-window-offline")
+        program.close(MAIN)
+        program.wait_exit()
+    finally:
+        program.stop()
+        ferrum.stop()
+
+
+def english_shot(shooter, bin_folder):
+    """The main window in English: a copy of the program whose settings pick the English file."""
+    folder = tempfile.mkdtemp(prefix="merix-english-")
+    ferrum = Ferrum(os.path.join(bin_folder, "ferrum"))
+    program = None
+    try:
+        shutil.copy2(os.path.join(bin_folder, "Z4-MERIX"), folder)
+        shutil.copytree(os.path.join(bin_folder, "Z4MERIX"), os.path.join(folder, "Z4MERIX"))
+        settings = os.path.join(folder, "Z4MERIX", "Z4MERIX.ini")
+        with open(settings, "rb") as file:
+            content = file.read()
+        with open(settings, "wb") as file:
+            file.write(content.replace(b"Language Type=0", b"Language Type=1"))
+        program = Program([os.path.join(folder, "Z4-MERIX")], env=ferrum.env)
+        window = wait_until(lambda: next((w for w in top_windows(program.app) if showing(w)),
+                                         None), "the English main window")
+        title = window.name
+        wait_text(find(window, description="PLC state:"), "RUN")  # connected and polled
+        shooter.shoot(program, title, "main-window-en")
+        program.close(title)
+        program.wait_exit()
+    except (Timeout, AssertionError, OSError) as error:
+        shooter.skip("main-window-en", error)
+    finally:
+        if program:
+            program.stop()
+        ferrum.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin", required=True, help="folder of the built programs")
+    parser.add_argument("--out", required=True, help="folder for the PNG files")
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    shooter = Shooter(args.out)
+    print("screenshots:")
+    online_shots(shooter, args.bin)
+    offline_shots(shooter, args.bin)
+    english_shot(shooter, args.bin)
+    print(f"{len(shooter.taken)} taken, {len(shooter.skipped)} skipped")
+    return 0 if shooter.taken else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

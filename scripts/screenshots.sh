@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# screenshots.sh [FOLDER]
+# Builds Z4-MERIX and photographs it on a virtual display with the CJK font, on the bundled
+# simulator: the main window on-line, its context menu, the About box, the file operation dialog,
+# the list of differences, the run-mode dialog of a start-up without a module and the off-line
+# window after it.
+# Writes PNG files to FOLDER (default docs/images, the pictures of docs/user-guide.md).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/build.sh" default >/dev/null
+exec "$root/scripts/with-display.sh" /usr/bin/python3 "$root/scripts/screenshots.py" \
+    --bin "$root/build/default/bin" --out "${1:-$root/docs/images}"

@@ -1,0 +1,60 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+
+#include "app/about_box.h"
+#include "app/help.h"
+#include "app/platform.h"
+#include "app/text_service.h"
+#include "controls/dialog_builder.h"
+#include "resources/version.h"
+
+namespace merix {
+
+namespace {
+
+// The templates' fonts are Windows faces: the CJK face draws them, and every other text too.
+void useCjkFont() {
+    ui::installFontSubstitutions();
+    if (QFontDatabase::families().contains(ui::kCjkFace)) {
+        QFont font = QApplication::font();
+        font.setFamilies({ui::kCjkFace});
+        QApplication::setFont(font);
+    }
+}
+
+void showBusy(bool on) {
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+}  // namespace
+
+Z4MerixProgram::Z4MerixProgram(const std::string& programPath)
+    : paths_(resolveAppPaths(programPath)),
+      prompts_(nullptr, runModeDialog_),
+      plc_(quintptr(QApplication::applicationPid()), &notices_) {
+    setLanguagePath(paths_.languagePath);
+    plc_.setLinkSetup([](link::ServerLink& link) { link.SetBusyIndicator(&showBusy); });
+    window_ = std::make_unique<CModuleConfigDlg>(CModuleConfigDlg::Services{
+        config_, plc_, prompts_, fileOperations_, ioDialog_,
+        [this](QWidget* owner) { AboutBox(config_.appVersion, owner).exec(); },
+        [this](QWidget*) { openUserGuide(paths_.exeFolder); }, kProgramVersion});
+    prompts_.setOwner(window_.get());
+}
+
+int runZ4Merix(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(
+        QString::fromUtf8(kProfileKeyName.data(), qsizetype(kProfileKeyName.size())));
+    useCjkFont();
+    Z4MerixProgram program(runningProgramPath());
+    program.window().exec();
+    return 0;
+}
+
+}  // namespace merix

@@ -1,0 +1,51 @@
+// Replacing a whole file so that a failure or a crash leaves either the old content or the new,
+// never a mix: the bytes go to a temporary file beside the target, are flushed to the disk, and
+// the temporary file is renamed over the target (on Windows the platform's replace call), then
+// the folder is flushed so that the rename itself lasts. Standard C++ and the platform's file
+// calls only.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace merix::files {
+
+// Replaces the file at `path` by `bytes`, creating it when missing. An existing file keeps its
+// permission bits (and, where allowed, its owner); a new one gets the user's default (0666 less
+// the umask). A symbolic link is
+// followed, so the file it names is replaced, not the link. On failure the old file is unchanged,
+// no temporary file is left, `reason` (when given) gets the system's reason, and false is
+// returned.
+bool replaceFile(const std::filesystem::path& path, std::string_view bytes,
+                 std::string* reason = nullptr);
+
+// The temporary files that replacements of `path` left beside it when their process was killed
+// half-way (NAME.tmp-NUMBER). Only a sole writer of `path`, before it writes, may remove them:
+// another writer's may be in use.
+std::vector<std::filesystem::path> leftoverTemporaries(const std::filesystem::path& path);
+
+// The steps of a replacement at which a test can make it fail.
+enum class ReplaceFault {
+    none,
+    createTemp,  // the temporary file cannot be created
+    writeHalf,   // the disk fills after half of the bytes
+    sync,        // flushing to the disk fails
+    rename,      // the temporary file cannot take the target's place
+};
+
+// The fault hook of tests: while one lives, every replacement on this thread fails at its step,
+// as the disk would fail there. Hooks nest; the innermost counts.
+class ScopedReplaceFault {
+  public:
+    explicit ScopedReplaceFault(ReplaceFault fault);
+    ~ScopedReplaceFault();
+    ScopedReplaceFault(const ScopedReplaceFault&) = delete;
+    ScopedReplaceFault& operator=(const ScopedReplaceFault&) = delete;
+
+  private:
+    ReplaceFault previous_;
+};
+
+}  // namespace merix::files

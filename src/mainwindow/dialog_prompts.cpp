@@ -1,0 +1,144 @@
+#include "mainwindow/dialog_prompts.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/text_service.h"
+#include "mainwindow/run_mode_dialog.h"
+#include "resources/message_ids.h"
+
+namespace merix {
+
+namespace {
+
+QString messageText(int id) {
+    return QString::fromStdString(loadMessage(id));
+}
+
+QStringList nameFilters(const FileDialogRequest& request) {
+    QStringList filters;
+    for (const FileFilter& filter : request.filters) {
+        const QString label = QString::fromStdString(filter.label);
+        const QString pattern = QString::fromStdString(filter.pattern);
+        filters << (label.contains(pattern) ? label : label + " (" + pattern + ")");
+    }
+    return filters;
+}
+
+// "*.txt" gives the suffix "txt"; "*.*" and "" give none.
+QString defaultSuffix(const std::string& defaultExtension) {
+    QString suffix = QString::fromStdString(defaultExtension);
+    if (suffix.startsWith("*."))
+        suffix = suffix.mid(2);
+    return suffix == "*" ? QString() : suffix;
+}
+
+std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogRequest& request,
+                                         bool save) {
+    QFileDialog dialog(parent, messageText(save ? msg::kSaveFileCaption : msg::kOpenFileCaption));
+    dialog.setObjectName(save ? kSaveFileDialogName : kOpenFileDialogName);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(nameFilters(request));
+    dialog.setDefaultSuffix(defaultSuffix(request.defaultExtension));
+    if (!request.initialName.empty())
+        dialog.selectFile(QString::fromStdString(request.initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+bool isInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+QString boxText(const std::string& utf8) {
+    return QString::fromStdString(utf8).replace("\r\n", "\n");
+}
+
+DialogPrompts::DialogPrompts(QWidget* owner, CInitialDlg& runModeDialog)
+    : owner_(owner), runModeDialog_(runModeDialog) {}
+
+QWidget* DialogPrompts::parentForBox() const {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return owner_;
+}
+
+void DialogPrompts::messageBox(const std::string& text) {
+    QWidget* parent = parentForBox();
+    QMessageBox box(QMessageBox::Warning, parent ? parent->windowTitle() : QString(), boxText(text),
+                    QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(messageText(msg::kOkButton));
+    box.exec();
+}
+
+bool DialogPrompts::askYesNo(const std::string& text) {
+    QWidget* parent = parentForBox();
+    QMessageBox box(QMessageBox::Question, parent ? parent->windowTitle() : QString(),
+                    boxText(text), QMessageBox::Yes | QMessageBox::No, parent);
+    box.button(QMessageBox::Yes)->setText(messageText(msg::kYesButton));
+    box.button(QMessageBox::No)->setText(messageText(msg::kNoButton));
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+RunMode DialogPrompts::chooseRunMode() {
+    return runModeDialog_.choose(parentForBox());
+}
+
+std::optional<std::string> DialogPrompts::openFile(const FileDialogRequest& request) {
+    return runFileDialog(parentForBox(), request, false);
+}
+
+std::optional<std::string> DialogPrompts::saveFile(const FileDialogRequest& request) {
+    return runFileDialog(parentForBox(), request, true);
+}
+
+void DialogPrompts::pause(int ms) {
+    // Painting and the server's notices go on; clicks, keys and the close box are swallowed.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    pausing_ = true;
+    qApp->installEventFilter(this);
+    loop.exec();
+    qApp->removeEventFilter(this);
+    pausing_ = false;
+}
+
+bool DialogPrompts::eventFilter(QObject* watched, QEvent* event) {
+    if (pausing_ && watched->isWidgetType() && isInput(event->type())) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace merix

@@ -1,0 +1,54 @@
+// Prompts with real dialogs: every box of the program goes through here. Message and Yes/No
+// boxes, the run-mode dialog, Qt's own (non-native) file dialogs, so that tests and automation
+// can drive them like any other window, and the pause after a transfer, which keeps painting
+// but takes no input.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "procedures/prompts.h"
+
+namespace merix {
+
+class CInitialDlg;
+
+// Object names of the file dialogs, for automation.
+inline constexpr const char* kOpenFileDialogName = "openFileDialog";
+inline constexpr const char* kSaveFileDialogName = "saveFileDialog";
+
+class DialogPrompts : public QObject, public Prompts {
+    Q_OBJECT
+  public:
+    // `owner` is the window the boxes belong to when no other modal dialog is open; the run-mode
+    // dialog is the one object that survives between openings.
+    DialogPrompts(QWidget* owner, CInitialDlg& runModeDialog);
+
+    void setOwner(QWidget* owner) { owner_ = owner; }
+
+    void messageBox(const std::string& text) override;
+    bool askYesNo(const std::string& text) override;
+    RunMode chooseRunMode() override;
+    std::optional<std::string> openFile(const FileDialogRequest& request) override;
+    std::optional<std::string> saveFile(const FileDialogRequest& request) override;
+    void pause(int ms) override;
+
+    // True while a pause runs: the window must not close under it.
+    bool pausing() const { return pausing_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* parentForBox() const;
+
+    QPointer<QWidget> owner_;
+    CInitialDlg& runModeDialog_;
+    bool pausing_ = false;
+};
+
+// The text of a box as Qt shows it: the messages' "\r\n" line breaks become "\n".
+QString boxText(const std::string& utf8);
+
+}  // namespace merix

@@ -1,0 +1,76 @@
+#include "mainwindow/file_operations_dialog.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+
+#include "app/text_service.h"
+#include "controls/dialog_builder.h"
+#include "mainwindow/modal.h"
+#include "procedures/window_commands.h"
+#include "resources/ids.h"
+
+namespace merix {
+
+CFileOperate::CFileOperate(QWidget* parent) : QDialog(parent) {
+    setObjectName("CFileOperate");
+    ui::buildDialog(*this, *ui::findDialogTemplate(dialog_id::kFileOperations));
+    if (auto* status = ui::control<QLabel>(*this, control::file::kStatus))
+        templateStatus_ = status->text();
+    if (auto* load = ui::control<QAbstractButton>(*this, control::file::kLoad))
+        connect(load, &QAbstractButton::clicked, this, &CFileOperate::loadConfigFile);
+    if (auto* save = ui::control<QAbstractButton>(*this, control::file::kSave))
+        connect(save, &QAbstractButton::clicked, this, &CFileOperate::saveConfigFile);
+}
+
+void CFileOperate::open(QWidget* owner, WindowCommands& commands) {
+    commands_ = &commands;
+    execOver(*this, owner);
+    commands_ = nullptr;
+}
+
+QString CFileOperate::statusText() const {
+    auto* status = ui::control<QLabel>(*this, control::file::kStatus);
+    return status ? status->text() : QString();
+}
+
+void CFileOperate::showEvent(QShowEvent* event) {
+    // The status line starts from the template's text at every opening.
+    if (auto* status = ui::control<QLabel>(*this, control::file::kStatus))
+        status->setText(templateStatus_);
+    ui::localizeDialog(*this, dialog_id::kFileOperations, textService());
+    QDialog::showEvent(event);
+}
+
+void CFileOperate::keyPressEvent(QKeyEvent* event) {
+    // Enter and Escape close the dialog, as the close box does.
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            reject();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+void CFileOperate::loadConfigFile() {
+    if (commands_)
+        showStatus(commands_->loadConfigCommand());
+}
+
+void CFileOperate::saveConfigFile() {
+    if (commands_)
+        showStatus(commands_->saveConfigCommand());
+}
+
+void CFileOperate::showStatus(const std::optional<std::string>& text) {
+    if (!text)
+        return;  // a message box has said what went wrong; the last outcome stays
+    if (auto* status = ui::control<QLabel>(*this, control::file::kStatus))
+        status->setText(QString::fromStdString(*text));
+}
+
+}  // namespace merix

@@ -1,0 +1,36 @@
+// The file operation dialog (template 163): load a configuration file into the record or save the
+// record, with a status line telling the outcome of the last command. One object for the whole
+// run; the rules live in WindowCommands.
+#pragma once
+
+#include <QDialog>
+
+namespace merix {
+
+class WindowCommands;
+
+class CFileOperate : public QDialog {
+    Q_OBJECT
+  public:
+    explicit CFileOperate(QWidget* parent = nullptr);
+
+    // Runs the dialog modally over `owner` with the commands of that window.
+    void open(QWidget* owner, WindowCommands& commands);
+
+    // The status line's text.
+    QString statusText() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void loadConfigFile();
+    void saveConfigFile();
+    void showStatus(const std::optional<std::string>& text);
+
+    WindowCommands* commands_ = nullptr;
+    QString templateStatus_;
+};
+
+}  // namespace merix

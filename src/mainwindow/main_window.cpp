@@ -1,0 +1,407 @@
+#include "mainwindow/main_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/message_table.h"
+#include "app/text_service.h"
+#include "controls/blink_label.h"
+#include "controls/dialog_builder.h"
+#include "controls/filtered_edit.h"
+#include "controls/list_box.h"
+#include "controls/pictures.h"
+#include "mainwindow/file_operations_dialog.h"
+#include "mainwindow/io_dialog_opener.h"
+#include "mainwindow/label_colours.h"
+#include "mainwindow/process_clock.h"
+#include "resources/ids.h"
+#include "resources/message_ids.h"
+
+namespace merix {
+
+namespace {
+
+constexpr const char* kNotYet = "....";
+constexpr int kTipLines = 12;
+
+QString qs(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+std::string message(int id) {
+    return loadMessage(id);
+}
+
+bool isEnterOrEscape(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+}  // namespace
+
+CModuleConfigDlg::CModuleConfigDlg(Services services, QWidget* parent)
+    : QDialog(parent),
+      cfg_(services.config),
+      plc_(services.plc),
+      prompts_(services.prompts),
+      fileOperations_(services.fileOperations),
+      ioDialog_(services.ioDialog),
+      showAbout_(std::move(services.showAbout)),
+      showHelp_(std::move(services.showHelp)),
+      programVersion_(services.programVersion),
+      procedures_(cfg_, plc_, *this, prompts_, *this, &message),
+      commands_(cfg_, procedures_, *this, prompts_, *this, &message) {
+    setObjectName(kMainWindowName);
+    ui::buildDialog(*this, *ui::findDialogTemplate(dialog_id::kMain), &prompts_);
+    statusTimer_.setSingleShot(true);
+    connect(&statusTimer_, &QTimer::timeout, this, &CModuleConfigDlg::pollTick);
+    connectControls();
+    initMainWindow();
+}
+
+CModuleConfigDlg::~CModuleConfigDlg() {
+    if (!released_)
+        procedures_.releaseLink();
+}
+
+QWidget* CModuleConfigDlg::control(int controlId) const {
+    return ui::findControl(*this, controlId);
+}
+
+void CModuleConfigDlg::connectControls() {
+    const std::pair<int, std::function<void()>> buttons[] = {
+        {control::kSelectConnection, [this] { procedures_.selectConnection(); }},
+        {control::kRefresh, [this] { procedures_.refreshInfo(); }},
+        {control::kConfigureIo,
+         [this] { commands_.configureIo([this] { ioDialog_.openIoDialog(this, cfg_); }); }},
+        {control::kFileOperations,
+         [this] {
+             fileOperations_.open(this, commands_);
+             commands_.afterFileOperations();
+         }},
+        {control::kWrite, [this] { procedures_.writeModule(); }},
+        {control::kRead, [this] { procedures_.readModule(); }},
+        {control::kRestoreDefaults, [this] { commands_.restoreDefaultsCommand(); }},
+    };
+    for (const auto& [id, command] : buttons) {
+        auto* button = qobject_cast<QAbstractButton*>(control(id));
+        if (!button)
+            continue;
+        if (auto* push = qobject_cast<QPushButton*>(button)) {
+            push->setAutoDefault(false);
+            push->setDefault(false);
+        }
+        connect(button, &QAbstractButton::clicked, this, [this, command] { runCommand(command); });
+    }
+    slotList_ = qobject_cast<ui::ListBox*>(control(control::kSlotList));
+    if (slotList_)
+        connect(slotList_, &ui::ListBox::userPicked, this, &CModuleConfigDlg::slotPicked);
+    for (int slot = 0; slot < 4; ++slot) {
+        if (auto* edit = qobject_cast<ui::COctEdit*>(control(control::startAddress(slot))))
+            connect(edit, &ui::FilteredEdit::focusLost, this,
+                    [this, slot] { startAddressLeft(slot); });
+    }
+    if (auto* state = qobject_cast<ui::CBlinkLabel*>(control(control::kConnectionState))) {
+        state->setCursor(Qt::PointingHandCursor);
+        connect(state, &ui::CBlinkLabel::clicked, this,
+                [this] { runCommand([this] { procedures_.closeConnectionCommand(); }); });
+    }
+    if (auto* consistency = qobject_cast<ui::CBlinkLabel*>(control(control::kConsistency))) {
+        connect(consistency, &ui::CBlinkLabel::clicked, this, [this, consistency] {
+            if (!consistency->toolTip().isEmpty())
+                showDifferencesList();
+        });
+    }
+
+    // Enter and Escape are discarded wherever the focus is; the close box still closes.
+    installEventFilter(this);
+    for (QObject* child : children()) {
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(about, &QShortcut::activated, this, &CModuleConfigDlg::aboutCommand);
+}
+
+void CModuleConfigDlg::initMainWindow() {
+    setWindowIcon(ui::programIcon());
+    ui::localizeDialog(*this, dialog_id::kMain, textService());
+    procedures_.session().commInfoText = kNotYet;
+    setText(control::kCommInfo, kNotYet);
+    for (int id : {control::kModuleMode, control::kPlcState, control::kConnectionState,
+                   control::kConsistency})
+        setLabel(id, kNotYet, colour::kButtonFace);
+    setText(control::kSeries, kNotYet);
+    setText(control::kConnectionName, kNotYet);
+    for (int slot = 0; slot < 4; ++slot) {
+        setText(control::startAddress(slot), "0");
+        setEnabled(control::startAddress(slot), false);
+    }
+    procedures_.session().curBase = 0xFFFF;
+    const std::string unassigned = message(msg::kUnassigned);
+    for (int i = 0; i < 8; ++i)
+        setText(control::kInputFunction0 + i, unassigned);
+    setText(control::kStatusLine, unassigned);
+    cfg_.appVersion = programVersion_;
+    postStartupConnect();
+}
+
+void CModuleConfigDlg::runCommand(const std::function<void()>& command) {
+    if (busy_)
+        return;
+    busy_ = true;
+    command();
+    busy_ = false;
+    closeIfAsked();
+}
+
+void CModuleConfigDlg::closeIfAsked() {
+    if (closePending_ && !busy_ && !procedures_.busy()) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void CModuleConfigDlg::pollTick() {
+    // Ticks go on while a box or dialog of a command is open; one that arrives while a procedure
+    // runs is owed by the procedures and comes when it ends.
+    procedures_.pollTick();
+    closeIfAsked();
+}
+
+void CModuleConfigDlg::slotPicked(int row) {
+    if (!slotList_ || row < 0)
+        return;
+    const std::string entry = slotList_->item(row)->text().toStdString();
+    runCommand([this, entry] { commands_.selectSlot(entry); });
+}
+
+void CModuleConfigDlg::startAddressLeft(int slot) {
+    // A field that loses the focus to a procedure's own box is checked by that procedure.
+    if (procedures_.busy() || checkingStartAddress_)
+        return;
+    checkingStartAddress_ = true;
+    const bool accepted = procedures_.validateSlotBase(slot) != 0;
+    checkingStartAddress_ = false;
+    if (!accepted) {
+        // The mouse press that took the focus away is delivered right after this returns; it
+        // must not run its button's command. Anything later is a new action of the user.
+        startAddressRefused_ = true;
+        QTimer::singleShot(0, this, [this] { startAddressRefused_ = false; });
+    }
+}
+
+void CModuleConfigDlg::aboutCommand() {
+    if (showAbout_)
+        showAbout_(this);
+}
+
+void CModuleConfigDlg::helpCommand() {
+    if (showHelp_)
+        showHelp_(this);
+}
+
+// ---- Display ----
+
+void CModuleConfigDlg::setText(int controlId, const std::string& text) {
+    QWidget* widget = control(controlId);
+    const QString shown = qs(text);
+    // The status display sets the same texts every second; an edit keeps its cursor then.
+    if (widget && ui::controlText(*widget) != shown)
+        ui::setControlText(*widget, shown);
+}
+
+void CModuleConfigDlg::setLabel(int controlId, const std::string& text, Colour background,
+                                std::optional<Colour> textColour) {
+    QWidget* widget = control(controlId);
+    if (!widget)
+        return;
+    setText(controlId, text);
+    std::optional<QColor> foreground;
+    if (textColour)
+        foreground = toQColor(*textColour);
+    setLabelColours(*widget, toQColor(background), foreground);
+    if (controlId == control::kConsistency)
+        refreshDifferencesTip();
+}
+
+void CModuleConfigDlg::setEnabled(int controlId, bool enabled) {
+    if (QWidget* widget = control(controlId))
+        widget->setEnabled(enabled);
+}
+
+std::string CModuleConfigDlg::editText(int controlId) {
+    if (QWidget* widget = control(controlId))
+        return ui::controlText(*widget).toStdString();
+    return {};
+}
+
+void CModuleConfigDlg::setSlotList(const std::vector<std::string>& entries, int selected) {
+    if (!slotList_)
+        return;
+    const QSignalBlocker quiet(slotList_);  // the selection handler runs on user picks only
+    slotList_->clear();
+    for (const std::string& entry : entries)
+        slotList_->addItem(qs(entry));
+    slotList_->setCurrentRow(selected);
+}
+
+void CModuleConfigDlg::showConfigDifferences(const std::vector<FieldDifference>& differences) {
+    differences_ = differences;
+    refreshDifferencesTip();
+}
+
+void CModuleConfigDlg::refreshDifferencesTip() {
+    auto* label = qobject_cast<QLabel*>(control(control::kConsistency));
+    if (!label)
+        return;
+    if (label->text() != qs(message(msg::kDiffers)) || differences_.empty()) {
+        label->setToolTip({});
+        return;
+    }
+    QStringList lines;
+    for (const FieldDifference& d : differences_) {
+        if (lines.size() == kTipLines) {
+            lines << QStringLiteral("…");
+            break;
+        }
+        lines << qs(d.name) + ": " + qs(d.valueA) + " / PLC " + qs(d.valueB);
+    }
+    label->setToolTip(lines.join('\n'));
+}
+
+void CModuleConfigDlg::showDifferencesList() {
+    QDialog dialog(this);
+    dialog.setObjectName(kDifferencesDialogName);
+    dialog.setWindowTitle(qs(message(msg::kDifferencesCaption)));
+    auto* table = new QTableWidget(int(differences_.size()), 3, &dialog);
+    table->setAccessibleName(qs(message(msg::kDifferencesCaption)));
+    table->setHorizontalHeaderLabels({qs(message(msg::kDifferencesField)),
+                                      qs(message(msg::kDifferencesOnScreen)),
+                                      qs(message(msg::kDifferencesInPlc))});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    for (std::size_t row = 0; row < differences_.size(); ++row) {
+        const FieldDifference& d = differences_[row];
+        table->setItem(int(row), 0, new QTableWidgetItem(qs(d.name)));
+        table->setItem(int(row), 1, new QTableWidgetItem(qs(d.valueA)));
+        table->setItem(int(row), 2, new QTableWidgetItem(qs(d.valueB)));
+    }
+    table->resizeColumnsToContents();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    dialog.resize(520, 320);
+    dialog.exec();
+}
+
+// ---- Scheduler ----
+
+void CModuleConfigDlg::startStatusTimer(int periodMs) {
+    statusTimer_.start(periodMs);
+}
+
+void CModuleConfigDlg::stopStatusTimer() {
+    statusTimer_.stop();
+}
+
+void CModuleConfigDlg::postStartupConnect() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            procedures_.startupConnect();
+            closeIfAsked();
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- Events ----
+
+bool CModuleConfigDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (isEnterOrEscape(event))
+        return true;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget == this)
+        return QDialog::eventFilter(watched, event);
+
+    if (event->type() == QEvent::MouseButtonPress && startAddressRefused_) {
+        startAddressRefused_ = false;
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CModuleConfigDlg::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);  // banner 168 is a picture control of the template
+    if (!painted_) {
+        painted_ = true;
+        writeFirstPaintTime();
+    }
+}
+
+// For the start-up benchmark: when Z4MERIX_FIRST_PAINT_FILE names a file, the first paint of the
+// window writes the milliseconds since the process started into it (one line, decimal).
+void CModuleConfigDlg::writeFirstPaintTime() {
+    const QString path = qEnvironmentVariable("Z4MERIX_FIRST_PAINT_FILE");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray::number(millisecondsSinceProcessStart()) + '\n');
+}
+
+void CModuleConfigDlg::closeEvent(QCloseEvent* event) {
+    // A command waiting for the PLC (or the pause after it) still uses the link: close after it.
+    if (busy_ || procedures_.busy()) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void CModuleConfigDlg::done(int result) {
+    statusTimer_.stop();
+    if (!released_) {
+        released_ = true;
+        procedures_.releaseLink();
+    }
+    QDialog::done(result);
+}
+
+void CModuleConfigDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QWidget* consistency = control(control::kConsistency);
+    if (consistency && !consistency->toolTip().isEmpty()) {  // "不同" with its fields
+        connect(menu.addAction(qs(message(msg::kDifferencesEntry))), &QAction::triggered, this,
+                &CModuleConfigDlg::showDifferencesList);
+        menu.addSeparator();
+    }
+    const std::string_view aboutText = builtInMessage(msg::kAboutMenuEntry);
+    if (!aboutText.empty()) {
+        connect(menu.addAction(QString::fromUtf8(aboutText.data(), qsizetype(aboutText.size()))),
+                &QAction::triggered, this, &CModuleConfigDlg::aboutCommand);
+    }
+    connect(menu.addAction(qs(message(msg::kHelpEntry))), &QAction::triggered, this,
+            &CModuleConfigDlg::helpCommand);
+    menu.exec(event->globalPos());
+}
+
+}  // namespace merix

@@ -1,0 +1,119 @@
+// The main window (template 102): the Display and Scheduler of the PLC procedures. It binds its
+// controls to Procedures and WindowCommands and renders what they report; it holds no rule of
+// its own. Everything that asks the user goes through the Prompts it is given.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "config/module_config.h"
+#include "procedures/display.h"
+#include "procedures/plc_access.h"
+#include "procedures/procedures.h"
+#include "procedures/prompts.h"
+#include "procedures/scheduler.h"
+#include "procedures/window_commands.h"
+
+namespace merix {
+
+namespace ui {
+class ListBox;
+}
+
+class CFileOperate;
+class IoDialogOpener;
+
+// Object names for automation and tests.
+inline constexpr const char* kMainWindowName = "CModuleConfigDlg";
+inline constexpr const char* kDifferencesDialogName = "configDifferencesDialog";
+
+class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
+    Q_OBJECT
+  public:
+    struct Services {
+        ModuleConfig& config;
+        PlcAccess& plc;
+        Prompts& prompts;
+        CFileOperate& fileOperations;
+        IoDialogOpener& ioDialog;
+        std::function<void(QWidget* owner)> showAbout;  // the About box
+        std::function<void(QWidget* owner)> showHelp;   // help command 57670
+        std::array<uint16_t, 4> programVersion{};       // the program's own file version
+    };
+
+    explicit CModuleConfigDlg(Services services, QWidget* parent = nullptr);
+    ~CModuleConfigDlg() override;
+
+    // Display.
+    using QDialog::setEnabled;
+    void setText(int controlId, const std::string& text) override;
+    void setLabel(int controlId, const std::string& text, Colour background,
+                  std::optional<Colour> textColour = std::nullopt) override;
+    void setEnabled(int controlId, bool enabled) override;
+    std::string editText(int controlId) override;
+    void setSlotList(const std::vector<std::string>& entries, int selected) override;
+    void showConfigDifferences(const std::vector<FieldDifference>& differences) override;
+
+    // Scheduler: timer 1, single-shot.
+    void startStatusTimer(int periodMs) override;
+    void stopStatusTimer() override;
+    void postStartupConnect() override;
+
+    Procedures& procedures() { return procedures_; }
+    WindowCommands& commands() { return commands_; }
+    const QTimer& statusTimer() const { return statusTimer_; }
+    QWidget* control(int controlId) const;
+    const std::vector<FieldDifference>& configDifferences() const { return differences_; }
+
+    // Commands as the window's events run them.
+    void aboutCommand();
+    void helpCommand();
+    void showDifferencesList();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void done(int result) override;
+
+  private:
+    void initMainWindow();
+    void connectControls();
+    // Runs one command; a click that arrives while another runs (inside its waits) is dropped.
+    void runCommand(const std::function<void()>& command);
+    // A close asked for while a command ran happens once it has ended.
+    void closeIfAsked();
+    void pollTick();
+    void slotPicked(int row);
+    void startAddressLeft(int slot);
+    void refreshDifferencesTip();
+    void writeFirstPaintTime();
+
+    ModuleConfig& cfg_;
+    PlcAccess& plc_;
+    Prompts& prompts_;
+    CFileOperate& fileOperations_;
+    IoDialogOpener& ioDialog_;
+    std::function<void(QWidget*)> showAbout_;
+    std::function<void(QWidget*)> showHelp_;
+    std::array<uint16_t, 4> programVersion_;
+    Procedures procedures_;
+    WindowCommands commands_;
+    QTimer statusTimer_;
+    ui::ListBox* slotList_ = nullptr;
+    std::vector<FieldDifference> differences_;
+    bool busy_ = false;
+    bool closePending_ = false;
+    bool released_ = false;
+    bool painted_ = false;
+    bool checkingStartAddress_ = false;
+    bool startAddressRefused_ = false;  // the press that moved the focus must not click
+};
+
+}  // namespace merix

@@ -1,0 +1,207 @@
+#include "procedures/window_commands.h"
+
+#include <utility>
+
+#include "controls/edit_values.h"
+
+namespace merix {
+
+namespace {
+
+FileFilter cfgFilter(const MessageLookup& messages) {
+    return {messages(msg::kBinaryFileFilter), "*.cfg"};
+}
+FileFilter txtFilter(const MessageLookup& messages) {
+    return {messages(msg::kTextFileFilter), "*.txt"};
+}
+FileFilter allFilter(const MessageLookup& messages) {
+    return {messages(msg::kAllFilesFilter), "*.*"};
+}
+
+// The text with each "%s" replaced by the next argument, in order.
+std::string fillIn(std::string text, std::initializer_list<std::string_view> arguments) {
+    std::size_t from = 0;
+    for (std::string_view argument : arguments) {
+        const std::size_t at = text.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, argument);
+        from = at + argument.size();
+    }
+    return text;
+}
+
+}  // namespace
+
+FileDialogRequest fileOperationsOpenRequest(const MessageLookup& messages) {
+    return {"", "*.*", {cfgFilter(messages), txtFilter(messages), allFilter(messages)}, false};
+}
+
+FileDialogRequest fileOperationsSaveRequest(const MessageLookup& messages) {
+    return {messages(msg::kDefaultFileName),
+            "*.txt",
+            {cfgFilter(messages), txtFilter(messages), allFilter(messages)},
+            true};
+}
+
+FileDialogRequest saveBeforeSwitchRequest(const MessageLookup& messages) {
+    return {
+        messages(msg::kDefaultFileName), "*.txt", {txtFilter(messages), allFilter(messages)}, true};
+}
+
+std::filesystem::path pathFromUtf8(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string unsupportedExtensionText(const MessageLookup& messages, const std::string& path) {
+    return fillIn(messages(msg::kUnsupportedSaveName), {path});
+}
+
+std::string unsupportedExtensionStatus(const MessageLookup& messages) {
+    return messages(msg::kUnsupportedFileType);
+}
+
+std::string fileFailureText(const MessageLookup& messages, const std::string& path,
+                            const ConfigFileResult& result) {
+    return fillIn(messages(msg::kFileOperationFailed), {path, result.reason()});
+}
+
+WindowCommands::WindowCommands(ModuleConfig& config, Procedures& procedures, Display& display,
+                               Prompts& prompts, Scheduler& scheduler, MessageLookup messages)
+    : cfg_(config),
+      procedures_(procedures),
+      display_(display),
+      prompts_(prompts),
+      scheduler_(scheduler),
+      messages_(std::move(messages)) {}
+
+bool WindowCommands::isOnline() const {
+    return procedures_.session().online;
+}
+
+void WindowCommands::showConsistencyOffline() {
+    display_.setLabel(control::kConsistency, text(msg::kSame), colour::kGood, colour::kBlack);
+}
+
+void WindowCommands::restoreDefaultsCommand() {
+    if (!prompts_.askYesNo(text(msg::kRestoreDefaultsQuestion)))
+        return;
+    cfg_.restoreDefaults();
+    // On-line the PLC still holds what was transferred: say whether the defaults equal it, and
+    // keep configDiffers true so that a slot switch asks before the defaults are lost.
+    if (isOnline())
+        procedures_.showConsistency();
+    else
+        showConsistencyOffline();
+    procedures_.updateFunctionLabels();
+    for (int slot = 0; slot < 4; ++slot) {
+        const int id = control::startAddress(slot);
+        if (slot == cfg_.curSlot)
+            display_.setText(id, octal_edit::setValue(cfg_.slotBase[slot]));
+        display_.setEnabled(id, slot == cfg_.curSlot);
+    }
+}
+
+void WindowCommands::showCurrentSlotInList() {
+    const std::vector<int>& slots = procedures_.session().slotList;
+    std::vector<std::string> entries;
+    int selected = -1;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        entries.push_back(slotEntryText(slots[i]));
+        if (slots[i] == cfg_.curSlot)
+            selected = static_cast<int>(i);
+    }
+    display_.setSlotList(entries, selected);
+}
+
+void WindowCommands::selectSlot(const std::string& entryText) {
+    const int slot = slotOfEntry(entryText);
+    if (slot == cfg_.curSlot)
+        return;
+    if (procedures_.session().configDiffers && prompts_.askYesNo(text(msg::kSaveQuestion)) &&
+        !saveConfigAs()) {
+        showCurrentSlotInList();  // the unsaved record stays on its slot
+        return;
+    }
+    cfg_.curSlot = slot;
+    procedures_.readModule();
+}
+
+bool WindowCommands::saveConfigAs() {
+    const std::optional<std::string> chosen = prompts_.saveFile(saveBeforeSwitchRequest(messages_));
+    if (!chosen)
+        return false;
+    const std::filesystem::path path = pathFromUtf8(*chosen);
+    if (!configFileFormat(path)) {
+        prompts_.messageBox(unsupportedExtensionText(messages_, *chosen));
+        return false;
+    }
+    const ConfigFileResult result = saveConfigFile(cfg_, path);
+    if (!result) {
+        prompts_.messageBox(fileFailureText(messages_, *chosen, result));
+        return false;
+    }
+    return true;
+}
+
+void WindowCommands::configureIo(const std::function<void()>& openDialog) {
+    if (!isOnline()) {
+        openDialog();
+        procedures_.updateFunctionLabels();
+        return;
+    }
+    scheduler_.stopStatusTimer();
+    openDialog();
+    scheduler_.startStatusTimer(kStatusPeriodMs);
+    procedures_.updateFunctionLabels();
+    procedures_.showConsistency();
+}
+
+std::optional<std::string> WindowCommands::loadConfigCommand() {
+    const std::optional<std::string> chosen =
+        prompts_.openFile(fileOperationsOpenRequest(messages_));
+    if (!chosen)
+        return text(msg::kLoadCancelled);
+    const ConfigFileResult result = loadConfigFile(cfg_, pathFromUtf8(*chosen));
+    switch (result.error) {
+        case ConfigFileError::none:
+            return text(msg::kLoadDone);
+        case ConfigFileError::unknownExtension:
+        case ConfigFileError::badFormat:
+            return text(msg::kFileFormatError);
+        default:
+            prompts_.messageBox(fileFailureText(messages_, *chosen, result));
+            return std::nullopt;
+    }
+}
+
+std::optional<std::string> WindowCommands::saveConfigCommand() {
+    const std::optional<std::string> chosen =
+        prompts_.saveFile(fileOperationsSaveRequest(messages_));
+    if (!chosen)
+        return text(msg::kSaveCancelled);
+    const std::filesystem::path path = pathFromUtf8(*chosen);
+    if (!configFileFormat(path))
+        return unsupportedExtensionStatus(messages_);
+    const ConfigFileResult result = saveConfigFile(cfg_, path);
+    if (!result) {
+        prompts_.messageBox(fileFailureText(messages_, *chosen, result));
+        return std::nullopt;
+    }
+    return text(msg::kSaveDone);
+}
+
+void WindowCommands::afterFileOperations() {
+    procedures_.updateFunctionLabels();
+    if (!isOnline())
+        return;
+    const bool fromSlot1 = cfg_.plcTypeCode == 85 || cfg_.plcTypeCode == 87;
+    for (int slot = 0; slot < 4; ++slot) {
+        const bool shown = fromSlot1 ? slot != 0 : slot != 3;
+        display_.setText(control::startAddress(slot),
+                         shown ? octal_edit::setValue(cfg_.slotBase[slot]) : "---");
+    }
+    procedures_.showConsistency();
+}
+
+}  // namespace merix

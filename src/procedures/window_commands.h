@@ -1,0 +1,83 @@
+// The main window's commands that are not PLC transfers but still hold rules: restoring the
+// defaults, the slot switch with its save question, the I/O dialog's round trip and the file
+// dialog's load and save with their status texts. Standard C++ only; the window binds its
+// buttons to these and renders what they report through Display and Prompts.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "config/config_file.h"
+#include "config/module_config.h"
+#include "procedures/display.h"
+#include "procedures/procedures.h"
+#include "procedures/prompts.h"
+#include "procedures/scheduler.h"
+#include "resources/message_ids.h"
+
+namespace merix {
+
+// The file dialogs: both of the file operation dialog, and the save before a slot switch.
+FileDialogRequest fileOperationsOpenRequest(const MessageLookup& messages);
+FileDialogRequest fileOperationsSaveRequest(const MessageLookup& messages);
+FileDialogRequest saveBeforeSwitchRequest(const MessageLookup& messages);
+
+// A path chosen in a file dialog (UTF-8) as a path to open.
+std::filesystem::path pathFromUtf8(const std::string& utf8);
+
+// The texts shown when a file is refused or fails. They name the file and the reason.
+std::string unsupportedExtensionText(const MessageLookup& messages, const std::string& path);
+// The file operation dialog's status text for a save refused by its extension.
+std::string unsupportedExtensionStatus(const MessageLookup& messages);
+std::string fileFailureText(const MessageLookup& messages, const std::string& path,
+                            const ConfigFileResult& result);
+
+class WindowCommands {
+  public:
+    WindowCommands(ModuleConfig& config, Procedures& procedures, Display& display, Prompts& prompts,
+                   Scheduler& scheduler, MessageLookup messages);
+
+    // Button "恢复默认": after a Yes, the record's start values, the function labels and the
+    // current slot's start address. On-line the consistency label shows the comparison with the
+    // transferred copy; off-line it shows "相同".
+    void restoreDefaultsCommand();
+
+    // The slot list's pick (its entry text). When the record differs from the PLC the user may
+    // save it first; a save that is cancelled, refused or fails stops the switch and puts the
+    // list's selection back on the current slot.
+    void selectSlot(const std::string& entryText);
+
+    // The save question's file dialog: the text format for ".txt", the binary format for ".cfg";
+    // any other extension is refused with a message and no file is touched. True when saved.
+    bool saveConfigAs();
+
+    // Button "配置IO...": `openDialog` runs the I/O dialog modally. On-line the status timer
+    // stops meanwhile and the consistency label shows the comparison afterwards.
+    void configureIo(const std::function<void()>& openDialog);
+
+    // The file operation dialog's two commands. Each returns the status text the dialog shows
+    // next; none when a file could not be read or written (a message box has said why, and the
+    // status text keeps its value).
+    std::optional<std::string> loadConfigCommand();
+    std::optional<std::string> saveConfigCommand();
+    // After the file operation dialog closes: function labels, and on-line the start addresses
+    // and the consistency with the transferred copy (a loaded file may have changed the record).
+    void afterFileOperations();
+
+  private:
+    std::string text(int id) const { return messages_(id); }
+    bool isOnline() const;
+    void showConsistencyOffline();
+    void showCurrentSlotInList();
+
+    ModuleConfig& cfg_;
+    Procedures& procedures_;
+    Display& display_;
+    Prompts& prompts_;
+    Scheduler& scheduler_;
+    MessageLookup messages_;
+};
+
+}  // namespace merix

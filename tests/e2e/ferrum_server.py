@@ -1,0 +1,78 @@
+"""A private ferrum for one test or benchmark: its own endpoint (FERRUM_ENDPOINT), its own
+configuration and trace file in a temporary folder, no retentive state, control commands through
+`ferrum ctl`, bounded waits everywhere."""
+
+import itertools
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+_serial = itertools.count(1)
+
+
+class Ferrum:
+
+    def __init__(self, binary, config=None, trace=True, wait=10):
+        self.binary = binary
+        self.folder = tempfile.mkdtemp(prefix="merix-ferrum-")
+        self.endpoint = f"merix-e2e-{os.getpid()}-{next(_serial)}"
+        self.env = dict(os.environ, FERRUM_ENDPOINT=self.endpoint)
+        self.env.pop("FERRUM_STATE_DIR", None)
+        self.trace_path = os.path.join(self.folder, "trace.log")
+        argv = [binary] + (["--trace", self.trace_path] if trace else [])
+        if config is not None:
+            config_path = os.path.join(self.folder, "ferrum.ini")
+            with open(config_path, "w", encoding="utf-8") as file:
+                file.write(config)
+            argv += ["--config", config_path]
+        self.log = open(os.path.join(self.folder, "ferrum.log"), "w")
+        self.process = subprocess.Popen(argv, env=self.env, stderr=self.log)
+        deadline = time.monotonic() + wait
+        while self.ctl("status")[0] != 0:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError(f"ferrum did not start on {self.endpoint}")
+            time.sleep(0.05)
+
+    def ctl(self, *args):
+        """Runs `ferrum ctl ARGS`: the exit status and what it printed."""
+        done = subprocess.run([self.binary, "ctl", "--timeout", "3000", *args], env=self.env,
+                              capture_output=True, text=True, timeout=10)
+        return done.returncode, done.stdout + done.stderr
+
+    def status(self):
+        code, text = self.ctl("status")
+        if code != 0:
+            raise RuntimeError(f"ferrum ctl status failed: {text}")
+        return text
+
+    def connections(self, link=1):
+        """The open connections of link N, as `ferrum ctl status` counts them."""
+        counts = re.findall(r"^link \d+ .* connections (\d+)", self.status(), re.MULTILINE)
+        return int(counts[link - 1])
+
+    def trace(self, direction=None):
+        """The traced transfers, each a dict of the trace line's fields."""
+        if not os.path.exists(self.trace_path):
+            return []
+        lines = []
+        with open(self.trace_path, encoding="utf-8") as file:
+            for line in file:
+                fields = dict(word.split("=", 1) for word in line.split() if "=" in word)
+                if direction is None or fields.get("dir") == direction:
+                    lines.append(fields)
+        return lines
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.ctl("shutdown")
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(5)
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)

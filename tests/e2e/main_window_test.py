@@ -1,0 +1,261 @@
+"""Z4-MERIX end to end: the real program on a virtual display against a real ferrum on a private
+endpoint, read and driven over the accessibility bus by its captions, as a user with a screen
+reader would."""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+from atspi_driver import (Program, click, enabled, find, items, pick, press_keys, select_item,
+                          text, wait_enabled, wait_text, wait_until)
+from config_files import plain_input_a
+from ferrum_server import Ferrum
+
+BIN = os.environ["MERIX_BIN"]
+MAIN = "MERIX Config"
+RUN_MODE = "应用程序运行模式"
+PLC_BUTTONS = ("刷新信息", "写入PLC", "从PLC读出")
+NO_MODULE = "[link PLC1]\ntype = 90\nmodules = none\n"
+TWO_MODULES = "[link PLC1]\ntype = 90\nmodules = 0, 1\n"
+
+
+def answer_yes(box):
+    """Presses the Yes button of a question box ("是(Y)" in the program's boxes, "Yes" in Qt's)."""
+    click(find(box, role="push button", name=lambda name: name.startswith(("是", "Yes"))))
+
+
+class MainWindowCase(unittest.TestCase):
+    """A ferrum with a configuration (None: the built-in link) and the program against it."""
+
+    def start(self, config=None):
+        self.start_ferrum(config)
+        self.start_program()
+
+    def start_ferrum(self, config=None):
+        self.ferrum = Ferrum(os.path.join(BIN, "ferrum"), config)
+        self.addCleanup(self.ferrum.stop)
+
+    def start_program(self):
+        self.program = Program([os.path.join(BIN, "Z4-MERIX")], env=self.ferrum.env)
+        self.addCleanup(self.program.stop)
+        self.window = self.program.window(MAIN)
+
+    def field(self, caption):
+        """The value field or label beside `caption`."""
+        return find(self.window, description=caption)
+
+    def button(self, caption, window=None):
+        return find(window or self.window, role="push button", name=caption)
+
+    def wait_online(self):
+        wait_text(self.field("通讯状态:"), "连接")
+        wait_text(self.field("数据传输状态:"), "--待操作--")
+
+    def close_window(self):
+        """Closes the main window as its close box does; the program ends cleanly."""
+        self.program.close(MAIN)
+        self.assertEqual(self.program.wait_exit(), 0)
+
+    def run_mode_dialog(self):
+        return self.program.window(RUN_MODE)
+
+    def temporary_folder(self):
+        folder = tempfile.mkdtemp(prefix="merix-e2e-files-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        return folder
+
+    def file_operation(self, command, path, outcome):
+        """文件操作, then COMMAND with PATH in the file dialog; waits for the status OUTCOME and
+        closes the dialog again."""
+        click(self.button("文件操作"))
+        dialog = self.program.window("文件操作")
+        click(self.button(command, dialog))
+        self.program.choose_file(path)
+        wait_text(find(dialog, shows=outcome), outcome)
+        self.program.close("文件操作")
+        wait_until(lambda: not self.program.has_window("文件操作"), "the file dialog to close")
+
+
+class StartUpTest(MainWindowCase):
+
+    def test_connects_reads_and_shows_the_plc(self):
+        self.start()
+        self.wait_online()
+        self.assertEqual(text(self.field("PLC类型:")), "PA系列")
+        self.assertEqual(text(self.field("连接名称:")), "PLC1")
+        self.assertEqual(items(find(self.window, role="list")), [" --Base0 Slot0--"])
+        wait_text(self.field("数据一致:"), "相同")
+        wait_text(self.field("PLC状态:"), "RUN")
+        self.assertEqual(text(self.field("Slot 0:   R")), "3200")
+        for caption in PLC_BUTTONS + ("选择连接", "配置IO..."):
+            self.assertTrue(enabled(self.button(caption)), caption)
+        # The module image was read from the slot's block (R3200 = 1664).
+        self.assertTrue(any(line["area"] == "17" and line["addr"] == "1664"
+                            for line in self.ferrum.trace("read")))
+
+    def test_closing_the_window_ends_the_process_and_its_connection(self):
+        self.start()
+        self.wait_online()
+        self.assertEqual(self.ferrum.connections(), 1)
+        self.close_window()
+        wait_until(lambda: self.ferrum.connections() == 0, "the server to drop the connection")
+
+
+class OnlineCommandsTest(MainWindowCase):
+
+    def setUp(self):
+        self.start()
+        self.wait_online()
+
+    def test_write_shows_success_then_waits_for_the_next_command(self):
+        writes_before = len(self.ferrum.trace("write"))
+        click(self.button("写入PLC"))
+        status = self.field("数据传输状态:")
+        wait_text(status, "下载成功!")
+        wait_text(status, "--待操作--")
+        self.assertGreater(len(self.ferrum.trace("write")), writes_before)
+        self.assertEqual(text(self.field("数据一致:")), "相同")
+        wait_enabled(self.button("写入PLC"))
+
+    def test_about_is_in_the_context_menu_and_on_f1(self):
+        def from_context_menu():
+            # The menu itself is a popup, which Qt keeps off the accessibility bus: its mnemonic.
+            width, height = self.window.queryComponent().getSize()
+            pick(self.window, button=3, at=(10, height - 10))
+            press_keys("a")
+
+        def from_f1():
+            self.program.activate(MAIN)
+            press_keys("F1")
+
+        for open_about in (from_context_menu, from_f1):
+            open_about()
+            about = self.program.window("关于Y-MERIX")
+            find(about, shows="Z4-MERIX V1.0.0.6")
+            click(self.button("确定", about))
+            wait_until(lambda: not self.program.has_window("关于Y-MERIX"), "the About box to close")
+
+    def test_pulled_cable_shows_no_response_and_disables_the_plc_buttons(self):
+        self.assertEqual(self.ferrum.ctl("cable", "pull")[0], 0)
+        wait_text(self.field("PLC状态:"), "无响应")
+        for caption in ("刷新信息", "写入PLC", "从PLC读出"):
+            wait_enabled(self.button(caption), False)
+        self.assertTrue(enabled(self.button("配置IO...")))
+
+        self.assertEqual(self.ferrum.ctl("cable", "restore")[0], 0)
+        wait_text(self.field("PLC状态:"), "RUN")
+        for caption in PLC_BUTTONS:
+            wait_enabled(self.button(caption))
+
+
+class RunModeTest(MainWindowCase):
+
+    def test_without_a_module_ok_gives_the_offline_display(self):
+        self.start(NO_MODULE)
+        dialog = self.run_mode_dialog()
+        self.assertEqual(text(self.field("通讯状态:")), "连接错误...")
+        self.assertEqual(items(find(dialog, role="list")), ["离线模式", "重新链接"])
+        click(self.button("确定", dialog))
+        wait_until(lambda: not self.program.has_window(RUN_MODE), "the run-mode dialog to close")
+
+        for caption in ("选择连接", "配置IO..."):
+            wait_enabled(self.button(caption))
+        for caption in PLC_BUTTONS:
+            self.assertFalse(enabled(self.button(caption)), caption)
+        self.assertEqual(items(find(self.window, role="list")), [])
+        for caption in ("通讯状态:", "PLC状态:", "数据一致:"):
+            self.assertEqual(text(self.field(caption)), "...", caption)
+        self.close_window()
+
+    def test_reconnect_runs_the_start_up_again(self):
+        # A PLC that does not answer fails the start-up; the dialog offers another try.
+        self.start_ferrum()
+        self.ferrum.ctl("cable", "pull")
+        self.start_program()
+        dialog = self.run_mode_dialog()
+        wait_text(self.field("通讯状态:"), "连接错误...")
+
+        select_item(find(dialog, role="list"), "重新链接")
+        find(dialog, shows="PLC与PC联通，支持上传、下载、PLC状态监视等功能……")
+        self.ferrum.ctl("cable", "restore")
+        click(self.button("确定", dialog))
+        self.wait_online()
+        self.assertEqual(items(find(self.window, role="list")), [" --Base0 Slot0--"])
+        wait_text(self.field("数据一致:"), "相同")
+        type_reads = [line for line in self.ferrum.trace("read")
+                      if line["area"] == "21" and line["addr"] == "15"]
+        self.assertEqual([line["result"] for line in type_reads][-1:], ["0"])
+        self.assertGreaterEqual(len(type_reads), 2)
+
+
+class FilesTest(MainWindowCase):
+
+    def setUp(self):
+        self.start()
+        self.wait_online()
+        self.folder = self.temporary_folder()
+
+    def test_saves_both_formats_and_refuses_another_extension(self):
+        binary, text_file = (os.path.join(self.folder, name) for name in ("a.cfg", "a.txt"))
+        self.file_operation("保存配置...", binary, "保存参数成功...")
+        with open(binary, "rb") as file:
+            content = file.read()
+        self.assertEqual(len(content), 384)
+        self.assertIn(b"Y-MERIX", content)
+        self.file_operation("保存配置...", text_file, "保存参数成功...")
+        with open(text_file, "rb") as file:
+            self.assertIn(b"****ORB****", file.read())
+
+        # Another extension is refused, and an existing file of that name stays as it was.
+        other = os.path.join(self.folder, "notes.doc")
+        with open(other, "wb") as file:
+            file.write(b"kept")
+        click(self.button("文件操作"))
+        dialog = self.program.window("文件操作")
+        click(self.button("保存配置...", dialog))
+        self.program.choose_file(other)
+        answer_yes(self.program.window_showing(lambda shown: "already exists" in shown))
+        find(dialog, shows="文件类型不支持...")
+        self.program.close("文件操作")
+        with open(other, "rb") as file:
+            self.assertEqual(file.read(), b"kept")
+        self.close_window()
+
+    def test_loading_on_line_shows_the_functions_and_the_true_consistency(self):
+        self.file_operation("配置读取...", plain_input_a(self.folder), "读取操作成功...")
+        wait_text(self.field("IN:0"), "普通输入")
+        wait_text(self.field("数据一致:"), "不同")
+
+        click(self.button("写入PLC"))
+        wait_text(self.field("数据传输状态:"), "下载成功!")
+        wait_text(self.field("数据一致:"), "相同")
+
+
+class SlotSwitchTest(MainWindowCase):
+
+    def test_a_differing_configuration_is_saved_before_the_other_slot_is_read(self):
+        self.start(TWO_MODULES)
+        self.wait_online()
+        slots = find(self.window, role="list")
+        self.assertEqual(items(slots), [" --Base0 Slot0--", " --Base0 Slot1--"])
+        folder = self.temporary_folder()
+        self.file_operation("配置读取...", plain_input_a(folder), "读取操作成功...")
+        wait_text(self.field("数据一致:"), "不同")
+
+        select_item(slots, " --Base0 Slot1--")
+        answer_yes(self.program.window_showing("保存当前配置吗？"))
+        saved = os.path.join(folder, "slot0.cfg")
+        self.program.choose_file(saved)
+
+        wait_text(self.field("数据传输状态:"), "--待操作--")
+        wait_text(self.field("数据一致:"), "相同")
+        self.assertTrue(enabled(self.field("Slot 1:   R")))
+        self.assertEqual(text(self.field("Slot 1:   R")), "3400")
+        self.assertEqual(text(self.field("IN:0")), "未 分 配")
+        with open(saved, "rb") as file:
+            self.assertEqual(len(file.read()), 384)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,244 @@
+// The small dialogs and the prompts with real dialogs, offscreen: the run-mode dialog, the file
+// operation dialog, the file dialogs as automation drives them and the pause.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "../procedures/fake_plc.h"
+#include "../procedures/recording_window.h"
+#include "app/text_service.h"
+#include "controls/dialog_builder.h"
+#include "mainwindow/dialog_prompts.h"
+#include "mainwindow/file_operations_dialog.h"
+#include "mainwindow/io_dialog_opener.h"
+#include "mainwindow/label_colours.h"
+#include "mainwindow/run_mode_dialog.h"
+#include "procedures/window_commands.h"
+#include "resources/ids.h"
+#include "support/scripted_prompts.h"
+#include "temp_folder.h"
+#include "widget_test.h"
+
+namespace merix::test {
+namespace {
+
+QString message(int id) {
+    return QString::fromStdString(loadMessage(id));
+}
+
+class DialogsTest : public ::testing::Test {};
+
+TEST_F(DialogsTest, RunModeDialogOffersBothModesWithItsBanner) {
+    CInitialDlg dialog;
+    whenModal([](QWidget& shown) {
+        QWidget* banner = ui::findControl(shown, control::run_mode::kBanner);
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(labelBackground(*banner), QColor(255, 0, 0));
+        EXPECT_EQ(labelTextColour(*banner), QColor(255, 255, 255));
+        EXPECT_EQ(banner->font().pixelSize(), 14);
+        EXPECT_EQ(banner->font().weight(), QFont::Medium);
+        EXPECT_EQ(banner->font().family(), message(1080));
+        auto* list = ui::control<QListWidget>(shown, control::run_mode::kModeList);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(0)->text(), message(1101));
+        EXPECT_EQ(list->item(1)->text(), message(1102));
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_EQ(ui::control<QLabel>(shown, control::run_mode::kDescription)->text(),
+                  message(1100));
+        ui::control<QAbstractButton>(shown, control::run_mode::kOk)->click();
+    });
+    EXPECT_EQ(dialog.choose(nullptr), RunMode::offline);
+
+    whenModal([](QWidget& shown) {
+        auto* list = ui::control<QListWidget>(shown, control::run_mode::kModeList);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
+        EXPECT_EQ(ui::control<QLabel>(shown, control::run_mode::kDescription)->text(),
+                  message(1104));
+        ui::control<QAbstractButton>(shown, control::run_mode::kOk)->click();
+    });
+    EXPECT_EQ(dialog.choose(nullptr), RunMode::reconnect);
+
+    // The next opening starts from off-line again; closing it otherwise counts as OK.
+    whenModal([](QWidget& shown) {
+        EXPECT_EQ(ui::control<QListWidget>(shown, control::run_mode::kModeList)->currentRow(), 0);
+        shown.close();
+    });
+    EXPECT_EQ(dialog.choose(nullptr), RunMode::offline);
+}
+
+class FileOperationsTest : public DialogsTest {
+  protected:
+    FileOperationsTest()
+        : proc(cfg, plc, window, prompts, window, [](int id) { return loadMessage(id); }),
+          commands(cfg, proc, window, prompts, window, [](int id) { return loadMessage(id); }) {
+        cfg.appVersion = kProgramVersion;
+    }
+    QString status(QWidget& shown) {
+        return ui::control<QLabel>(shown, control::file::kStatus)->text();
+    }
+    void press(QWidget& shown, int id) { ui::control<QAbstractButton>(shown, id)->click(); }
+
+    TempFolder folder;
+    ModuleConfig cfg;
+    FakePlc plc;
+    RecordingWindow window;
+    ScriptedPrompts prompts;
+    Procedures proc;
+    WindowCommands commands;
+    CFileOperate dialog;
+};
+
+TEST_F(FileOperationsTest, StatusTellsTheLastOutcomeAndStartsAfreshAtEachOpening) {
+    const std::string path = (folder.path() / "saved.cfg").string();
+    prompts.expectOpenFile(std::nullopt)
+        .expectSaveFile(path)
+        .expectSaveFile(std::nullopt)
+        .expectOpenFile(path);
+    cfg.inputMode[2] = 3;
+    whenModal([&](QWidget& shown) {
+        EXPECT_EQ(status(shown), QString::fromUtf8("读写操作状态"));
+        press(shown, control::file::kLoad);
+        EXPECT_EQ(status(shown), message(1060));
+        press(shown, control::file::kSave);
+        EXPECT_EQ(status(shown), message(1064));
+        press(shown, control::file::kSave);
+        EXPECT_EQ(status(shown), message(1063));
+        QTest::keyClick(&shown, Qt::Key_Return);  // Enter closes, as Escape and the close box do
+    });
+    dialog.open(nullptr, commands);
+    EXPECT_FALSE(dialog.isVisible());
+
+    cfg = ModuleConfig{};
+    cfg.appVersion = kProgramVersion;
+    whenModal([&](QWidget& shown) {
+        EXPECT_EQ(status(shown), QString::fromUtf8("读写操作状态"));
+        press(shown, control::file::kLoad);
+        EXPECT_EQ(status(shown), message(1062));
+        QTest::keyClick(&shown, Qt::Key_Escape);
+    });
+    dialog.open(nullptr, commands);
+    EXPECT_EQ(cfg.inputMode[2], 3u);
+}
+
+TEST_F(FileOperationsTest, AFailedFileKeepsTheStatusAfterItsMessage) {
+    const std::string gone = (folder.path() / "gone.txt").string();
+    prompts.expectOpenFile(gone).expectBox(fileFailureText([](int id) { return loadMessage(id); },
+                                                           gone, {ConfigFileError::notFound, ""}));
+    whenModal([&](QWidget& shown) {
+        press(shown, control::file::kLoad);
+        EXPECT_EQ(status(shown), QString::fromUtf8("读写操作状态"));
+        shown.close();
+    });
+    dialog.open(nullptr, commands);
+}
+
+// The real prompts, driven as automation drives them: by the dialogs' object names.
+class DialogPromptsTest : public DialogsTest {
+  protected:
+    CInitialDlg runMode;
+    QWidget owner;
+    DialogPrompts prompts{&owner, runMode};
+};
+
+TEST_F(DialogPromptsTest, FileDialogsAreQtsOwnAndTakeTheRequest) {
+    TempFolder folder;
+    const QString chosen = QString::fromStdString((folder.path() / "x.txt").string());
+    whenModal([&](QWidget& shown) {
+        auto* dialog = qobject_cast<QFileDialog*>(&shown);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), QString(kSaveFileDialogName));
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(dialog->nameFilters(),
+                  QStringList({"MERIX FILE (*.cfg)", QString::fromUtf8("文本文件 (*.txt)"),
+                               QString::fromUtf8("所有文件 (*.*)")}));
+        EXPECT_EQ(dialog->defaultSuffix(), "txt");
+        dialog->selectFile(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const auto saved =
+        prompts.saveFile(fileOperationsSaveRequest([](int id) { return loadMessage(id); }));
+    EXPECT_EQ(saved, chosen.toStdString());
+
+    whenModal([](QWidget& shown) {
+        EXPECT_EQ(shown.objectName(), QString(kOpenFileDialogName));
+        EXPECT_EQ(qobject_cast<QFileDialog*>(&shown)->defaultSuffix(), "");
+        qobject_cast<QFileDialog*>(&shown)->reject();
+    });
+    EXPECT_EQ(prompts.openFile(fileOperationsOpenRequest([](int id) { return loadMessage(id); })),
+              std::nullopt);
+}
+
+TEST_F(DialogPromptsTest, BoxesShowTheTextWithItsLineBreaks) {
+    whenModal([](QWidget& shown) {
+        auto* box = qobject_cast<QMessageBox*>(&shown);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QString::fromUtf8("一\n二"));
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(prompts.askYesNo("一\r\n二"));
+    whenModal([](QWidget& shown) {
+        auto* box = qobject_cast<QMessageBox*>(&shown);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
+        box->accept();
+    });
+    prompts.messageBox("x");
+}
+
+TEST_F(DialogPromptsTest, ThePausePaintsButTakesNoInput) {
+    QPushButton button("b", &owner);
+    owner.show();
+    int clicks = 0;
+    int ranMeanwhile = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+    QTimer::singleShot(20, [&] {
+        EXPECT_TRUE(prompts.pausing());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::keyClick(&button, Qt::Key_Space);
+        button.update();
+        ++ranMeanwhile;  // timers and painting go on
+        EXPECT_FALSE(owner.close());
+    });
+    prompts.pause(200);
+    EXPECT_EQ(ranMeanwhile, 1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(owner.isVisible());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+TEST_F(DialogsTest, TheIoDialogOpensFromItsTemplateAndItsButtonsCloseIt) {
+    TemplateIoDialogOpener opener;
+    ModuleConfig config;
+    const ModuleConfig before = config;
+    for (int button : {control::io::kOk, control::io::kCancel}) {
+        bool shown = false;
+        whenModal([&](QWidget& dialog) {
+            shown = true;
+            EXPECT_EQ(dialog.objectName(), QString("CIOConfig"));
+            ui::control<QAbstractButton>(dialog, button)->click();
+        });
+        opener.openIoDialog(nullptr, config);
+        EXPECT_TRUE(shown);
+    }
+    EXPECT_EQ(config.persistent(), before.persistent());
+}
+
+}  // namespace
+}  // namespace merix::test

@@ -1,0 +1,491 @@
+// The main window offscreen, on an in-memory PLC, with every box scripted.
+#include "mainwindow/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "../procedures/fake_plc.h"
+#include "app/text_service.h"
+#include "config_samples.h"
+#include "controls/dialog_builder.h"
+#include "controls/pictures.h"
+#include "mainwindow/file_operations_dialog.h"
+#include "mainwindow/io_dialog_opener.h"
+#include "mainwindow/label_colours.h"
+#include "resources/message_ids.h"
+#include "support/scripted_prompts.h"
+#include "temp_folder.h"
+#include "transfer/module_image.h"
+#include "widget_test.h"
+
+namespace merix::test {
+namespace {
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// The I/O dialog as the window opens it: records the opening and changes the record.
+class FakeIoDialog : public IoDialogOpener {
+  public:
+    void openIoDialog(QWidget*, ModuleConfig& config) override {
+        ++openings;
+        if (change)
+            change(config);
+    }
+    int openings = 0;
+    std::function<void(ModuleConfig&)> change;
+};
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    MainWindowTest() { prompts.acceptAnyPause(); }
+
+    // A type-90 PLC in STOP with a MERIX module in slot 0 (and more where asked).
+    void plcWithModules(std::vector<int> tableBytes = {0}) {
+        plc.setPlc(90, false, tableBytes);
+        for (int s = 0; s < 3; ++s)
+            plc.setWord(*slotPointerAddress(90, s), kSlotBaseStart[s]);
+    }
+
+    // Opens the window and lets the posted start-up run.
+    CModuleConfigDlg& open() {
+        cfg.appVersion = {};
+        window = std::make_unique<CModuleConfigDlg>(CModuleConfigDlg::Services{
+            cfg, plc, prompts, fileOperations, io, [this](QWidget*) { ++aboutOpenings; },
+            [this](QWidget*) { ++helpRequests; }, kProgramVersion});
+        window->show();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    QString text(int id) const {
+        QWidget* w = window->control(id);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            return label->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            return edit->text();
+        return {};
+    }
+    QString message(int id) const { return QString::fromStdString(loadMessage(id)); }
+    bool enabled(int id) const { return window->control(id)->isEnabled(); }
+    void click(int id) {
+        auto* button = qobject_cast<QAbstractButton*>(window->control(id));
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // What the next poll tick shows.
+    void tick() {
+        ASSERT_TRUE(window->statusTimer().isActive());
+        QTest::qWait(0);
+        QMetaObject::invokeMethod(const_cast<QTimer*>(&window->statusTimer()), "timeout",
+                                  Qt::DirectConnection);
+    }
+
+    ModuleConfig cfg;
+    FakePlc plc;
+    ScriptedPrompts prompts;
+    CFileOperate fileOperations;
+    FakeIoDialog io;
+    int aboutOpenings = 0;
+    int helpRequests = 0;
+    std::unique_ptr<CModuleConfigDlg> window;
+};
+
+TEST_F(MainWindowTest, StartupConnectsReadsAndShowsThePlc) {
+    plcWithModules({0, 2});
+    open();
+    EXPECT_EQ(window->windowTitle(), q("MERIX Config"));
+    EXPECT_EQ(text(control::kConnectionState), message(1004));
+    EXPECT_EQ(labelBackground(*window->control(control::kConnectionState)), QColor(0, 255, 0));
+    EXPECT_EQ(text(control::kSeries), message(1038));
+    auto* slotList = qobject_cast<QListWidget*>(window->control(control::kSlotList));
+    ASSERT_EQ(slotList->count(), 2);
+    EXPECT_EQ(slotList->item(0)->text(), q(" --Base0 Slot0--"));
+    EXPECT_EQ(slotList->currentRow(), 0);
+    EXPECT_EQ(text(control::kConsistency), message(1006));
+    EXPECT_EQ(text(control::startAddress(0)), q("3200"));
+    EXPECT_TRUE(enabled(control::startAddress(0)));
+    EXPECT_FALSE(enabled(control::startAddress(1)));
+    EXPECT_TRUE(window->procedures().session().online);
+    EXPECT_EQ(cfg.appVersion, kProgramVersion);
+    EXPECT_TRUE(window->statusTimer().isActive());
+    EXPECT_TRUE(window->statusTimer().isSingleShot());
+    EXPECT_EQ(window->statusTimer().interval(), 1000);
+}
+
+TEST_F(MainWindowTest, WithoutAModuleTheRunModeDialogGivesTheOfflineDisplay) {
+    plc.setPlc(90, false, {});
+    prompts.expectRunMode(RunMode::offline);
+    open();
+    prompts.verify();
+    EXPECT_TRUE(enabled(control::kSelectConnection));
+    EXPECT_TRUE(enabled(control::kConfigureIo));
+    for (int id : {control::kRefresh, control::kWrite, control::kRead})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_EQ(text(control::kConnectionState), q("..."));
+    EXPECT_EQ(text(control::kStatusLine), q("..."));
+    EXPECT_FALSE(window->statusTimer().isActive());
+}
+
+TEST_F(MainWindowTest, ReconnectRunsTheWholeStartupAgain) {
+    plc.setPlc(90, false, {});
+    prompts.expectRunMode(RunMode::reconnect).expectRunMode(RunMode::offline);
+    open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(plc.calls.begin(), plc.calls.end(), "connect"), 2);
+    prompts.verify();
+}
+
+TEST_F(MainWindowTest, EnterAndEscapeDoNothingButTheCloseBoxCloses) {
+    plcWithModules();
+    open();
+    plc.log.clear();
+    auto* write = qobject_cast<QAbstractButton*>(window->control(control::kWrite));
+    write->setFocus();
+    for (QWidget* target : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(write)}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(target, key);
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(plc.writes().empty());
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, WriteShowsItsResultPausesAndGoesBackToIdle) {
+    plcWithModules();
+    open();
+    plc.log.clear();
+    QString shownDuringPause;
+    prompts.onShown = [&](const std::string& entry) {
+        if (entry == "pause 2000")
+            shownDuringPause = text(control::kStatusLine);
+    };
+    click(control::kWrite);
+    EXPECT_FALSE(plc.registerWrites().empty());
+    EXPECT_EQ(shownDuringPause, message(1024));
+    window->grab().save("/tmp/mw_main.png");
+    plc.deliverPoll();
+    tick();
+    EXPECT_EQ(text(control::kStatusLine), message(1002));
+    EXPECT_EQ(text(control::kCommInfo), message(1057));
+}
+
+TEST_F(MainWindowTest, ReadRefreshAndSelectConnectionRunTheirProcedures) {
+    plcWithModules({0, 1});
+    open();
+    plc.calls.clear();
+    plc.log.clear();
+    QString shownDuringPause;
+    prompts.onShown = [&](const std::string& entry) {
+        if (entry == "pause 2000")
+            shownDuringPause = text(control::kStatusLine);
+    };
+    click(control::kRead);
+    EXPECT_EQ(shownDuringPause, message(1028));
+
+    qobject_cast<QListWidget*>(window->control(control::kSlotList))->clear();
+    click(control::kRefresh);
+    EXPECT_EQ(qobject_cast<QListWidget*>(window->control(control::kSlotList))->count(), 2);
+    EXPECT_TRUE(window->statusTimer().isActive());
+
+    click(control::kSelectConnection);
+    EXPECT_NE(std::find(plc.calls.begin(), plc.calls.end(), "open"), plc.calls.end());
+    EXPECT_EQ(text(control::kConnectionState), message(1004));
+}
+
+TEST_F(MainWindowTest, RestoreDefaultsAsksAndOnlineShowsTheTrueComparison) {
+    plcWithModules();
+    open();
+    prompts.expectQuestion(loadMessage(msg::kRestoreDefaultsQuestion), false);
+    cfg.inputMode[0] = 1;
+    click(control::kRestoreDefaults);
+    EXPECT_EQ(cfg.inputMode[0], 1u);
+
+    cfg.snapshot();  // the PLC holds the changed configuration
+    prompts.expectQuestion(loadMessage(msg::kRestoreDefaultsQuestion), true);
+    click(control::kRestoreDefaults);
+    EXPECT_EQ(cfg.inputMode[0], 0u);
+    EXPECT_EQ(text(control::kConsistency), message(1005));
+    EXPECT_EQ(labelBackground(*window->control(control::kConsistency)), QColor(255, 55, 55));
+    EXPECT_EQ(labelTextColour(*window->control(control::kConsistency)), QColor(255, 255, 255));
+}
+
+TEST_F(MainWindowTest, ConfigureIoShowsWhichFieldsDifferAndTheirValues) {
+    plcWithModules();
+    open();
+    io.change = [](ModuleConfig& c) { c.inputMode[0] = 2; };
+    click(control::kConfigureIo);
+    EXPECT_EQ(io.openings, 1);
+    EXPECT_EQ(text(control::kInputFunction0), message(1047));
+    EXPECT_EQ(text(control::kInputFunction0 + 1), message(1001));
+    EXPECT_EQ(text(control::kConsistency), message(1005));
+    ASSERT_FALSE(window->configDifferences().empty());
+    const FieldDifference& first = window->configDifferences().front();
+    const QString tip = window->control(control::kConsistency)->toolTip();
+    EXPECT_TRUE(tip.contains(QString::fromStdString(first.name))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QString::fromStdString(first.valueA)));
+    EXPECT_TRUE(tip.contains(QString::fromStdString(first.valueB)));
+    EXPECT_TRUE(window->statusTimer().isActive());
+
+    // A click on the label lists them.
+    int rows = -1;
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->objectName(), QString(kDifferencesDialogName));
+        if (auto* table = list->findChild<QTableWidget*>()) {
+            rows = table->rowCount();
+            EXPECT_EQ(table->item(0, 0)->text(), QString::fromStdString(first.name));
+        }
+        list->reject();
+    });
+    QTest::mouseClick(window->control(control::kConsistency), Qt::LeftButton);
+    EXPECT_EQ(rows, int(window->configDifferences().size()));
+}
+
+TEST_F(MainWindowTest, ARefusedStartAddressShowsItsMessageAndSwallowsTheClick) {
+    plcWithModules();
+    open();
+    plc.log.clear();
+    auto* edit = qobject_cast<QLineEdit*>(window->control(control::startAddress(0)));
+    edit->setFocus();
+    edit->setText("7400");
+    QApplication::setActiveWindow(window.get());
+    prompts.expectBox(loadMessage(msg::kSlot0AddressInvalid));
+    click(control::kWrite);
+    prompts.verify();
+    EXPECT_EQ(edit->text(), q("3200"));
+    EXPECT_TRUE(plc.writes().empty()) << "the click that left the field must not write";
+
+    click(control::kWrite);
+    EXPECT_FALSE(plc.writes().empty());
+}
+
+TEST_F(MainWindowTest, LeavingAStartAddressUnchangedStillChecksIt) {
+    plcWithModules();
+    open();
+    auto* edit = qobject_cast<QLineEdit*>(window->control(control::startAddress(0)));
+    edit->setText("1000");  // as a paste or an earlier edit may have left it
+    edit->setFocus();
+    QApplication::setActiveWindow(window.get());
+    prompts.expectBox(loadMessage(msg::kSlot0AddressInvalid));
+    window->control(control::kRead)->setFocus(Qt::TabFocusReason);
+    prompts.verify();
+}
+
+TEST_F(MainWindowTest, APickInTheSlotListSwitchesOnlyWhenTheUserPicks) {
+    plcWithModules({0, 1});
+    open();
+    plc.log.clear();
+    auto* slotList = qobject_cast<QListWidget*>(window->control(control::kSlotList));
+    cfg.inputMode[0] = 1;
+    window->procedures().session().configDiffers = true;
+    prompts.expectQuestion(loadMessage(msg::kSaveQuestion), false);
+    const QRect second = slotList->visualItemRect(slotList->item(1));
+    QTest::mouseClick(slotList->viewport(), Qt::LeftButton, {}, second.center());
+    prompts.verify();
+    EXPECT_EQ(cfg.curSlot, 1);
+    EXPECT_TRUE(enabled(control::startAddress(1)));
+
+    // The refresh rebuilds and selects the list without running the handler.
+    plc.log.clear();
+    click(control::kRefresh);
+    EXPECT_EQ(cfg.curSlot, 0);
+    for (const auto& t : plc.log)
+        EXPECT_NE(t.count, kImageWords) << "no image read by a selection made in code";
+}
+
+TEST_F(MainWindowTest, TheConnectionLabelClosesTheConnection) {
+    plcWithModules();
+    open();
+    plc.calls.clear();
+    QTest::mouseClick(window->control(control::kConnectionState), Qt::LeftButton);
+    EXPECT_EQ(plc.calls, std::vector<std::string>{"close 7"});
+}
+
+TEST_F(MainWindowTest, APollWithoutAnswerShowsNoResponseAndDisablesThePlcButtons) {
+    plcWithModules();
+    open();
+    plc.reportNoResponse();
+    tick();
+    EXPECT_EQ(text(control::kPlcState), message(1054));
+    EXPECT_EQ(text(control::kStatusLine), message(1055));
+    EXPECT_EQ(text(control::kConnectionState), message(1003));
+    for (int id : {control::kRefresh, control::kWrite, control::kRead})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(window->statusTimer().isActive());
+    plc.deliverPoll();
+    tick();
+    EXPECT_TRUE(enabled(control::kWrite));
+    EXPECT_EQ(text(control::kConnectionState), message(1004));
+}
+
+TEST_F(MainWindowTest, F1OpensTheAboutBox) {
+    plc.serverReachable = false;
+    open();
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_EQ(aboutOpenings, 1);
+}
+
+TEST_F(MainWindowTest, ClosingReleasesALinkWithoutAConnection) {
+    plc.nextConnectionId = 0;
+    prompts.expectRunMode(RunMode::offline);
+    open();
+    plc.calls.clear();
+    window->close();
+    EXPECT_NE(std::find(plc.calls.begin(), plc.calls.end(), "release"), plc.calls.end());
+}
+
+TEST_F(MainWindowTest, TheCloseBoxWaitsForTheCommandThatRuns) {
+    plcWithModules();
+    open();
+    bool closedInside = true;
+    prompts.onShown = [&](const std::string& entry) {
+        if (entry == "pause 2000")
+            closedInside = window->close();
+    };
+    click(control::kWrite);
+    EXPECT_FALSE(closedInside);
+    EXPECT_FALSE(window->isVisible()) << "closed once the write had ended";
+}
+
+TEST_F(MainWindowTest, FirstPaintWritesTheTimeSinceTheProcessStarted) {
+    const QString file = QDir::temp().filePath("z4merix-first-paint-test");
+    QFile::remove(file);
+    qputenv("Z4MERIX_FIRST_PAINT_FILE", file.toLocal8Bit());
+    plc.serverReachable = false;
+    open();
+    window->repaint();
+    qunsetenv("Z4MERIX_FIRST_PAINT_FILE");
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    bool number = false;
+    EXPECT_GT(written.readAll().trimmed().toLongLong(&number), 0);
+    EXPECT_TRUE(number);
+    QFile::remove(file);
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+TEST_F(MainWindowTest, PaintsBanner168AtTheTopLeftAtItsOwnSize) {
+    plc.serverReachable = false;
+    open();
+    const QPixmap banner = ui::loadPicture(bitmap_id::kMainBanner);
+    ASSERT_FALSE(banner.isNull());
+    const QImage shown = window->grab().toImage();
+    const QImage expected = banner.toImage();
+    const QPoint probe(expected.width() / 2, expected.height() / 2);
+    EXPECT_EQ(shown.pixelColor(probe), expected.pixelColor(probe));
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+TEST_F(MainWindowTest, AStartAddressBeyond32BitsIsRefused) {
+    plcWithModules();
+    open();
+    auto* edit = qobject_cast<QLineEdit*>(window->control(control::startAddress(0)));
+    edit->setText("40000003200");  // eleven digits: 8 to the tenth does not fit in 32 bits
+    edit->setFocus();
+    QApplication::setActiveWindow(window.get());
+    prompts.expectBox(loadMessage(msg::kSlot0AddressInvalid));
+    window->control(control::kRead)->setFocus(Qt::TabFocusReason);
+    prompts.verify();
+    EXPECT_EQ(edit->text(), q("3200"));
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+TEST_F(MainWindowTest, TheContextMenuCarriesTheAboutEntryAndHelp) {
+    plc.serverReachable = false;
+    open();
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << action->text();
+        menu->actions().front()->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            window->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window.get(), &event);
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_EQ(entries.front(), q("关于Z4-MERIX(&A)..."));
+    EXPECT_EQ(aboutOpenings, 1);
+}
+
+TEST_F(MainWindowTest, ValueFieldsReadAsTheirTextWithTheCaptionBeside) {
+    plcWithModules();
+    open();
+    QAccessibleInterface* series =
+        QAccessible::queryAccessibleInterface(window->control(control::kSeries));
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->text(QAccessible::Name), message(msg::kSeries90));
+    EXPECT_EQ(series->text(QAccessible::Description), q("PLC类型:"));
+    QAccessibleInterface* state =
+        QAccessible::queryAccessibleInterface(window->control(control::kConnectionState));
+    EXPECT_EQ(state->text(QAccessible::Name), message(msg::kConnected));
+    QAccessibleInterface* edit =
+        QAccessible::queryAccessibleInterface(window->control(control::startAddress(0)));
+    EXPECT_EQ(edit->text(QAccessible::Name), q("3200"));
+    EXPECT_FALSE(edit->text(QAccessible::Description).isEmpty());
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+TEST_F(MainWindowTest, FileOperationsLoadIntoTheRecordAndTheWindowShowsIt) {
+    plcWithModules();
+    open();
+    EXPECT_FALSE(window->windowIcon().isNull());
+    TempFolder folder;
+    ModuleConfig saved = samples::startRecord();
+    saved.inputMode[0] = 2;
+    const std::string path = folder.file("loaded.cfg");
+    ASSERT_TRUE(saveConfigFile(saved, path));
+    prompts.expectOpenFile(path);
+    whenModal([](QWidget& dialog) {
+        EXPECT_EQ(dialog.objectName(), QString("CFileOperate"));
+        ui::control<QAbstractButton>(dialog, control::file::kLoad)->click();
+        dialog.close();
+    });
+    click(control::kFileOperations);
+    EXPECT_EQ(cfg.inputMode[0], 2u);
+    EXPECT_EQ(text(control::kInputFunction0), message(msg::kQuadratureCounter));
+    // On-line the label tells the truth about the loaded record.
+    EXPECT_EQ(text(control::kConsistency), message(msg::kDiffers));
+}
+
+}  // namespace
+}  // namespace merix::test

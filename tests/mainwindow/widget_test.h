@@ -1,0 +1,30 @@
+// Helpers of the widget tests: readable QStrings in failures, and acting on a modal dialog.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace merix::test {
+
+// Runs `act` on the modal dialog that the next call opens, once it is on screen; `act` closes it.
+inline void whenModal(std::function<void(QWidget&)> act) {
+    QTimer::singleShot(0, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr) << "no dialog open";
+        act(*modal);
+    });
+}
+
+}  // namespace merix::test

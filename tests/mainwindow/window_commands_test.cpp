@@ -1,0 +1,360 @@
+// The window commands below the windows: restore defaults, the slot switch with its save
+// question, the I/O dialog's round trip and the file dialog's load and save.
+#include "procedures/window_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../procedures/fake_plc.h"
+#include "../procedures/recording_window.h"
+#include "config/config_binary.h"
+#include "config_samples.h"
+#include "support/scripted_prompts.h"
+#include "temp_folder.h"
+
+namespace merix::test {
+namespace {
+
+// Message texts by id; the two that name a file keep their places for the name and the reason.
+std::string T(int id) {
+    if (id == msg::kUnsupportedSaveName || id == msg::kFileOperationFailed)
+        return "#" + std::to_string(id) + " %s %s";
+    return "#" + std::to_string(id);
+}
+
+// A record as the window holds it: the program's version lets it read binary files.
+ModuleConfig freshRecord() {
+    return samples::startRecord();
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+    return readFile(path).value_or("");
+}
+
+class WindowCommandsTest : public ::testing::Test {
+  protected:
+    WindowCommandsTest()
+        : cfg(freshRecord()),
+          proc(cfg, plc, window, prompts, window, &T),
+          commands(cfg, proc, window, prompts, window, &T) {
+        prompts.acceptAnyPause();
+        prompts.onShown = [this](const std::string& entry) { window.events.push_back(entry); };
+    }
+
+    // On-line on slot `slot` of a type-90 PLC whose slots 0 and 1 hold a module, with the record
+    // equal to what was transferred.
+    void goOnline(int slot) {
+        plc.setPlc(90, false, {0, 1});
+        for (int s = 0; s < 3; ++s)
+            plc.setWord(*slotPointerAddress(90, s), kSlotBaseStart[s]);
+        plc.connect();
+        plc.attach(7);
+        cfg.plcTypeCode = 90;
+        cfg.curSlot = slot;
+        proc.session().online = true;
+        cfg.slotBaseRead = cfg.slotBase;
+        cfg.snapshot();
+        proc.session().connectionId = 7;
+        proc.session().slotList = {0, 1};
+        window.clear();
+    }
+    void editRecord() {
+        cfg.inputMode[0] = 2;
+        cfg.outputMode[0] = 1;  // a pulse channel, whose profile both formats carry
+        cfg.profile[0].maxSpeed = 0x1234;
+        proc.session().configDiffers = true;
+    }
+    bool readSlotImage() const {
+        for (const auto& t : plc.log) {
+            if (!t.isWrite && t.area == area::kRegister && t.count == kImageWords)
+                return true;
+        }
+        return false;
+    }
+
+    TempFolder folder;
+    ModuleConfig cfg;
+    FakePlc plc;
+    RecordingWindow window;
+    ScriptedPrompts prompts;
+    Procedures proc;
+    WindowCommands commands;
+};
+
+// ---- restore defaults ----
+
+TEST_F(WindowCommandsTest, RestoreDefaultsAnsweredNoChangesNothing) {
+    editRecord();
+    const ModuleConfig before = cfg;
+    prompts.expectQuestion("#1059", false);
+    commands.restoreDefaultsCommand();
+    EXPECT_EQ(window.events, (std::vector<std::string>{"ask #1059"}));
+    EXPECT_EQ(cfg.persistent(), before.persistent());
+}
+
+TEST_F(WindowCommandsTest, RestoreDefaultsOfflineShowsSameAndOnlyTheCurrentSlotsEdit) {
+    editRecord();
+    cfg.curSlot = 1;
+    cfg.slotBase[1] = 1000;
+    prompts.expectQuestion("#1059", true);
+    commands.restoreDefaultsCommand();
+    EXPECT_EQ(cfg.persistent(), PersistentConfig{});
+    EXPECT_EQ(window.text(control::startAddress(1)), "3400");
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(window.isEnabled(control::startAddress(slot)), slot == 1) << slot;
+    EXPECT_EQ(window.labels[control::kConsistency].text, "#1006");
+    EXPECT_EQ(window.labels[control::kConsistency].background, colour::kGood);
+    EXPECT_EQ(window.text(control::kInputFunction0), "#1001");
+}
+
+TEST_F(WindowCommandsTest, RestoreDefaultsOnlineComparesWithWhatThePlcHolds) {
+    goOnline(0);
+    editRecord();
+    cfg.snapshot();  // the PLC holds the edited record
+    prompts.expectQuestion("#1059", true);
+    commands.restoreDefaultsCommand();
+    EXPECT_EQ(window.labels[control::kConsistency].text, "#1005");
+    EXPECT_EQ(window.labels[control::kConsistency].background, colour::kDiffers);
+    EXPECT_TRUE(proc.session().configDiffers);
+    EXPECT_FALSE(window.lastDifferences.empty());
+
+    // Defaults that equal the PLC's copy are "相同".
+    cfg.transferredCopy = PersistentConfig{};
+    prompts.expectQuestion("#1059", true);
+    commands.restoreDefaultsCommand();
+    EXPECT_EQ(window.labels[control::kConsistency].text, "#1006");
+    EXPECT_FALSE(proc.session().configDiffers);
+}
+
+// ---- slot switch ----
+
+TEST_F(WindowCommandsTest, PickingTheCurrentSlotAsksNothingAndReadsNothing) {
+    goOnline(1);
+    editRecord();
+    commands.selectSlot(" --Base0 Slot1--");
+    EXPECT_TRUE(window.events.empty());
+    EXPECT_TRUE(plc.log.empty());
+}
+
+TEST_F(WindowCommandsTest, SwitchWithoutDifferencesReadsTheNewSlotWithoutAsking) {
+    goOnline(0);
+    commands.selectSlot(" --Base0 Slot1--");
+    EXPECT_EQ(cfg.curSlot, 1);
+    EXPECT_TRUE(readSlotImage());
+}
+
+TEST_F(WindowCommandsTest, SaveBeforeSwitchWritesTheFormatOfTheExtension) {
+    struct Case {
+        const char* name;
+        bool binary;
+    };
+    for (const Case c : {Case{"saved.cfg", true}, Case{"saved.txt", false}}) {
+        SCOPED_TRACE(c.name);
+        goOnline(0);
+        editRecord();
+        const ModuleConfig edited = cfg;
+        const std::filesystem::path path = folder.path() / c.name;
+        prompts.expectQuestion("#1043", true)
+            .expectSaveFile(path.string(), saveBeforeSwitchRequest(&T));
+        commands.selectSlot(" --Base0 Slot1--");
+
+        EXPECT_EQ(fileBytes(path).size() == kConfigBinarySize, c.binary);
+        ModuleConfig loaded = freshRecord();
+        ASSERT_TRUE(loadConfigFile(loaded, path));
+        EXPECT_EQ(loaded.persistent(), edited.persistent());
+        EXPECT_EQ(cfg.curSlot, 1);
+        EXPECT_TRUE(readSlotImage());
+        plc.log.clear();
+    }
+}
+
+TEST_F(WindowCommandsTest, SaveThatDoesNotHappenStopsTheSwitch) {
+    const std::filesystem::path existing = folder.write("keep.dat", "precious");
+    const std::string unwritable = (folder.path() / "no" / "such.txt").string();
+    ModuleConfig probe = freshRecord();
+    const ConfigFileResult unwritableResult = saveConfigFile(probe, pathFromUtf8(unwritable));
+    ASSERT_FALSE(unwritableResult);
+    struct Case {
+        const char* what;
+        std::optional<std::string> answer;
+        std::optional<std::string> box;  // the message, which names the file
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, std::nullopt},
+        {"other extension", existing.string(), unsupportedExtensionText(&T, existing.string())},
+        {"folder missing", unwritable, fileFailureText(&T, unwritable, unwritableResult)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        goOnline(0);
+        editRecord();
+        const ModuleConfig edited = cfg;
+        prompts.expectQuestion("#1043", true).expectSaveFile(c.answer);
+        if (c.box) {
+            EXPECT_NE(c.box->find(*c.answer), std::string::npos) << *c.box;
+            prompts.expectBox(*c.box);
+        }
+        commands.selectSlot(" --Base0 Slot1--");
+        prompts.verify();
+
+        EXPECT_EQ(cfg.curSlot, 0);
+        EXPECT_EQ(cfg.persistent(), edited.persistent());
+        EXPECT_FALSE(readSlotImage());
+        EXPECT_EQ(window.selectedSlotEntry, 0);  // the list points at the slot still shown
+        EXPECT_EQ(fileBytes(existing), "precious");
+    }
+}
+
+TEST_F(WindowCommandsTest, SwitchAnsweredNoReadsWithoutSaving) {
+    goOnline(0);
+    editRecord();
+    prompts.expectQuestion("#1043", false);
+    commands.selectSlot(" --Base0 Slot1--");
+    EXPECT_EQ(cfg.curSlot, 1);
+    EXPECT_TRUE(readSlotImage());
+}
+
+TEST_F(WindowCommandsTest, AnUnknownEntryStillReadsAndStopsWithNoModule) {
+    goOnline(0);
+    commands.selectSlot("something else");
+    EXPECT_EQ(cfg.curSlot, -1);
+    EXPECT_EQ(window.text(control::kStatusLine), "#1008");
+}
+
+// ---- I/O dialog ----
+
+TEST_F(WindowCommandsTest, ConfigureIoOnlineStopsTheTimerAndShowsTheComparison) {
+    goOnline(0);
+    commands.configureIo([&] {
+        window.events.push_back("io dialog");
+        cfg.inputMode[0] = 2;
+    });
+    EXPECT_TRUE(window.inOrder({"timer stop", "io dialog", "timer start"}));
+    EXPECT_EQ(window.timerPeriod, 1000);
+    EXPECT_EQ(window.text(control::kInputFunction0), "#1047");
+    EXPECT_EQ(window.text(control::kInputFunction0 + 1), "#1001");
+    EXPECT_EQ(window.labels[control::kConsistency].text, "#1005");
+    EXPECT_EQ(window.labels[control::kConsistency].textColour, colour::kWhite);
+}
+
+TEST_F(WindowCommandsTest, ConfigureIoOfflineOnlyRelabels) {
+    commands.configureIo([&] {
+        window.events.push_back("io dialog");
+        cfg.outputMode[0] = 1;
+    });
+    EXPECT_EQ(window.position("timer stop"), -1);
+    EXPECT_EQ(window.position("timer start"), -1);
+    EXPECT_EQ(window.text(control::kOutputFunction0), "#1051");
+    EXPECT_EQ(window.labels.count(control::kConsistency), 0u);
+}
+
+// ---- file operation dialog ----
+
+TEST_F(WindowCommandsTest, LoadShowsTheOutcomeAndChangesTheRecordOnlyOnSuccess) {
+    ModuleConfig saved = freshRecord();
+    saved.inputMode = {1, 1, 3, 4};
+    saved.slotBase = {1400, 1500, 1600, 1700};
+    const auto cfgFile = folder.path() / "good.cfg";
+    const auto txtFile = folder.path() / "good.txt";
+    ASSERT_TRUE(saveConfigFile(saved, cfgFile));
+    ASSERT_TRUE(saveConfigFile(saved, txtFile));
+    const std::string binary = fileBytes(cfgFile);
+    const auto shortFile = folder.write("short.cfg", binary.substr(0, 383));
+    const auto capitals = folder.write("GOOD.CFG", binary);
+    const auto otherExtension = folder.write("good.dat", binary);
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> answer;
+        std::optional<std::string> status;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"cancel", std::nullopt, "#1060", false},
+        {"binary", cfgFile.string(), "#1062", true},
+        {"text", txtFile.string(), "#1062", true},
+        {"383 bytes", shortFile.string(), "#1061", false},
+        {"capitals", capitals.string(), "#1061", false},
+        {"other extension", otherExtension.string(), "#1061", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cfg = freshRecord();
+        prompts.expectOpenFile(c.answer, fileOperationsOpenRequest(&T));
+        EXPECT_EQ(commands.loadConfigCommand(), c.status);
+        EXPECT_EQ(cfg.inputMode == saved.inputMode, c.loaded);
+    }
+    // Only the binary format carries the start addresses.
+    prompts.expectOpenFile(cfgFile.string());
+    commands.loadConfigCommand();
+    EXPECT_EQ(cfg.slotBase, saved.slotBase);
+}
+
+TEST_F(WindowCommandsTest, LoadOfAFileThatCannotBeReadNamesItAndKeepsTheStatus) {
+    editRecord();
+    const ModuleConfig before = cfg;
+    const std::string missing = (folder.path() / "gone.cfg").string();
+    const std::string box = fileFailureText(&T, missing, {ConfigFileError::notFound, ""});
+    EXPECT_NE(box.find(missing), std::string::npos);
+    EXPECT_NE(box.find("no such file"), std::string::npos);
+    prompts.expectOpenFile(missing).expectBox(box);
+    EXPECT_EQ(commands.loadConfigCommand(), std::nullopt);
+    EXPECT_EQ(cfg.persistent(), before.persistent());
+}
+
+TEST_F(WindowCommandsTest, SaveWritesBothFormatsAndRefusesOthersWithoutTouchingTheFile) {
+    editRecord();
+    const auto existing = folder.write("old.dat", "precious");
+    prompts.expectSaveFile(std::nullopt, fileOperationsSaveRequest(&T));
+    EXPECT_EQ(commands.saveConfigCommand(), "#1063");
+
+    prompts.expectSaveFile(existing.string());
+    EXPECT_EQ(commands.saveConfigCommand(), unsupportedExtensionStatus(&T));
+    EXPECT_EQ(fileBytes(existing), "precious");
+
+    for (const char* name : {"new.cfg", "new.txt"}) {
+        const auto path = folder.path() / name;
+        prompts.expectSaveFile(path.string());
+        EXPECT_EQ(commands.saveConfigCommand(), "#1064");
+        ModuleConfig loaded = freshRecord();
+        ASSERT_TRUE(loadConfigFile(loaded, path)) << name;
+        EXPECT_EQ(loaded.persistent(), cfg.persistent()) << name;
+    }
+}
+
+TEST_F(WindowCommandsTest, SaveThatCannotBeWrittenNamesTheFile) {
+    const std::string path = (folder.path() / "missing" / "x.cfg").string();
+    ModuleConfig probe = freshRecord();
+    const std::string box = fileFailureText(&T, path, saveConfigFile(probe, pathFromUtf8(path)));
+    EXPECT_NE(box.find(path), std::string::npos);
+    prompts.expectSaveFile(path).expectBox(box);
+    EXPECT_EQ(commands.saveConfigCommand(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(WindowCommandsTest, AfterFileOperationsOnlineShowsTheStartAddressesAndTheComparison) {
+    goOnline(1);
+    cfg.plcTypeCode = 87;
+    cfg.slotBase = {1664, 1792, 1920, 2048};
+    editRecord();  // as a loaded file would
+    commands.afterFileOperations();
+    EXPECT_EQ(window.text(control::startAddress(0)), "---");
+    EXPECT_EQ(window.text(control::startAddress(1)), "3400");
+    EXPECT_EQ(window.text(control::startAddress(3)), "4000");
+    EXPECT_EQ(window.text(control::kInputFunction0), "#1047");
+    EXPECT_EQ(window.labels[control::kConsistency].text, "#1005");
+    EXPECT_TRUE(proc.session().configDiffers);
+}
+
+TEST_F(WindowCommandsTest, AfterFileOperationsOfflineLeavesAddressesAndConsistency) {
+    editRecord();
+    commands.afterFileOperations();
+    EXPECT_EQ(window.text(control::kInputFunction0), "#1047");
+    EXPECT_EQ(window.texts.count(control::startAddress(0)), 0u);
+    EXPECT_EQ(window.labels.count(control::kConsistency), 0u);
+}
+
+}  // namespace
+}  // namespace merix::test
