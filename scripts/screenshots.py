@@ -14,9 +14,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from atspi_driver import (Program, Timeout, click, find, find_all, pick, press_keys,  # noqa: E402
-                          showing, top_windows, wait_text, wait_until, window_id,
+                          select_item, showing, top_windows, wait_text, wait_until, window_id,
                           close_window)
-from config_files import plain_input_a  # noqa: E402
+from config_files import SOURCE, plain_input_a  # noqa: E402
 from ferrum_server import Ferrum  # noqa: E402
 from Xlib import X, display as xdisplay  # noqa: E402
 
@@ -138,22 +138,54 @@ def online_shots(shooter, bin_folder):
         except (Timeout, AssertionError) as error:
             shooter.skip("about", error)
 
+        for caption, name in (("文件操作", "file-operations"), ("配置IO...", "io-dialog")):
+            try:
+                dialog, title = open_dialog(program, lambda: click(
+                    find(window, role="push button", name=caption)))
+                shooter.shoot(program, title, name)
+                close_dialog(program, dialog, title)
+            except (Timeout, AssertionError) as error:
+                shooter.skip(name, error)
         try:
-            dialog, title = open_dialog(program, lambda: click(
-                find(window, role="push button", name="文件操作")))
-            shooter.shoot(program, title, "file-operations")
-            close_dialog(program, dialog, title)
+            io_panel_shots(shooter, program, window)
         except (Timeout, AssertionError) as error:
-            shooter.skip("file-operations", error)
+            shooter.skip("io-dialog panels", error)
         try:
             differences_shot(shooter, program, window)
         except (Timeout, AssertionError) as error:
             shooter.skip("differences", error)
+        try:
+            pulse_shots(shooter, program, window)
+        except (Timeout, AssertionError) as error:
+            shooter.skip("pulse profile and PWM", error)
         program.close(MAIN)
         program.wait_exit()
     finally:
         program.stop()
         ferrum.stop()
+
+
+# The I/O dialog with the panel of every input function that has one: counters (single-phase
+# and quadrature) and plain inputs. The second set differs from the PLC, so the changed fields
+# show their marker. "取消" leaves the PLC's configuration on screen for the shots after these.
+IO_PANEL_SETS = (
+    ("io-dialog-counters", (("A", "双相计数通道1"), ("C", "单相计数通道3"), ("D", "普通输入"))),
+    ("io-dialog-plain-inputs",
+     (("A", "单相计数通道1"), ("B", "普通输入"), ("C", "普通输入"), ("D", "计数器复位输入"))),
+)
+
+
+def io_panel_shots(shooter, program, window):
+    for name, picks in IO_PANEL_SETS:
+        dialog, title = open_dialog(program, lambda: click(
+            find(window, role="push button", name="配置IO...")))
+        inputs = [acc for acc in find_all(dialog, role="list")
+                  if (acc.description or "")[:1] in "ABCD"][:4]
+        for letter, item in picks:
+            select_item(inputs["ABCD".index(letter)], item)
+        shooter.shoot(program, title, name)
+        click(find(dialog, role="push button", name="取消"))
+        wait_until(lambda: title not in shown_titles(program), f"{title!r} to close")
 
 
 def differences_shot(shooter, program, window):
@@ -172,6 +204,69 @@ def differences_shot(shooter, program, window):
         listing, title = open_dialog(program, lambda: pick(consistency))
         shooter.shoot(program, title, "differences")
         close_dialog(program, listing, title)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+# A configuration whose channel 1 has something to show: a profile long enough to reach its
+# speed, four segments, OUT0 the pulse output. Entries of the text format by number.
+PULSE_SAMPLE = {5: 1, 9: 100, 11: 20000, 12: 50, 13: 50, 14: 10000, 15: 200000, 26: 3,
+                59: 1000, 60: 3000, 61: 5000, 62: 2000, 75: 5000, 76: 8000, 77: 12000, 78: 4000}
+PULSE_RUN_MODES = (("自动运行", "pulse-profile-auto-run"),
+                   ("外部中断信号定位,指定移动量", "pulse-profile-interrupt"),
+                   ("多段定位", "pulse-profile-multi-segment"),
+                   ("速度控制", "pulse-profile-speed-control"))
+PULSE_DIALOG, PWM_DIALOG = "Pluse Profiles", "PWM Config"
+
+
+def pulse_sample(folder):
+    with open(os.path.join(SOURCE, "tests/config/data/start_values.txt"), "rb") as file:
+        lines = file.read().split(b"\r\n")
+    for index, line in enumerate(lines):
+        number = line[3:6]
+        if line.startswith(b"*--") and number.isdigit() and int(number) in PULSE_SAMPLE:
+            key, _ = line.rsplit(b"=", 1)
+            lines[index] = key + b"=%d;" % PULSE_SAMPLE[int(number)]
+    path = os.path.join(folder, "pulse-channel-1.txt")
+    with open(path, "wb") as file:
+        file.write(b"\r\n".join(lines))
+    return path
+
+
+def cancel(program, dialog, title):
+    click(find(dialog, role="push button", name="取消"))
+    wait_until(lambda: title not in shown_titles(program), f"{title!r} to close")
+
+
+def pulse_shots(shooter, program, window):
+    """Loads the pulse sample, picks the pulse output for OUT0 in the I/O dialog and photographs
+    the pulse profile dialog in each run mode, then the PWM dialog that a PWM pick for OUT2
+    opens. "取消" everywhere: the sample stays on screen, the dialogs store nothing."""
+    folder = tempfile.mkdtemp(prefix="merix-screenshots-")
+    try:
+        click(find(window, role="push button", name="文件操作"))
+        files = program.window("文件操作")
+        click(find(files, role="push button", name="配置读取..."))
+        program.choose_file(pulse_sample(folder))
+        find(files, shows="读取操作成功...")
+        program.close("文件操作")
+
+        io_dialog, io_title = open_dialog(program, lambda: click(
+            find(window, role="push button", name="配置IO...")))
+        outputs = [acc for acc in find_all(io_dialog, role="list")
+                   if (acc.description or "")[:1] in "ABCD"][4:8]
+        select_item(outputs[0], "脉冲输出1通道")
+        dialog = program.window(PULSE_DIALOG)
+        for item, name in PULSE_RUN_MODES:
+            select_item(find(dialog, role="list", description="运行模式"), item)
+            shooter.shoot(program, PULSE_DIALOG, name)
+        cancel(program, dialog, PULSE_DIALOG)
+
+        select_item(outputs[2], "PWM输出")
+        dialog = program.window(PWM_DIALOG)
+        shooter.shoot(program, PWM_DIALOG, "pwm")
+        cancel(program, dialog, PWM_DIALOG)
+        cancel(program, io_dialog, io_title)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -37,6 +37,8 @@ void showBusy(bool on) {
 Z4MerixProgram::Z4MerixProgram(const std::string& programPath)
     : paths_(resolveAppPaths(programPath)),
       prompts_(nullptr, runModeDialog_),
+      channelEditors_(config_, prompts_),
+      ioDialog_(prompts_, &channelEditors_),
       plc_(quintptr(QApplication::applicationPid()), &notices_) {
     setLanguagePath(paths_.languagePath);
     plc_.setLinkSetup([](link::ServerLink& link) { link.SetBusyIndicator(&showBusy); });

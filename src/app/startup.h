@@ -14,6 +14,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/run_mode_dialog.h"
 #include "procedures/link_plc_access.h"
+#include "pulse/dialog_channel_editors.h"
 
 namespace merix {
 
@@ -34,8 +35,10 @@ class Z4MerixProgram {
     ModuleConfig config_;
     CInitialDlg runModeDialog_;
     CFileOperate fileOperations_;
-    TemplateIoDialogOpener ioDialog_;
     DialogPrompts prompts_;
+    // The pulse profile and PWM dialogs, which the I/O dialog opens for a pulse or PWM pick.
+    pulse::DialogChannelEditors channelEditors_;
+    IoAssignDialogOpener ioDialog_;
     // The server's notices (mode and cable changes) reach the window; it needs no handler for
     // them, as the next status tick shows their effect.
     link::NotifyReceiver notices_;

@@ -8,13 +8,37 @@
 
 namespace merix {
 
-// inputMode values.
-inline constexpr uint32_t kSinglePhaseCounter = 1;
-inline constexpr uint32_t kQuadratureCounter = 2;  // A (taking B) and C (taking D) only
+// The function codes of inputMode[k]; the record holds them as plain 32-bit values.
+enum class InputMode : uint32_t {
+    Unassigned = 0,
+    SinglePhaseCounter = 1,  // any input (counter channels 1 to 4)
+    QuadratureCounter = 2,   // A (taking B) and C (taking D) only
+    PlainInput = 3,
+    InterruptInput = 4,     // B (pulse channel 1) and D (pulse channel 2)
+    CounterResetInput = 5,  // D only
+};
 
-// outputMode values.
-inline constexpr uint32_t kPulseOutput = 1;  // OUT0 for channel 1, OUT2 for channel 2
-inline constexpr uint32_t kPwmOutput = 4;    // the same two outputs
+// The function codes of outputMode[k].
+enum class OutputMode : uint32_t {
+    Unassigned = 0,
+    PulseOutput = 1,  // OUT0 for channel 1, OUT2 for channel 2, each taking its neighbour
+    MatchOutput = 2,
+    PlainOutput = 3,
+    PwmOutput = 4,  // OUT0 and OUT2
+};
+
+constexpr uint32_t toCode(InputMode mode) {
+    return static_cast<uint32_t>(mode);
+}
+constexpr uint32_t toCode(OutputMode mode) {
+    return static_cast<uint32_t>(mode);
+}
+
+// The codes the encoders and decoders name most.
+inline constexpr uint32_t kSinglePhaseCounter = toCode(InputMode::SinglePhaseCounter);
+inline constexpr uint32_t kQuadratureCounter = toCode(InputMode::QuadratureCounter);
+inline constexpr uint32_t kPulseOutput = toCode(OutputMode::PulseOutput);
+inline constexpr uint32_t kPwmOutput = toCode(OutputMode::PwmOutput);
 
 // Input k (0..3 for A..D) takes: A and C 0..3; B 0, 1, 3, 4; D 0, 1, 3, 4, 5.
 constexpr bool inputTakesCode(int k, uint32_t code) {

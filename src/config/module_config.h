@@ -76,6 +76,9 @@ struct ModuleConfig : PersistentConfig {
     int32_t curSlot = -1;
     std::array<uint32_t, 2> pwmChanEnabled{};
     PersistentConfig transferredCopy = PersistentConfig::zeroed();
+    // Set by the first snapshot of the run: until then transferredCopy is the all-zero state and
+    // holds nothing the PLC ever had.
+    bool transferredCopyTaken = false;
     // The main window's connection state (online, plcRunning, configDiffers) lives in the
     // procedures' Session, beside the connection it describes.
 
@@ -97,7 +100,10 @@ struct ModuleConfig : PersistentConfig {
     }
 
     // transferredCopy := the persistent values (after a complete write or read).
-    void snapshot() { transferredCopy = persistent(); }
+    void snapshot() {
+        transferredCopy = persistent();
+        transferredCopyTaken = true;
+    }
     bool differsFromSnapshot() const { return persistent() != transferredCopy; }
 };
 

@@ -61,11 +61,17 @@ class FilteredEdit::InsertionFilter : public QValidator {
         if (edit_.userInputDepth_ == 0 || input == before)
             return Acceptable;
         const int shorter = static_cast<int>(std::min(before.size(), input.size()));
+        // The text after the cursor is the unchanged tail; only when it is not (the cursor is
+        // not behind the change) does the common end count, as it would also take in a typed
+        // character equal to the one before it ("655" from "65" is "65" + "5", not "6" + "5" +
+        // "5").
         int tail = std::clamp(static_cast<int>(input.size()) - pos, 0, shorter);
-        if (QStringView(input).right(tail) != QStringView(before).right(tail))
+        if (QStringView(input).right(tail) != QStringView(before).right(tail)) {
             tail = 0;
-        while (tail < shorter && input[input.size() - 1 - tail] == before[before.size() - 1 - tail])
-            ++tail;
+            while (tail < shorter &&
+                   input[input.size() - 1 - tail] == before[before.size() - 1 - tail])
+                ++tail;
+        }
         int head = 0;
         while (head < shorter - tail && input[head] == before[head])
             ++head;

@@ -27,6 +27,10 @@ constexpr PictureFile kPictures[] = {
     {bitmap_id::kAboutBanner, "banner_pulse_166"},
     {bitmap_id::kFileBanner, "banner_io_167"},
     {bitmap_id::kMainBanner, "banner_main_168"},
+    {bitmap_id::kProfileAutoRun, "profile_auto_run_148"},
+    {bitmap_id::kProfileInterruptPositioning, "profile_interrupt_positioning_150"},
+    {bitmap_id::kProfileMultiSegment, "profile_multi_segment_162"},
+    {bitmap_id::kProfileSpeedControl, "profile_speed_control_151"},
 };
 
 QString pathOf(const QString& name) {

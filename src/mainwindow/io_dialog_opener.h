@@ -1,5 +1,5 @@
-// The seam through which the main window opens the I/O assignment dialog, so that the dialog
-// itself can be plugged in without touching the window.
+// The seam through which the main window opens the I/O assignment dialog, so that tests can put
+// a double in its place.
 #pragma once
 
 #include <QWidget>
@@ -8,18 +8,33 @@
 
 namespace merix {
 
+class Prompts;
+
+namespace io {
+class ChannelEditors;
+}
+
 class IoDialogOpener {
   public:
     virtual ~IoDialogOpener() = default;
-    // Runs the I/O assignment dialog modally over `owner`; it edits `config` in place.
-    virtual void openIoDialog(QWidget* owner, ModuleConfig& config) = 0;
+    // Runs the I/O assignment dialog modally over `owner`; it edits `config` in place. While
+    // `online`, the dialog marks what differs from the configuration last transferred.
+    virtual void openIoDialog(QWidget* owner, ModuleConfig& config, bool online) = 0;
 };
 
-// Until the I/O assignment dialog has its editors: the dialog built from its template, closed by
-// its OK or Cancel button, changing nothing.
-class TemplateIoDialogOpener : public IoDialogOpener {
+// The I/O assignment dialog (CIOConfig); its messages go to `prompts`, and a pulse or PWM pick
+// opens the channel's editor through `editors` (none: nothing opens).
+class IoAssignDialogOpener : public IoDialogOpener {
   public:
-    void openIoDialog(QWidget* owner, ModuleConfig& config) override;
+    explicit IoAssignDialogOpener(Prompts& prompts, io::ChannelEditors* editors = nullptr)
+        : prompts_(prompts), editors_(editors) {}
+    void setChannelEditors(io::ChannelEditors* editors) { editors_ = editors; }
+
+    void openIoDialog(QWidget* owner, ModuleConfig& config, bool online) override;
+
+  private:
+    Prompts& prompts_;
+    io::ChannelEditors* editors_;
 };
 
 }  // namespace merix

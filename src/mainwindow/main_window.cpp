@@ -87,7 +87,10 @@ void CModuleConfigDlg::connectControls() {
         {control::kSelectConnection, [this] { procedures_.selectConnection(); }},
         {control::kRefresh, [this] { procedures_.refreshInfo(); }},
         {control::kConfigureIo,
-         [this] { commands_.configureIo([this] { ioDialog_.openIoDialog(this, cfg_); }); }},
+         [this] {
+             commands_.configureIo(
+                 [this] { ioDialog_.openIoDialog(this, cfg_, procedures_.session().online); });
+         }},
         {control::kFileOperations,
          [this] {
              fileOperations_.open(this, commands_);

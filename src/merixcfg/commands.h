@@ -33,6 +33,7 @@ int runShow(CommandContext& context);
 int runConvert(CommandContext& context);
 int runImage(CommandContext& context);
 int runDecode(CommandContext& context);
+int runProfile(CommandContext& context);
 
 // Shared by the commands.
 

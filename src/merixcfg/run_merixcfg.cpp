@@ -20,6 +20,9 @@ constexpr std::array kCommands{
             runImage},
     Command{"decode", "IMAGE [--base FILE]",
             "decode a 256-byte module image into FILE's record (or the start values)", runDecode},
+    Command{"profile", "FILE | --defaults [--channel 1|2]",
+            "the motion each pulse channel's values describe: phases, total time, peak rate",
+            runProfile},
     Command{"plc", "status | read OUT | write [--verify] IN [--slot N] [--link N] | links",
             "through ferrum: show the PLC and a slot, read the slot into OUT, write IN to it; "
             "--link N opens the server's n-th link, links lists them",

@@ -116,6 +116,16 @@ TEST(FilteredEdits, AFullFieldRefusesACharacterThatWouldReplaceItsSelection) {
     EXPECT_EQ(edit.text(), "9");
 }
 
+TEST(FilteredEdits, ARepeatedCharacterKeepsTheCursorBehindIt) {
+    CGEdit digits;
+    QTest::keyClicks(&digits, "6551");
+    EXPECT_EQ(digits.text(), "6551");
+    CNGTEdit signedDigits;
+    QTest::keyClicks(&signedDigits, "-11223");
+    EXPECT_EQ(signedDigits.text(), "-11223");
+    EXPECT_EQ(signedDigits.cursorPosition(), 6);
+}
+
 TEST(FilteredEdits, SignedFieldTakesAnEighthCharacterOnlyBesideALeadingSign) {
     CNGTEdit edit;
     QTest::keyClicks(&edit, "1234567");

@@ -24,7 +24,7 @@ TEST(Pictures, EachIdHasItsPictureAtItsOwnSize) {
         EXPECT_NE(image.pixelColor(0, 0),
                   image.pixelColor(p.size.width() / 2, p.size.height() / 2));
     }
-    EXPECT_TRUE(loadPicture(148).isNull());  // not drawn yet
+    EXPECT_TRUE(loadPicture(149).isNull());
     EXPECT_TRUE(loadPicture(QStringLiteral("nothing")).isNull());
     EXPECT_TRUE(pictureSize(4711).isEmpty());
 }

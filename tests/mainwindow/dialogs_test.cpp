@@ -18,7 +18,6 @@
 #include "controls/dialog_builder.h"
 #include "mainwindow/dialog_prompts.h"
 #include "mainwindow/file_operations_dialog.h"
-#include "mainwindow/io_dialog_opener.h"
 #include "mainwindow/label_colours.h"
 #include "mainwindow/run_mode_dialog.h"
 #include "procedures/window_commands.h"
@@ -215,29 +214,6 @@ TEST_F(DialogPromptsTest, ThePausePaintsButTakesNoInput) {
     EXPECT_TRUE(owner.isVisible());
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
-}
-
-}  // namespace
-}  // namespace merix::test
-
-namespace merix::test {
-namespace {
-
-TEST_F(DialogsTest, TheIoDialogOpensFromItsTemplateAndItsButtonsCloseIt) {
-    TemplateIoDialogOpener opener;
-    ModuleConfig config;
-    const ModuleConfig before = config;
-    for (int button : {control::io::kOk, control::io::kCancel}) {
-        bool shown = false;
-        whenModal([&](QWidget& dialog) {
-            shown = true;
-            EXPECT_EQ(dialog.objectName(), QString("CIOConfig"));
-            ui::control<QAbstractButton>(dialog, button)->click();
-        });
-        opener.openIoDialog(nullptr, config);
-        EXPECT_TRUE(shown);
-    }
-    EXPECT_EQ(config.persistent(), before.persistent());
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ QString q(const char* utf8) {
 // The I/O dialog as the window opens it: records the opening and changes the record.
 class FakeIoDialog : public IoDialogOpener {
   public:
-    void openIoDialog(QWidget*, ModuleConfig& config) override {
+    void openIoDialog(QWidget*, ModuleConfig& config, bool) override {
         ++openings;
         if (change)
             change(config);

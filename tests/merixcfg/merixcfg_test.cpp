@@ -263,5 +263,45 @@ TEST_F(MerixcfgTest, FailedConvertLeavesNoOutputFile) {
     EXPECT_EQ(read("existing.cfg"), "keep me");
 }
 
+// Channel 1 positions 1000000 pulses with the start values' ramps; channel 2 runs three segments.
+ModuleConfig profileSample() {
+    ModuleConfig c;
+    c.outputMode = {1, 0, 1, 0};
+    c.profile[0].locPosition = 0x1000000;
+    c.pulseMode[1].runMode = 2;
+    c.pulseMode[1].segCount = 2;
+    c.segSpeed[1] = {0x1000,     0x2000,     0x500,      EmptyValue,
+                     EmptyValue, EmptyValue, EmptyValue, EmptyValue};
+    c.segPosition[1] = {0x80000500, 0x3000,     0,          EmptyValue,
+                        EmptyValue, EmptyValue, EmptyValue, EmptyValue};
+    return c;
+}
+
+TEST_F(MerixcfgTest, ProfilePrintsThePhasesAndTotalsOfEachChannel) {
+    save(profileSample(), "moves.txt");
+    const std::string channel1 =
+        "channel 1: run mode 0 (auto run)\n"
+        "  accelerate       5.000 s     40 -> 50000 pps     125100 pulses\n"
+        "  cruise           16.497 s    50000 pps           824860 pulses\n"
+        "  decelerate       2.000 s     50000 -> 40 pps     50040 pulses\n"
+        "  total 23.497 s, peak 50000 pps, travel 1000000 pulses\n";
+    const std::string channel2 =
+        "channel 2: run mode 2 (multi-segment)\n"
+        "  segment 1        0.500 s     1000 pps            500 pulses\n"
+        "  segment 2        1.500 s     2000 pps            3000 pulses\n"
+        "  segment 3        0.000 s     500 pps             0 pulses\n"
+        "  total 2.000 s, peak 2000 pps, travel 3500 pulses reverse\n";
+    const Outcome both = run({"profile", path("moves.txt")});
+    EXPECT_EQ(both.status, kExitOk);
+    EXPECT_EQ(both.out, channel1 + channel2);
+    EXPECT_EQ(run({"profile", path("moves.txt"), "--channel", "2"}).out, channel2);
+
+    const Outcome defaults = run({"profile", "--defaults", "--channel", "1"});
+    EXPECT_NE(defaults.out.find("OUT0 is not a pulse output"), std::string::npos);
+    EXPECT_EQ(run({"profile", "--defaults", "--channel", "3"}).status, kExitUsage);
+    EXPECT_EQ(run({"profile"}).status, kExitUsage);
+    EXPECT_EQ(run({"profile", path("missing.txt")}).status, kExitFailure);
+}
+
 }  // namespace
 }  // namespace merix::cli

@@ -1,0 +1,21 @@
+// The seam through which the I/O dialog opens the editor of one output channel when the user
+// picks a pulse or PWM function for it. The program gives the pulse profile dialog and the PWM
+// dialog; tests give a scripted double.
+#pragma once
+
+namespace merix::io {
+
+class ChannelEditors {
+  public:
+    virtual ~ChannelEditors() = default;
+
+    // Opens the pulse profile editor modally for `channel` (0 for OUT0, 1 for OUT2) and returns
+    // once it is closed; its channel flag (ModuleConfig::pulseChanEnabled) is already set. True
+    // when the editor committed.
+    virtual bool editPulse(int channel) = 0;
+
+    // The same for the PWM editor (ModuleConfig::pwmChanEnabled).
+    virtual bool editPwm(int channel) = 0;
+};
+
+}  // namespace merix::io

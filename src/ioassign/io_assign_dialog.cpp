@@ -1,0 +1,378 @@
+#include "ioassign/io_assign_dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QScreen>
+#include <algorithm>
+
+#include "app/text_service.h"
+#include "config/config_fields.h"
+#include "controls/dialog_builder.h"
+#include "controls/filtered_edit.h"
+#include "controls/list_box.h"
+#include "controls/static_ext.h"
+#include "ioassign/channel_editors.h"
+#include "ioassign/differing_controls.h"
+#include "ioassign/mode_lists.h"
+#include "procedures/prompts.h"
+#include "resources/dialog_template.h"
+#include "resources/ids.h"
+#include "resources/message_ids.h"
+
+namespace merix::io {
+
+namespace {
+
+// A combo box's rectangle includes its drop-down; closed it is as high as an edit row.
+constexpr int kClosedComboHeight = 20;
+// The accessible description a control has when nothing differs.
+constexpr const char* kBaseDescription = "baseDescription";
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QColor toQColor(const Colour& colour) {
+    return QColor(colour.r, colour.g, colour.b);
+}
+
+bool isEnterOrEscape(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape;
+}
+
+}  // namespace
+
+CIOConfig::CIOConfig(Services services, QWidget* parent)
+    : QDialog(parent),
+      config_(services.config),
+      prompts_(services.prompts),
+      texts_(services.texts),
+      editors_(services.editors),
+      online_(services.online),
+      session_(services.config) {
+    setObjectName("CIOConfig");
+    if (const ui::DialogTemplate* dialogTemplate = ui::findDialogTemplate(dialog_id::kIoAssign))
+        ui::buildDialog(*this, *dialogTemplate, &prompts_);
+    ui::localizeDialog(*this, dialog_id::kIoAssign, texts_);
+
+    panelFont_ = QFont(message(kPanelFont.faceMessage));
+    panelFont_.setPixelSize(kPanelFont.pixelHeight);
+    panelFont_.setWeight(QFont::Weight(kPanelFont.weight));
+    panelFont_.setStyleHint(QFont::SansSerif);  // variable pitch, swiss family
+
+    for (ModeList list : kModeLists) {
+        ui::ListBox* box = ui::control<ui::ListBox>(*this, listControlId(list));
+        lists_[static_cast<int>(list)] = box;
+        if (!box)
+            continue;
+        // The outputs' letters stand to the right of their lists, where the builder does not
+        // look for a caption.
+        if (box->accessibleDescription().isEmpty() && isOutputList(list)) {
+            if (QWidget* letter =
+                    ui::findControl(*this, control::io::kOutputCaptions[fieldIndex(list)]))
+                box->setAccessibleDescription(ui::controlText(*letter));
+        }
+        box->setProperty(kBaseDescription, box->accessibleDescription());
+        connect(box, &ui::ListBox::userPicked, this,
+                [this, list](int row) { listPicked(list, row); });
+    }
+    if (auto* ok = ui::control<QAbstractButton>(*this, control::io::kOk))
+        connect(ok, &QAbstractButton::clicked, this, &CIOConfig::okCommand);
+    if (auto* cancel = ui::control<QAbstractButton>(*this, control::io::kCancel))
+        connect(cancel, &QAbstractButton::clicked, this, &CIOConfig::cancelCommand);
+
+    applyEffects(initAssignment(config_));
+    initSlotCaption();
+    // Enter and Esc never reach the dialog or its controls (see eventFilter).
+    qApp->installEventFilter(this);
+}
+
+CIOConfig::~CIOConfig() {
+    qApp->removeEventFilter(this);
+}
+
+void CIOConfig::okCommand() {
+    session_.close(config_, IoDialogClose::Ok);
+    done(0);
+}
+
+void CIOConfig::cancelCommand() {
+    session_.close(config_, IoDialogClose::Cancel);
+    done(0);
+}
+
+void CIOConfig::closeEvent(QCloseEvent* event) {
+    session_.close(config_, IoDialogClose::CloseBox);
+    QDialog::closeEvent(event);
+}
+
+// Reached only from the close box: Esc is discarded.
+void CIOConfig::reject() {
+    done(0);
+}
+
+bool CIOConfig::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this && isEnterOrEscape(*static_cast<QKeyEvent*>(event)))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CIOConfig::initSlotCaption() {
+    auto* status = ui::control<ui::CStaticExt>(*this, control::io::kSlotCaption);
+    if (!status)
+        return;
+    status->setText(qt(kStatusStartText));
+    status->SetTextColor(toQColor(kStatusTextColour));
+    status->setFont(panelFont_);
+    status->setText(text(slotCaption(config_.curSlot)));
+}
+
+void CIOConfig::listPicked(ModeList list, int position) {
+    const PickEffects effects = pick(config_, list, position);
+    applyEffects(effects);
+    if (effects.open == Editor::None)
+        return;
+    if (editors_) {
+        if (effects.open == Editor::PulseProfile)
+            editors_->editPulse(effects.channel);
+        else
+            editors_->editPwm(effects.channel);
+    } else {
+        // No editor ran, so none clears the flag it was opened with.
+        config_.pulseChanEnabled = {};
+        config_.pwmChanEnabled = {};
+    }
+    markDifferences();
+}
+
+void CIOConfig::applyEffects(const PickEffects& effects) {
+    for (int input = 0; input < 4; ++input) {
+        if (effects.rebuilds(input)) {
+            tearDownPanel(input);
+            buildPanel(input);
+        }
+    }
+    for (ModeList list : kModeLists)
+        if (effects.refreshes(list))
+            showList(list);
+    markDifferences();
+}
+
+void CIOConfig::showList(ModeList list) {
+    ui::ListBox* box = lists_[static_cast<int>(list)];
+    if (!box)
+        return;
+    const ListView view = listView(config_, list);
+    box->clear();
+    for (const ListItem& item : view.items)
+        box->addItem(message(item.messageId));
+    box->setCurrentRow(view.selected);
+    box->setEnabled(view.enabled);
+}
+
+void CIOConfig::tearDownPanel(int input) {
+    // Destroyed at once, so that no id of the old panel can be found any more.
+    for (QWidget* control : panels_[input].controls)
+        delete control;
+    panels_[input] = {};
+}
+
+void CIOConfig::buildPanel(int input) {
+    PanelWidgets& panel = panels_[input];
+    QWidget* previous = lists_[input];
+    for (const PanelRowView& row : panelRows(config_, input)) {
+        QWidget* caption = createCaption(row);
+        QWidget* value = createValueControl(input, row);
+        const int index = static_cast<int>(row.row);
+        panel.captions[index] = caption;
+        panel.values[index] = value;
+        panel.controls.push_back(caption);
+        panel.controls.push_back(value);
+        const QString description = static_cast<QLabel*>(caption)->text();
+        value->setProperty(kBaseDescription, description);
+        value->setAccessibleDescription(description);
+        if (previous)
+            QWidget::setTabOrder(previous, value);
+        previous = value;
+    }
+    for (QWidget* control : panel.controls)
+        control->show();
+}
+
+QWidget* CIOConfig::createCaption(const PanelRowView& row) {
+    auto* caption = new QLabel(text(row.caption.text), this);
+    ui::setControlId(*caption, row.caption.id);
+    placePanelControl(*caption, row.caption, row.caption.rect.height());
+    return caption;
+}
+
+QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
+    QWidget* widget = nullptr;
+    int height = row.value.rect.height();
+    switch (row.value.kind) {
+        case PanelControlKind::DropDownList:
+        case PanelControlKind::DropDownWithEdit: {
+            auto* combo = new QComboBox(this);
+            for (const ShownText& item : row.items)
+                combo->addItem(text(item));
+            if (row.value.kind == PanelControlKind::DropDownWithEdit) {
+                combo->setEditable(true);
+                combo->setInsertPolicy(QComboBox::NoInsert);
+                combo->setCompleter(nullptr);  // the typed text is checked as it stands
+                connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+                        [this, input](const QString& typed) {
+                            showCheck(input, PanelRow::Primary,
+                                      filterTextEdited(config_, input, typed.toStdString()));
+                        });
+            }
+            combo->setCurrentIndex(row.selected);
+            combo->setAccessibleName(combo->currentText());
+            connect(combo, &QComboBox::currentTextChanged, combo,
+                    [combo](const QString& shown) { combo->setAccessibleName(shown); });
+            const int itemHeight = combo->fontMetrics().height() + 2;
+            combo->setMaxVisibleItems(std::max(1, (height - kClosedComboHeight) / itemHeight));
+            height = std::min(height, kClosedComboHeight);
+            if (row.row == PanelRow::CountMode) {
+                connect(combo, &QComboBox::activated, this, [this, input](int index) {
+                    const bool holdTimeEnabled = countModeSelected(config_, input, index);
+                    if (QWidget* holdTime = panels_[input].values[int(PanelRow::HoldTime)])
+                        holdTime->setEnabled(holdTimeEnabled);
+                    markDifferences();
+                });
+            } else {
+                connect(combo, &QComboBox::activated, this, [this, input](int index) {
+                    primarySelected(config_, input, index);
+                    markDifferences();
+                });
+            }
+            widget = combo;
+            break;
+        }
+        case PanelControlKind::SunkenEdit: {
+            auto* edit = new QLineEdit(qt(row.text), this);
+            connect(edit, &QLineEdit::textEdited, this, [this, input](const QString& typed) {
+                showCheck(input, PanelRow::HoldTime,
+                          holdTimeEdited(config_, input, typed.toStdString()));
+            });
+            widget = edit;
+            break;
+        }
+        case PanelControlKind::SignedDigitEdit: {
+            auto* edit = new ui::CNGTEdit(this);
+            edit->setPrompts(&prompts_);
+            edit->setText(qt(row.text));
+            connect(edit, &QLineEdit::textEdited, this, [this, input](const QString& typed) {
+                const EditValue value = presetEdited(config_, input, typed.toStdString());
+                if (value.message)
+                    prompts_.messageBox(std::string(*value.message));
+                markDifferences();
+            });
+            widget = edit;
+            break;
+        }
+        case PanelControlKind::Caption:
+            widget = new QLabel(text(row.value.text), this);
+            break;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setAccessibleName(edit->text());
+        connect(edit, &QLineEdit::textChanged, edit,
+                [edit](const QString& shown) { edit->setAccessibleName(shown); });
+    }
+    ui::setControlId(*widget, row.value.id);
+    widget->setEnabled(row.value.enabled);
+    placePanelControl(*widget, row.value, height);
+    return widget;
+}
+
+// Panel rectangles are client pixels at 96 DPI; the template's controls scale with the screen's
+// logical DPI, so the panels do too and stay inside their frames.
+void CIOConfig::placePanelControl(QWidget& control, const PanelControl& spec, int height) {
+    const QScreen* shown = screen();
+    const double scale = shown ? shown->logicalDotsPerInch() / 96.0 : 1.0;
+    auto px = [scale](int value) { return static_cast<int>(value * scale + 0.5); };
+    control.setFont(panelFont_);
+    control.setGeometry(px(spec.rect.left), px(spec.rect.top), px(spec.rect.width()), px(height));
+}
+
+void CIOConfig::showCheck(int input, PanelRow row, const PanelCheck& check) {
+    if (check.messageId != 0)
+        prompts_.messageBox(message(check.messageId).toStdString());
+    QWidget* value = panels_[input].values[static_cast<int>(row)];
+    if (check.resetText) {
+        if (auto* edit = qobject_cast<QLineEdit*>(value))
+            edit->setText(qt(*check.resetText));
+    }
+    if (check.resetSelection) {
+        if (auto* combo = qobject_cast<QComboBox*>(value)) {
+            combo->setCurrentIndex(*check.resetSelection);
+            combo->setEditText(combo->itemText(*check.resetSelection));
+        }
+    }
+    markDifferences();
+}
+
+void CIOConfig::markDifferences() {
+    std::vector<DifferingControl> marked;
+    if (online_)
+        marked =
+            differingControls(config_, differences(config_.persistent(), config_.transferredCopy));
+    auto fieldsOf = [&marked](int id) -> const std::vector<std::string>* {
+        for (const DifferingControl& control : marked)
+            if (control.controlId == id)
+                return &control.fields;
+        return nullptr;
+    };
+    differing_.clear();
+    for (ui::ListBox* box : lists_)
+        if (box)
+            setMarked(*box, fieldsOf(ui::controlId(*box)));
+    for (const PanelWidgets& panel : panels_)
+        for (QWidget* value : panel.values)
+            if (value)
+                setMarked(*value, fieldsOf(ui::controlId(*value)));
+}
+
+void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fields) {
+    const QString base = control.property(kBaseDescription).toString();
+    if (!fields) {
+        control.setPalette(QPalette());
+        control.setAccessibleDescription(base);
+        return;
+    }
+    differing_.insert(ui::controlId(control));
+    QPalette tinted = control.palette();
+    tinted.setColor(QPalette::Base, toQColor(kDifferingTint));
+    tinted.setColor(QPalette::Button, toQColor(kDifferingTint));
+    control.setPalette(tinted);
+    QStringList names;
+    for (const std::string& field : *fields)
+        names << QString::fromStdString(field);
+    // "A — 不同: inputMode[0]": the field's caption, the main window's word for a difference and
+    // the fields, as the main window's list of differences names them.
+    control.setAccessibleDescription(base + QStringLiteral(" — ") + message(msg::kDiffers) +
+                                     QStringLiteral(": ") + names.join(QStringLiteral(", ")));
+}
+
+QString CIOConfig::text(const ShownText& shown) const {
+    return shown.messageId != 0 ? message(shown.messageId) : qt(shown.literal);
+}
+
+// The text service reads the language file for every lookup; a pick shows the same items again,
+// so each text is read once per opening.
+QString CIOConfig::message(int id) const {
+    auto known = messages_.find(id);
+    if (known == messages_.end())
+        known = messages_.emplace(id, QString::fromStdString(texts_.loadMessage(id))).first;
+    return known->second;
+}
+
+}  // namespace merix::io

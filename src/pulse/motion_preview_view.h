@@ -1,0 +1,37 @@
+// The motion a pulse channel's values describe, beside the run mode's picture: a small plot of
+// speed over time and the same numbers as text (total time, peak rate, travel, each phase), both
+// computed from the values in the dialog (previewMotion), never from the module.
+#pragma once
+
+#include <QFrame>
+#include <QStringList>
+
+#include "pulse/motion_preview.h"
+
+class QLabel;
+
+namespace merix::pulse {
+
+// The lines of text the preview shows for a computed motion.
+QStringList previewLines(const MotionPreview& motion);
+
+class MotionPreviewView : public QFrame {
+    Q_OBJECT
+  public:
+    explicit MotionPreviewView(QWidget* parent = nullptr);
+
+    void setMotion(const MotionPreview& motion);
+    const MotionPreview& motion() const { return motion_; }
+    // What the text part shows, one line per entry.
+    QString summary() const;
+
+  private:
+    class Plot;
+
+    MotionPreview motion_;
+    QLabel* caption_ = nullptr;
+    Plot* plot_ = nullptr;
+    QLabel* summary_ = nullptr;
+};
+
+}  // namespace merix::pulse

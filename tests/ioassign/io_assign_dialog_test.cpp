@@ -1,0 +1,449 @@
+// The I/O assignment dialog offscreen: picks in the function lists and what they do to the other
+// lists, the panels and the record; the panels' checks through the scripted prompts; the ways of
+// closing; Enter and Esc; the pulse and PWM editors through a scripted ChannelEditors; the
+// markers of what differs from the PLC's copy; the main window's opener.
+#include "ioassign/io_assign_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+
+#include "../mainwindow/widget_test.h"
+#include "app/text_service.h"
+#include "controls/dialog_builder.h"
+#include "controls/edit_values.h"
+#include "controls/filtered_edit.h"
+#include "controls/list_box.h"
+#include "controls/static_ext.h"
+#include "ioassign/channel_editors.h"
+#include "mainwindow/io_dialog_opener.h"
+#include "pulse/dialog_channel_editors.h"
+#include "resources/ids.h"
+#include "resources/message_ids.h"
+#include "support/scripted_prompts.h"
+
+namespace merix::io {
+namespace {
+
+using test::ScriptedPrompts;
+namespace ids = control::io;
+
+// The editors as a test scripts them: records each opening with the channel flags it found and
+// runs the scripted edit; like the real editors, clears the flags when it closes.
+class ScriptedEditors : public ChannelEditors {
+  public:
+    explicit ScriptedEditors(ModuleConfig& config) : config_(config) {}
+    bool editPulse(int channel) override { return open("pulse", channel); }
+    bool editPwm(int channel) override { return open("pwm", channel); }
+
+    std::vector<std::string> opened;  // "pulse 0 flags 1,0"
+    std::function<void(ModuleConfig&)> edit;
+
+  private:
+    bool open(const std::string& kind, int channel) {
+        const auto& flags = kind == "pulse" ? config_.pulseChanEnabled : config_.pwmChanEnabled;
+        opened.push_back(kind + " " + std::to_string(channel) + " flags " +
+                         std::to_string(flags[0]) + "," + std::to_string(flags[1]));
+        if (edit)
+            edit(config_);
+        config_.pulseChanEnabled = {};
+        config_.pwmChanEnabled = {};
+        return true;
+    }
+    ModuleConfig& config_;
+};
+
+std::string message(int id) {
+    return TextService().loadMessage(id);
+}
+
+QStringList itemsOf(const QListWidget& list) {
+    QStringList items;
+    for (int i = 0; i < list.count(); ++i)
+        items << list.item(i)->text();
+    return items;
+}
+
+QStringList messages(std::initializer_list<int> ids) {
+    QStringList texts;
+    for (int id : ids)
+        texts << QString::fromStdString(message(id));
+    return texts;
+}
+
+class IoAssignDialog : public ::testing::Test {
+  protected:
+    // Opens the dialog on the record as it stands now.
+    CIOConfig& open(bool online = false) {
+        dialog_ = std::make_unique<CIOConfig>(
+            CIOConfig::Services{config, prompts, texts, &editors, online});
+        dialog_->show();
+        return *dialog_;
+    }
+    CIOConfig& dialog() { return *dialog_; }
+
+    ui::ListBox& list(ModeList which) {
+        return *ui::control<ui::ListBox>(dialog(), listControlId(which));
+    }
+    // A click on an item, as the user picks it.
+    void pickItem(ModeList which, int row) {
+        ui::ListBox& box = list(which);
+        ASSERT_LT(row, box.count());
+        QTest::mouseClick(box.viewport(), Qt::LeftButton, {},
+                          box.visualItemRect(box.item(row)).center());
+    }
+    void pickItem(ModeList which, const std::string& text) {
+        const QStringList items = itemsOf(list(which));
+        const int row = static_cast<int>(items.indexOf(QString::fromStdString(text)));
+        ASSERT_GE(row, 0) << text << " not in the list";
+        pickItem(which, row);
+    }
+    QWidget* panelControl(int id) { return ui::findControl(dialog(), id); }
+    template <class W>
+    W& panel(int id) {
+        W* widget = ui::control<W>(dialog(), id);
+        EXPECT_NE(widget, nullptr) << "no control " << id;
+        return *widget;
+    }
+    // A pick in a drop-down list, as the user makes it.
+    void choose(int comboId, int index) {
+        auto& combo = panel<QComboBox>(comboId);
+        combo.setCurrentIndex(index);
+        emit combo.activated(index);
+    }
+
+    ModuleConfig config;
+    ScriptedPrompts prompts;
+    TextService texts;
+    ScriptedEditors editors{config};
+
+  private:
+    std::unique_ptr<CIOConfig> dialog_;
+};
+
+TEST_F(IoAssignDialog, QuadratureOnATakesBAndAnyOtherFunctionGivesItBack) {
+    config.inputMode = {1, 1, 0, 0};
+    open();
+    ASSERT_NE(panelControl(ids::kPanelRow1[1]), nullptr);
+
+    pickItem(ModeList::InputA, message(1066));  // 双相计数通道1
+    EXPECT_EQ(config.inputMode[0], 2u);
+    EXPECT_EQ(config.inputMode[1], 0u);
+    EXPECT_EQ(list(ModeList::InputB).currentRow(), 0);
+    EXPECT_FALSE(list(ModeList::InputB).isEnabled());
+    for (int id : {ids::kPanelRow1[1], ids::kPanelRow2[1], ids::kPanelRow3[1], ids::kPanelRow4[1]})
+        EXPECT_EQ(panelControl(id), nullptr) << id;  // torn down: gone for good
+
+    pickItem(ModeList::InputA, message(1048));  // 普通输入
+    EXPECT_TRUE(list(ModeList::InputB).isEnabled());
+    EXPECT_EQ(config.inputMode[1], 0u);
+    EXPECT_EQ(list(ModeList::InputB).currentRow(), 0);
+}
+
+TEST_F(IoAssignDialog, PulseChannelsAndCountersShareTheirHardware) {
+    open();
+    pickItem(ModeList::InputC, message(1069));  // 单相计数通道3
+    EXPECT_FALSE(itemsOf(list(ModeList::Out0)).contains(QString::fromStdString(message(1074))));
+    EXPECT_TRUE(itemsOf(list(ModeList::Out2)).contains(QString::fromStdString(message(1077))));
+    EXPECT_TRUE(editors.opened.empty());
+
+    pickItem(ModeList::InputC, message(1001));
+    pickItem(ModeList::InputD, message(1071));  // 单相计数通道4
+    pickItem(ModeList::InputC, message(1048));
+    EXPECT_FALSE(itemsOf(list(ModeList::Out2)).contains(QString::fromStdString(message(1077))));
+
+    pickItem(ModeList::InputD, message(1001));
+    pickItem(ModeList::InputC, message(1001));
+    pickItem(ModeList::Out2, message(1077));  // 脉冲输出2通道
+    EXPECT_EQ(itemsOf(list(ModeList::InputC)), messages({1001, 1069, 1048}));
+    EXPECT_FALSE(itemsOf(list(ModeList::InputD)).contains(QString::fromStdString(message(1071))));
+
+    pickItem(ModeList::Out0, message(1074));  // 脉冲输出1通道
+    EXPECT_EQ(itemsOf(list(ModeList::InputC)), messages({1001, 1048}));
+    EXPECT_EQ(editors.opened, (std::vector<std::string>{"pulse 1 flags 0,1", "pulse 0 flags 1,0"}));
+}
+
+TEST_F(IoAssignDialog, PulseOutputTakesItsPartnerAndOpensTheProfileEditorAgainOnARepick) {
+    config.outputMode = {3, 3, 0, 0};
+    open();
+    editors.edit = [](ModuleConfig& c) { c.profile[0].startSpeed = 0x250; };
+    pickItem(ModeList::Out0, message(1074));
+    EXPECT_EQ(config.outputMode[0], 1u);
+    EXPECT_EQ(config.outputMode[1], 0u);
+    EXPECT_EQ(list(ModeList::Out1).currentRow(), 0);
+    EXPECT_FALSE(list(ModeList::Out1).isEnabled());
+    EXPECT_EQ(config.profile[0].startSpeed, 0x250u);
+    EXPECT_EQ(config.pulseChanEnabled, (std::array<uint32_t, 2>{0, 0}));
+
+    pickItem(ModeList::Out0, message(1074));  // the item already selected
+    EXPECT_EQ(editors.opened, (std::vector<std::string>{"pulse 0 flags 1,0", "pulse 0 flags 1,0"}));
+}
+
+TEST_F(IoAssignDialog, PwmOutputResetsItsPartnerButLeavesItUsable) {
+    config.outputMode = {0, 0, 3, 2};
+    open();
+    pickItem(ModeList::Out2, message(1053));  // PWM输出
+    EXPECT_EQ(config.outputMode[2], 4u);
+    EXPECT_EQ(config.outputMode[3], 0u);
+    EXPECT_EQ(list(ModeList::Out3).currentRow(), 0);
+    EXPECT_TRUE(list(ModeList::Out3).isEnabled());
+    EXPECT_EQ(editors.opened, std::vector<std::string>{"pwm 1 flags 0,1"});
+}
+
+TEST_F(IoAssignDialog, OpeningAppliesThePartnerRulesOpensNoEditorAndShowsUnknownCodesAsItem0) {
+    config.inputMode = {7, 0, 0, 0};  // hand-edited file
+    config.outputMode = {4, 3, 1, 2};
+    open();
+    EXPECT_EQ(config.outputMode[1], 0u);
+    EXPECT_EQ(config.outputMode[3], 0u);
+    EXPECT_TRUE(list(ModeList::Out1).isEnabled());
+    EXPECT_FALSE(list(ModeList::Out3).isEnabled());
+    EXPECT_TRUE(editors.opened.empty());  // selections made in code run no handler
+    EXPECT_EQ(list(ModeList::InputA).currentRow(), 0);
+    EXPECT_EQ(config.inputMode[0], 7u);
+    EXPECT_EQ(panelControl(ids::kPanelRow1[0]), nullptr);
+}
+
+TEST_F(IoAssignDialog, PlainInputShowsOneRowWithItsFontPositionAndCaption) {
+    config.filterTime[0] = 12;
+    config.countMode[0] = 1;
+    config.matchHoldTime[0] = 33;
+    config.presetValue[0] = 0x42;
+    config.inputMode[0] = 1;
+    open();
+    pickItem(ModeList::InputA, message(1048));
+    for (int id : {ids::kPanelRow2[0], ids::kPanelRow3[0], ids::kPanelRow4[0]})
+        EXPECT_EQ(panelControl(id), nullptr);
+    EXPECT_EQ(config.countMode[0], 1u);
+    EXPECT_EQ(config.matchHoldTime[0], 33u);
+    EXPECT_EQ(config.presetValue[0], 0x42u);
+
+    auto& box = panel<QComboBox>(ids::kPanelRow1[0]);
+    EXPECT_TRUE(box.isEditable());
+    ASSERT_EQ(box.count(), 100);
+    EXPECT_EQ(box.itemText(99), "99ms");
+    EXPECT_EQ(box.currentText(), "12ms");
+    EXPECT_EQ(box.geometry(), QRect(390, 100, 70, 20));
+    EXPECT_EQ(box.font().pixelSize(), 12);
+    EXPECT_EQ(box.font().family(), QString::fromStdString(message(msg::kFontFace)));
+    const QString caption = QString::fromStdString(message(1088));
+    EXPECT_EQ(box.accessibleDescription(), caption);
+    std::vector<QLabel*> captions;
+    for (QWidget* control : ui::dialogControls(dialog()))
+        if (ui::controlId(*control) == ids::kPanelCaption)
+            captions.push_back(qobject_cast<QLabel*>(control));
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(captions[0]->text(), caption);
+    EXPECT_EQ(captions[0]->geometry(), QRect(310, 105, 55, 15));
+
+    choose(ids::kPanelRow1[0], 40);
+    EXPECT_EQ(config.filterTime[0], 40u);
+}
+
+TEST_F(IoAssignDialog, TypedFilterTimeIsCheckedAtEveryKeystroke) {
+    for (const char* typed : {"150", "-5", "99999999999999999999"}) {
+        SCOPED_TRACE(typed);
+        config.inputMode = {0, 0, 0, 3};
+        config.filterTime[3] = 7;
+        open();
+        auto& box = panel<QComboBox>(ids::kPanelRow1[3]);
+        box.lineEdit()->clear();
+        prompts.expectBox(message(msg::kFilterTimeRange));
+        const std::string text(typed);
+        for (std::size_t i = 0; i < text.size() && !prompts.done(); ++i) {
+            QTest::keyClick(box.lineEdit(), text[i]);
+            if (!prompts.done() && text == "150")
+                EXPECT_EQ(config.filterTime[3], i == 0 ? 1u : 15u);
+        }
+        prompts.verify();
+        EXPECT_EQ(config.filterTime[3], 0u);
+        EXPECT_EQ(box.currentIndex(), 0);
+        EXPECT_EQ(box.currentText(), "0ms");
+    }
+}
+
+TEST_F(IoAssignDialog, HoldTimeIsEditableOnlyWhileTheCounterResetsAndIsChecked) {
+    config.inputMode = {0, 0, 1, 0};
+    config.matchHoldTime[2] = 5;
+    open();
+    auto& holdTime = panel<QLineEdit>(ids::kPanelRow3[2]);
+    EXPECT_FALSE(holdTime.isEnabled());
+    EXPECT_EQ(holdTime.text(), "5");
+    EXPECT_EQ(holdTime.accessibleDescription(), QString::fromStdString(message(1092)));
+
+    choose(ids::kPanelRow2[2], 1);  // 计数复位
+    EXPECT_EQ(config.countMode[2], 1u);
+    ASSERT_TRUE(holdTime.isEnabled());
+    holdTime.clear();
+    QTest::keyClicks(&holdTime, "1000");
+    EXPECT_EQ(config.matchHoldTime[2], 1000u);
+    prompts.expectBox(message(msg::kHoldTimeRange));
+    QTest::keyClick(&holdTime, '0');
+    prompts.verify();
+    EXPECT_EQ(config.matchHoldTime[2], 0u);
+    EXPECT_EQ(holdTime.text(), "0");
+
+    choose(ids::kPanelRow2[2], 0);
+    EXPECT_FALSE(holdTime.isEnabled());
+}
+
+TEST_F(IoAssignDialog, PresetIsTheSignedDigitEditsValueAndTheCounterShowsTheRecord) {
+    config.inputMode = {0, 0, 1, 0};
+    config.activeEdge[2] = 2;
+    open();
+    EXPECT_EQ(panel<QComboBox>(ids::kPanelRow1[2]).currentText(),
+              QString::fromStdString(message(1083)));  // 两沿
+    auto& preset = panel<ui::CNGTEdit>(ids::kPanelRow4[2]);
+    preset.clear();
+    QTest::keyClicks(&preset, "-120");
+    EXPECT_EQ(config.presetValue[2], signed_digit_edit::getValue("-120").value);
+    // A minus sign after the first place: the value read is 0 with its format message, then
+    // the edit's own message.
+    prompts.expectBox(std::string(kBadFormatMessage)).expectBox(std::string(kMinusNotFirstMessage));
+    QTest::keyClick(&preset, '-');
+    EXPECT_EQ(config.presetValue[2], 0u);
+    prompts.verify();
+}
+
+TEST_F(IoAssignDialog, EnterAndEscapeCloseNothing) {
+    config.inputMode = {0, 0, 0, 1};
+    open();
+    for (QWidget* target :
+         {panelControl(ids::kPanelRow4[3]), panelControl(ids::kOk),
+          static_cast<QWidget*>(&list(ModeList::Out0)), static_cast<QWidget*>(&dialog())}) {
+        target->setFocus();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(target, key);
+        EXPECT_TRUE(dialog().isVisible());
+    }
+}
+
+TEST_F(IoAssignDialog, OkAndTheCloseBoxKeepTheChangesCancelUndoesThem) {
+    config.inputMode = {3, 0, 0, 0};
+    config.profile[0].startSpeed = 0x20;
+    const PersistentConfig opening = config.persistent();
+
+    open();
+    pickItem(ModeList::InputA, message(1001));
+    ui::control<QAbstractButton>(dialog(), ids::kOk)->click();
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_EQ(config.inputMode[0], 0u);
+
+    open();
+    pickItem(ModeList::InputA, message(1048));
+    dialog().close();  // the close box
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_EQ(config.inputMode[0], 3u);
+
+    // Before any transfer of the run, "取消" goes back to what the record held at opening.
+    open();
+    editors.edit = [](ModuleConfig& c) { c.profile[0].startSpeed = 0x99; };
+    pickItem(ModeList::InputA, message(1065));
+    pickItem(ModeList::Out0, message(1074));
+    ui::control<QAbstractButton>(dialog(), ids::kCancel)->click();
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_EQ(config.persistent(), opening);
+
+    // After one, to what was last written or read.
+    config.inputMode[1] = 3;
+    config.snapshot();
+    const PersistentConfig transferred = config.persistent();
+    config.inputMode[1] = 0;
+    open();
+    pickItem(ModeList::InputA, message(1065));
+    ui::control<QAbstractButton>(dialog(), ids::kCancel)->click();
+    EXPECT_EQ(config.persistent(), transferred);
+}
+
+TEST_F(IoAssignDialog, StatusLineNamesTheSelectedSlot) {
+    for (auto [slot, expected] :
+         {std::pair{2, message(1098)}, std::pair{-1, std::string("------")}}) {
+        config.curSlot = slot;
+        open();
+        auto& status = panel<ui::CStaticExt>(ids::kSlotCaption);
+        EXPECT_EQ(status.text().toStdString(), expected);
+        EXPECT_EQ(status.GetTextColor(), QColor(8, 101, 181));
+        EXPECT_EQ(status.font().pixelSize(), 12);
+    }
+}
+
+TEST_F(IoAssignDialog, OnLineMarksWhatDiffersFromThePlcsCopyAndFollowsTheEdits) {
+    config.inputMode = {3, 0, 0, 0};
+    config.filterTime[0] = 10;
+    config.snapshot();
+    config.filterTime[0] = 11;
+    config.outputMode[2] = 3;
+
+    open(true);
+    EXPECT_EQ(dialog().differingControlIds(), (std::set<int>{ids::kPanelRow1[0], 1050}));
+    const QString description = list(ModeList::Out2).accessibleDescription();
+    EXPECT_TRUE(description.startsWith("C")) << description.toStdString();
+    EXPECT_TRUE(description.contains(QString::fromStdString(message(msg::kDiffers))));
+    EXPECT_TRUE(description.contains("outputMode[2]"));
+
+    choose(ids::kPanelRow1[0], 10);
+    pickItem(ModeList::Out2, message(1001));
+    EXPECT_TRUE(dialog().differingControlIds().empty());
+    EXPECT_EQ(list(ModeList::Out2).accessibleDescription(), "C");
+
+    pickItem(ModeList::InputA, message(1065));  // a new function differs at once
+    EXPECT_TRUE(dialog().differingControlIds().contains(listControlId(ModeList::InputA)));
+
+    open(false);  // off-line nothing is marked
+    EXPECT_TRUE(dialog().differingControlIds().empty());
+}
+
+TEST(IoAssignDialogOpener, TheMainWindowsButtonOpensTheDialogModally) {
+    ScriptedPrompts prompts;
+    ModuleConfig config;
+    IoAssignDialogOpener opener(prompts);
+    bool shown = false;
+    test::whenModal([&](QWidget& dialog) {
+        shown = true;
+        EXPECT_EQ(dialog.objectName(), QString("CIOConfig"));
+        ui::control<QAbstractButton>(dialog, ids::kOk)->click();
+    });
+    opener.openIoDialog(nullptr, config, false);
+    EXPECT_TRUE(shown);
+}
+
+// The program's editors live as long as the program, across openings of the I/O dialog: closing
+// the dialog they were opened over must not take them with it.
+TEST(IoAssignDialogOpener, TheProgramsEditorsOutliveEachOpening) {
+    ScriptedPrompts prompts;
+    ModuleConfig config;
+    pulse::DialogChannelEditors editors(config, prompts);
+    IoAssignDialogOpener opener(prompts, &editors);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        int editorsShown = 0;
+        test::whenModal([&](QWidget& dialog) {
+            auto* out0 = ui::control<ui::ListBox>(dialog, listControlId(ModeList::Out0));
+            auto* out2 = ui::control<ui::ListBox>(dialog, listControlId(ModeList::Out2));
+            // Each pick runs its editor modally; it is closed once it shows.
+            for (auto [list, row] : {std::pair{out0, 1}, std::pair{out2, 4}}) {
+                test::whenModal([&](QWidget& editor) {
+                    ++editorsShown;
+                    EXPECT_NE(&editor, &dialog);
+                    ui::control<QAbstractButton>(editor, control::pulse::kCancel)->click();
+                });
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(row)).center());
+            }
+            ui::control<QAbstractButton>(dialog, ids::kOk)->click();
+        });
+        opener.openIoDialog(nullptr, config, false);
+        EXPECT_EQ(editorsShown, 2);
+        EXPECT_EQ(editors.pulseDialog().parent(), nullptr);
+        EXPECT_EQ(editors.pwmDialog().parent(), nullptr);
+        config.outputMode = {0, 0, 0, 0};
+    }
+}
+
+}  // namespace
+}  // namespace merix::io
