@@ -146,6 +146,16 @@ TEST_F(LinkChooserServer, TheWaitEndsAtOnceWhenTheServerGoesAway) {
         << "nobody waits for the chooser any more";
 }
 
+TEST_F(LinkChooserServer, AClosingProgramStopsWaitingForTheChoice) {
+    useChooser("2", 8);
+    const auto link = connectLink();
+    QTimer::singleShot(300, [&] { link->BeginShutdown(std::chrono::milliseconds(200)); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(link->OpenConnection(0, 0), 0u);
+    EXPECT_LT(clock.elapsed(), 3000) << "the shutdown's wait bounds the choice's";
+}
+
 TEST_F(LinkChooserServer, AClientThatGoesAwayTakesItsChooserWithIt) {
     useChooser("2", 8);
     auto link = connectLink();
