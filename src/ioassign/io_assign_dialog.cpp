@@ -295,12 +295,13 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
 
 // Panel rectangles are client pixels at 96 DPI; the template's controls scale with the screen's
 // logical DPI, so the panels do too and stay inside their frames.
-void CIOConfig::placePanelControl(QWidget& control, const PanelControl& spec, int height) {
+void CIOConfig::placePanelControl(QWidget& control, const PanelControl& placed, int height) {
     const QScreen* shown = screen();
     const double scale = shown ? shown->logicalDotsPerInch() / 96.0 : 1.0;
     auto px = [scale](int value) { return static_cast<int>(value * scale + 0.5); };
     control.setFont(panelFont_);
-    control.setGeometry(px(spec.rect.left), px(spec.rect.top), px(spec.rect.width()), px(height));
+    control.setGeometry(px(placed.rect.left), px(placed.rect.top), px(placed.rect.width()),
+                        px(height));
 }
 
 void CIOConfig::showCheck(int input, PanelRow row, const PanelCheck& check) {
