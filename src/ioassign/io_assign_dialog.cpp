@@ -70,13 +70,6 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
         lists_[static_cast<int>(list)] = box;
         if (!box)
             continue;
-        // The outputs' letters stand to the right of their lists, where the builder does not
-        // look for a caption.
-        if (box->accessibleDescription().isEmpty() && isOutputList(list)) {
-            if (QWidget* letter =
-                    ui::findControl(*this, control::io::kOutputCaptions[fieldIndex(list)]))
-                box->setAccessibleDescription(ui::controlText(*letter));
-        }
         box->setProperty(kBaseDescription, box->accessibleDescription());
         connect(box, &ui::ListBox::userPicked, this,
                 [this, list](int row) { listPicked(list, row); });
