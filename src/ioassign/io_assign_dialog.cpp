@@ -351,8 +351,9 @@ void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fiel
         names << QString::fromStdString(field);
     // "A — 不同: inputMode[0]": the field's caption, the main window's word for a difference and
     // the fields, as the main window's list of differences names them.
-    control.setAccessibleDescription(base + QStringLiteral(" — ") + message(msg::kDiffers) +
-                                     QStringLiteral(": ") + names.join(QStringLiteral(", ")));
+    control.setAccessibleDescription(
+        message(msg::kDifferingDescription)
+            .arg(base, message(msg::kDiffers), names.join(QStringLiteral(", "))));
 }
 
 QString CIOConfig::text(const ShownText& shown) const {
