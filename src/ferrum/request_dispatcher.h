@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,23 @@
 
 namespace merix::ferrum {
 
+// An OpenConnection that waits for the user's choice of link.
+struct LinkChoice {
+    uint32_t owner = 0;        // the owner window the request names
+    uint32_t preselected = 1;  // the link offered first (1, 2, ...)
+    // Builds the reply once the user has chosen link `choice` (1, 2, ...; 0 = cancelled).
+    std::function<std::vector<uint8_t>(uint32_t choice)> reply;
+};
+
 // The answer to one request. `produce` builds the packet to send (a reply or an error frame), once;
 // it runs after `delayMs` (the link's latency) so the transfer happens when the PLC answers.
+// An answer with `choice` set has no `produce`: the user picks the link first.
 struct Answer {
     uint32_t delayMs = 0;
     std::function<std::vector<uint8_t>()> produce;
     // Set for a request that is refused (error frame): the reason, for the log.
     std::string refusal;
+    std::optional<LinkChoice> choice;
 };
 
 class RequestDispatcher {

@@ -108,7 +108,8 @@ void CModuleConfigDlg::connectControls() {
             push->setAutoDefault(false);
             push->setDefault(false);
         }
-        connect(button, &QAbstractButton::clicked, this, [this, command] { runCommand(command); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, run = command] { runCommand(run); });
     }
     slotList_ = qobject_cast<ui::ListBox*>(control(control::kSlotList));
     if (slotList_)
