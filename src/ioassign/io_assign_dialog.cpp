@@ -70,13 +70,6 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
         lists_[static_cast<int>(list)] = box;
         if (!box)
             continue;
-        // The outputs' letters stand to the right of their lists, where the builder does not
-        // look for a caption.
-        if (box->accessibleDescription().isEmpty() && isOutputList(list)) {
-            if (QWidget* letter =
-                    ui::findControl(*this, control::io::kOutputCaptions[fieldIndex(list)]))
-                box->setAccessibleDescription(ui::controlText(*letter));
-        }
         box->setProperty(kBaseDescription, box->accessibleDescription());
         connect(box, &ui::ListBox::userPicked, this,
                 [this, list](int row) { listPicked(list, row); });
@@ -359,8 +352,9 @@ void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fiel
         names << QString::fromStdString(field);
     // "A — 不同: inputMode[0]": the field's caption, the main window's word for a difference and
     // the fields, as the main window's list of differences names them.
-    control.setAccessibleDescription(base + QStringLiteral(" — ") + message(msg::kDiffers) +
-                                     QStringLiteral(": ") + names.join(QStringLiteral(", ")));
+    control.setAccessibleDescription(
+        message(msg::kDifferingDescription)
+            .arg(base, message(msg::kDiffers), names.join(QStringLiteral(", "))));
 }
 
 QString CIOConfig::text(const ShownText& shown) const {

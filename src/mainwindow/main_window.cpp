@@ -284,7 +284,7 @@ void CModuleConfigDlg::refreshDifferencesTip() {
             lines << QStringLiteral("…");
             break;
         }
-        lines << qs(d.name) + ": " + qs(d.valueA) + " / PLC " + qs(d.valueB);
+        lines << qs(message(msg::kDifferenceTipLine)).arg(qs(d.name), qs(d.valueA), qs(d.valueB));
     }
     label->setToolTip(lines.join('\n'));
 }

@@ -135,6 +135,7 @@ void CPulse::initDialog() {
     channelLabel_->SetTextColor(QColor());
     channelLabel_->setFont(QFont());
     ui::localizeDialog(*this, dialog_id::kPulse, textService());
+    preview_->relabel();
 
     const auto fill = [](auto& widget, PulseList l) {
         widget.clear();

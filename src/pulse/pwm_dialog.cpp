@@ -110,8 +110,7 @@ void CPwmConfig::showStep(const PwmStep& step, bool fromCheck) {
 
 bool CPwmConfig::showNotices(const std::vector<Notice>& notices) {
     for (const Notice& notice : notices)
-        prompts_.messageBox(notice.messageId != 0 ? loadMessage(notice.messageId)
-                                                  : std::string(notice.text));
+        prompts_.messageBox(loadMessage(notice.messageId));
     return !notices.empty();
 }
 
