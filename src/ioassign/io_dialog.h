@@ -36,8 +36,6 @@ class IoDialogSession {
     // are undone with it.
     void close(ModuleConfig& config, IoDialogClose how) const;
 
-    const PersistentConfig& atOpening() const { return atOpening_; }
-
   private:
     PersistentConfig atOpening_;
 };

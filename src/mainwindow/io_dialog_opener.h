@@ -28,7 +28,6 @@ class IoAssignDialogOpener : public IoDialogOpener {
   public:
     explicit IoAssignDialogOpener(Prompts& prompts, io::ChannelEditors* editors = nullptr)
         : prompts_(prompts), editors_(editors) {}
-    void setChannelEditors(io::ChannelEditors* editors) { editors_ = editors; }
 
     void openIoDialog(QWidget* owner, ModuleConfig& config, bool online) override;
 
