@@ -5,45 +5,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <chrono>
-#include <cstdint>
-#include <fstream>
-#include <optional>
-#include <sstream>
-#include <string>
 
-#include <time.h>
-#include <unistd.h>
+#include "mainwindow/process_clock.h"
 
 namespace {
-
-// Field 22 of /proc/self/stat: when the kernel started the process, in clock ticks after boot.
-std::optional<int64_t> startTicksAfterBoot() {
-    std::ifstream stat("/proc/self/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return std::nullopt;
-    const auto nameEnd = line.rfind(')');  // the command name may hold blanks and parentheses
-    if (nameEnd == std::string::npos)
-        return std::nullopt;
-    std::istringstream fields(line.substr(nameEnd + 1));
-    std::string field;
-    for (int index = 3; index < 22 && fields >> field; ++index) {
-    }
-    int64_t ticks = 0;
-    if (!(fields >> ticks))
-        return std::nullopt;
-    return ticks;
-}
-
-int64_t millisecondsSinceProcessStart() {
-    timespec now{};
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    const auto ticks = startTicksAfterBoot();
-    if (!ticks || ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
-        return -1;
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000 - *ticks * 1000 / ticksPerSecond;
-}
 
 class EmptyDialog : public QDialog {
   protected:
@@ -55,7 +20,7 @@ class EmptyDialog : public QDialog {
         const QString path = qEnvironmentVariable("Z4MERIX_FIRST_PAINT_FILE");
         QFile file(path);
         if (!path.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(QByteArray::number(qint64(millisecondsSinceProcessStart())) + '\n');
+            file.write(QByteArray::number(merix::millisecondsSinceProcessStart()) + '\n');
     }
 
   private:
