@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QPainter>
 
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"

@@ -1,7 +1,6 @@
 #include "mainwindow/main_window.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>

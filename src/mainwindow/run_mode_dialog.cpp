@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QFont>
-#include <QLabel>
 #include <QListWidget>
 
 #include "app/text_service.h"
