@@ -14,7 +14,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/message_table.h"
 #include "app/text_service.h"
 #include "controls/blink_label.h"
 #include "controls/dialog_builder.h"
@@ -397,10 +396,10 @@ void CModuleConfigDlg::contextMenuEvent(QContextMenuEvent* event) {
                 &CModuleConfigDlg::showDifferencesList);
         menu.addSeparator();
     }
-    const std::string_view aboutText = builtInMessage(msg::kAboutMenuEntry);
+    const std::string aboutText = message(msg::kAboutMenuEntry);
     if (!aboutText.empty()) {
-        connect(menu.addAction(QString::fromUtf8(aboutText.data(), qsizetype(aboutText.size()))),
-                &QAction::triggered, this, &CModuleConfigDlg::aboutCommand);
+        connect(menu.addAction(qs(aboutText)), &QAction::triggered, this,
+                &CModuleConfigDlg::aboutCommand);
     }
     connect(menu.addAction(qs(message(msg::kHelpEntry))), &QAction::triggered, this,
             &CModuleConfigDlg::helpCommand);
