@@ -3,11 +3,22 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeyEvent>
 
 namespace merix {
 
 // Runs `dialog` modally on top of `owner` without handing it over: the dialog outlives every
 // window it is opened over, so it goes back to its own parent afterwards.
 int execOver(QDialog& dialog, QWidget* owner);
+
+// The keys that would close or confirm a dialog: the dialogs that must not close on them catch
+// these.
+inline bool isEnterOrEscapeKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+inline bool isEnterOrEscapePress(const QEvent& event) {
+    return event.type() == QEvent::KeyPress &&
+           isEnterOrEscapeKey(static_cast<const QKeyEvent&>(event).key());
+}
 
 }  // namespace merix

@@ -14,7 +14,9 @@
 #include "config/config_fields.h"
 #include "controls/dialog_builder.h"
 #include "controls/filtered_edit.h"
+#include "controls/label_colours.h"
 #include "controls/list_box.h"
+#include "controls/modal.h"
 #include "controls/static_ext.h"
 #include "ioassign/channel_editors.h"
 #include "ioassign/differing_controls.h"
@@ -35,14 +37,6 @@ constexpr const char* kBaseDescription = "baseDescription";
 
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QColor toQColor(const Colour& colour) {
-    return QColor(colour.r, colour.g, colour.b);
-}
-
-bool isEnterOrEscape(const QKeyEvent& key) {
-    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape;
 }
 
 }  // namespace
@@ -110,9 +104,9 @@ void CIOConfig::reject() {
 }
 
 bool CIOConfig::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
+    if (isEnterOrEscapePress(*event)) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this && isEnterOrEscape(*static_cast<QKeyEvent*>(event)))
+        if (widget && widget->window() == this)
             return true;
     }
     return QDialog::eventFilter(watched, event);

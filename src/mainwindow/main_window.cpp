@@ -18,11 +18,12 @@
 #include "controls/blink_label.h"
 #include "controls/dialog_builder.h"
 #include "controls/filtered_edit.h"
+#include "controls/label_colours.h"
 #include "controls/list_box.h"
+#include "controls/modal.h"
 #include "controls/pictures.h"
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
-#include "mainwindow/label_colours.h"
 #include "mainwindow/process_clock.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
@@ -40,13 +41,6 @@ QString qs(const std::string& utf8) {
 
 std::string message(int id) {
     return loadMessage(id);
-}
-
-bool isEnterOrEscape(const QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
 }
 
 }  // namespace
@@ -337,7 +331,7 @@ void CModuleConfigDlg::postStartupConnect() {
 // ---- Events ----
 
 bool CModuleConfigDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (isEnterOrEscape(event))
+    if (isEnterOrEscapePress(*event))
         return true;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget == this)

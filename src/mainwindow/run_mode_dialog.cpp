@@ -7,7 +7,7 @@
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
 #include "controls/list_box.h"
-#include "mainwindow/label_colours.h"
+#include "controls/label_colours.h"
 #include "controls/modal.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"

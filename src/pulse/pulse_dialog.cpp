@@ -43,10 +43,6 @@ Widget& required(const QWidget& dialog, int controlId) {
 constexpr std::array<PulseList, 4> kDropDowns{PulseList::DataMode, PulseList::LocMode,
                                               PulseList::SegCount, PulseList::Direction};
 
-bool isLeaveKey(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
-}
-
 }  // namespace
 
 CPulse::CPulse(ModuleConfig& config, Prompts& prompts, QWidget* parent)
@@ -275,7 +271,7 @@ bool CPulse::applyCheck(QLineEdit& edit, const FieldCheck& check) {
 
 void CPulse::keyPressEvent(QKeyEvent* event) {
     // Enter and Escape close nothing: in a profile field they run its leave check.
-    if (!isLeaveKey(event->key())) {
+    if (!isEnterOrEscapeKey(event->key())) {
         QDialog::keyPressEvent(event);
         return;
     }

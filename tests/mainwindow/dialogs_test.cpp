@@ -18,7 +18,7 @@
 #include "controls/dialog_builder.h"
 #include "mainwindow/dialog_prompts.h"
 #include "mainwindow/file_operations_dialog.h"
-#include "mainwindow/label_colours.h"
+#include "controls/label_colours.h"
 #include "mainwindow/run_mode_dialog.h"
 #include "procedures/window_commands.h"
 #include "resources/ids.h"

@@ -24,7 +24,7 @@
 #include "controls/pictures.h"
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
-#include "mainwindow/label_colours.h"
+#include "controls/label_colours.h"
 #include "resources/message_ids.h"
 #include "support/scripted_prompts.h"
 #include "temp_folder.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/label_colours.h"
+#include "controls/label_colours.h"
 
 #include "controls/blink_label.h"
 #include "controls/static_ext.h"
