@@ -85,15 +85,16 @@ void FerrumServer::onRequest(ipc::IPCServer::ClientId client, const ipc::Packet&
         log(QString("client %1: %2").arg(client).arg(QString::fromStdString(answer.refusal)));
     }
     if (answer.delayMs == 0) {
-        server_.SendPacket(client, answer.produce());
+        server_.SendPacket(client, answer.take());
         return;
     }
     // Latency: the PLC answers later; other clients are served meanwhile.
-    QTimer::singleShot(int(answer.delayMs), this, [this, client, produce = answer.produce] {
-        const auto packet = produce();
-        if (server_.HasClient(client))
-            server_.SendPacket(client, packet);
-    });
+    QTimer::singleShot(int(answer.delayMs), this,
+                       [this, client, answer = std::move(answer)]() mutable {
+                           const auto packet = answer.take();
+                           if (server_.HasClient(client))
+                               server_.SendPacket(client, packet);
+                       });
 }
 
 void FerrumServer::onControl(ipc::IPCServer::ClientId client, const ipc::Packet& request) {
