@@ -16,7 +16,7 @@ set(MERIX_PACKAGE_LANGUAGE_FOLDER ${CMAKE_SOURCE_DIR}/src/resources/Z4MERIX)
 # The program's icon 128, installed as z4-merix.svg into the icon theme.
 set(MERIX_PACKAGE_ICON ${CMAKE_SOURCE_DIR}/src/resources/images/icon_128.svg)
 
-foreach(program Z4-MERIX ferrum merixcfg)
+foreach(program Z4-MERIX ferrum ferrum-chooser merixcfg)
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION ${MERIX_PACKAGE_DIR})
     endif()

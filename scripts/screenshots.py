@@ -14,13 +14,16 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from atspi_driver import (Program, Timeout, click, find, find_all, pick, press_keys,  # noqa: E402
-                          select_item, showing, top_windows, wait_text, wait_until, window_id)
+                          select_item, showing, top_windows, wait_text, wait_until, window_id,
+                          close_window)
 from config_files import SOURCE, plain_input_a  # noqa: E402
 from ferrum_server import Ferrum  # noqa: E402
 from Xlib import X, display as xdisplay  # noqa: E402
 
 MAIN = "MERIX Config"
 NO_MODULE = "[link PLC1]\ntype = 90\nmodules = none\n"
+THREE_LINKS = ("[link Line A]\ntype = 90\n[link Line B]\ntype = 87\nmodules = 1\nmode = STOP\n"
+               "[link Line C]\ntype = 124\n")
 
 
 class Shooter:
@@ -53,6 +56,15 @@ class Shooter:
         subprocess.run(["import", "-window", "root", "-crop",
                         f"{right - left}x{bottom - top}+{left}+{top}", "+repage", "-strip", path],
                        check=True, timeout=30)
+        self.taken.append(path)
+        print(f"  {path}")
+
+    def shoot_window(self, title, name):
+        """Saves the shown top-level window titled `title`, of whichever program, as NAME.png."""
+        time.sleep(0.7)
+        path = os.path.join(self.folder, f"{name}.png")
+        subprocess.run(["import", "-window", str(window_id(title)), "-strip", path], check=True,
+                       timeout=30)
         self.taken.append(path)
         print(f"  {path}")
 
@@ -280,6 +292,27 @@ def offline_shots(shooter, bin_folder):
         ferrum.stop()
 
 
+def chooser_shot(shooter, bin_folder):
+    """The server's link chooser, which a start-up with several links shows."""
+    ferrum = Ferrum(os.path.join(bin_folder, "ferrum"), THREE_LINKS)
+    program = None
+    try:
+        ferrum.ctl("--link", "3", "cable", "pull")
+        program = Program([os.path.join(bin_folder, "Z4-MERIX")], env=ferrum.env)
+        window_id("选择连接")  # waits until it shows
+        shooter.shoot_window("选择连接", "link-chooser")
+        close_window("选择连接")  # cancelled: the start-up offers the run-mode dialog
+        click(find(program.window("应用程序运行模式"), role="push button", name="确定"))
+        program.close(MAIN)
+        program.wait_exit()
+    except (Timeout, AssertionError, OSError, subprocess.CalledProcessError) as error:
+        shooter.skip("link-chooser", error)
+    finally:
+        if program:
+            program.stop()
+        ferrum.stop()
+
+
 def english_shot(shooter, bin_folder):
     """The main window in English: a copy of the program whose settings pick the English file."""
     folder = tempfile.mkdtemp(prefix="merix-english-")
@@ -320,6 +353,7 @@ def main():
     print("screenshots:")
     online_shots(shooter, args.bin)
     offline_shots(shooter, args.bin)
+    chooser_shot(shooter, args.bin)
     english_shot(shooter, args.bin)
     print(f"{len(shooter.taken)} taken, {len(shooter.skipped)} skipped")
     return 0 if shooter.taken else 1

@@ -47,6 +47,8 @@ Z4MerixProgram::Z4MerixProgram(const std::string& programPath)
         [this](QWidget* owner) { AboutBox(config_.appVersion, owner).exec(); },
         [this](QWidget*) { openUserGuide(paths_.exeFolder); }, kProgramVersion});
     prompts_.setOwner(window_.get());
+    // The server's link chooser stays on top of the window that asks.
+    plc_.setOwner(quintptr(window_->winId()));
 }
 
 int runZ4Merix(int argc, char** argv) {

@@ -100,16 +100,17 @@ int overlap(int a, int aLength, int b, int bLength) {
 }
 
 // The caption of control `index`: the nearest control to its left in the same row, else the
-// nearest one above it in the same column, when that one is a caption; only controls of the same
-// frame and area count. -1 for none.
+// nearest one above it in the same column, when that one is a caption; when neither is, the
+// nearest one to its right in the same row, when that one is a caption (letters that follow their
+// lists). Only controls of the same frame and area count. -1 for none.
 int captionOf(std::span<const ControlTemplate> controls, std::size_t index) {
     const ControlTemplate& self = controls[index];
     if (!takesCaption(self))
         return -1;
     const DialogRect me = occupiedRect(self);
     const int frame = frameOf(controls, me);
-    int left = -1, above = -1;
-    int leftEdge = 0, aboveEdge = 0;
+    int left = -1, above = -1, right = -1;
+    int leftEdge = 0, aboveEdge = 0, rightEdge = 0;
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const ControlTemplate& other = controls[i];
         if (i == index || isLayoutControl(other) ||
@@ -118,12 +119,18 @@ int captionOf(std::span<const ControlTemplate> controls, std::size_t index) {
         const DialogRect r = occupiedRect(other);
         if (frameOf(controls, r) != frame)
             continue;
-        const int right = r.x + r.width, bottom = r.y + r.height;
-        if (right <= me.x + 2 &&
-            2 * overlap(r.y, r.height, me.y, me.height) >= std::min(r.height, me.height)) {
-            if (left < 0 || right > leftEdge) {
+        const int end = r.x + r.width, bottom = r.y + r.height;
+        const bool sameRow =
+            2 * overlap(r.y, r.height, me.y, me.height) >= std::min(r.height, me.height);
+        if (end <= me.x + 2 && sameRow) {
+            if (left < 0 || end > leftEdge) {
                 left = static_cast<int>(i);
-                leftEdge = right;
+                leftEdge = end;
+            }
+        } else if (r.x + 2 >= me.x + me.width && sameRow) {
+            if (right < 0 || r.x < rightEdge) {
+                right = static_cast<int>(i);
+                rightEdge = r.x;
             }
         } else if (bottom <= me.y + 2 && me.y - bottom <= 8 &&
                    2 * overlap(r.x, r.width, me.x, me.width) >= std::min(r.width, me.width)) {
@@ -137,6 +144,8 @@ int captionOf(std::span<const ControlTemplate> controls, std::size_t index) {
         return left;
     if (above >= 0 && isCaption(controls[above]))
         return above;
+    if (right >= 0 && isCaption(controls[right]))
+        return right;
     return -1;
 }
 

@@ -8,7 +8,7 @@
 // Accessibility: a control's accessible name is the text it shows; each value field, label, edit
 // and list also carries the caption beside it as its accessible description, renewed by
 // localizeDialog: the static caption to its left in the same row, else the one right above it,
-// in the same frame and area.
+// else the one to its right in the same row, in the same frame and area.
 #pragma once
 
 #include <QRect>

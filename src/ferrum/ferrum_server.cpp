@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ipc/endpoint.h"
+#include "link/link_description.h"
 
 namespace merix::ferrum {
 
@@ -39,8 +40,10 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
         [this](ipc::IPCServer::ClientId client, const ipc::Packet& p) { onControl(client, p); });
     connect(&server_, &ipc::IPCServer::clientConnected, this,
             [this](quint64 client) { core_->noteClient(client); });
-    connect(&server_, &ipc::IPCServer::clientDisconnected, this,
-            [this](quint64 client) { core_->dropClient(client); });
+    connect(&server_, &ipc::IPCServer::clientDisconnected, this, [this](quint64 client) {
+        cancelChoice(client);
+        core_->dropClient(client);
+    });
     // A client's poll updates wait while it has output pending, so they never pile up.
     connect(&server_, &ipc::IPCServer::outputDrained, this, [this](quint64 client) {
         for (const PollUpdate& update : core_->takeUpdates(client))
@@ -55,7 +58,15 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
     connect(&pollTimer_, &QTimer::timeout, this, &FerrumServer::pollTick);
 }
 
-FerrumServer::~FerrumServer() = default;
+FerrumServer::~FerrumServer() {
+    for (const auto client : choices_.keys())
+        cancelChoice(client);
+}
+
+void FerrumServer::setChooserProgram(const QString& program) {
+    chooserProgram_ = program;
+    core_->setChooserAvailable(!program.isEmpty());
+}
 
 bool FerrumServer::start(const QString& endpoint, QString* error) {
     if (!server_.Listen(endpoint, error))
@@ -69,6 +80,11 @@ bool FerrumServer::start(const QString& endpoint, QString* error) {
             .arg(endpoint, server_.SocketPath())
             .arg(core_->linkCount())
             .arg(controlEndpointName(endpoint)));
+    if (core_->linkCount() > 1) {
+        log(chooserProgram_.isEmpty()
+                ? QString("option 0 opens the default link (no chooser can be shown)")
+                : QString("option 0 asks the user which link to open (%1)").arg(chooserProgram_));
+    }
     return true;
 }
 
@@ -84,6 +100,10 @@ void FerrumServer::onRequest(ipc::IPCServer::ClientId client, const ipc::Packet&
     if (!answer.refusal.empty()) {
         log(QString("client %1: %2").arg(client).arg(QString::fromStdString(answer.refusal)));
     }
+    if (answer.choice) {
+        askUser(client, *answer.choice);
+        return;
+    }
     if (answer.delayMs == 0) {
         server_.SendPacket(client, answer.take());
         return;
@@ -95,6 +115,75 @@ void FerrumServer::onRequest(ipc::IPCServer::ClientId client, const ipc::Packet&
                            if (server_.HasClient(client))
                                server_.SendPacket(client, packet);
                        });
+}
+
+void FerrumServer::askUser(ipc::IPCServer::ClientId client, const LinkChoice& choice) {
+    if (choices_.contains(client)) {
+        log(QString("client %1: a link choice is open already; the second one answers 0")
+                .arg(client));
+        server_.SendPacket(client, choice.reply(0));
+        return;
+    }
+    auto* chooser = new QProcess(this);
+    chooser->setProgram(chooserProgram_);
+    chooser->setArguments({"--owner", QString::number(choice.owner), "--preselect",
+                           QString::number(choice.preselected)});
+    chooser->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    choices_.insert(client, PendingChoice{chooser, choice});
+    connect(chooser, &QProcess::finished, this, [this, client] { choiceMade(client); });
+    connect(chooser, &QProcess::errorOccurred, this, [this, client](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            choiceMade(client);
+    });
+    chooser->start();
+    if (!choices_.contains(client))
+        return;  // it could not be started, and the default link has been answered
+    // The chooser reads the links from its input, one description a line.
+    QByteArray links;
+    for (size_t i = 0; i < core_->linkCount(); ++i)
+        links +=
+            QByteArray::fromStdString(link::FormatLinkDescription(core_->describeLink(i))) + '\n';
+    chooser->write(links);
+    chooser->closeWriteChannel();
+}
+
+void FerrumServer::choiceMade(ipc::IPCServer::ClientId client) {
+    const auto it = choices_.find(client);
+    if (it == choices_.end())
+        return;
+    PendingChoice pending = it.value();
+    choices_.erase(it);
+    QProcess* chooser = pending.chooser;
+    chooser->disconnect(this);
+    // The chooser prints the chosen link's number (0 = cancelled). One that could not be shown
+    // leaves the choice to the server, as without a display: the default link.
+    bool ok = false;
+    uint32_t choice = chooser->readAllStandardOutput().trimmed().toUInt(&ok);
+    if (chooser->error() == QProcess::FailedToStart ||
+        chooser->exitStatus() != QProcess::NormalExit || chooser->exitCode() != 0 || !ok) {
+        log(QString("client %1: the link chooser did not answer (%2); the default link opens")
+                .arg(client)
+                .arg(chooser->error() == QProcess::FailedToStart
+                         ? chooser->errorString()
+                         : QString("exit code %1").arg(chooser->exitCode())));
+        choice = pending.choice.preselected;
+    }
+    chooser->deleteLater();
+    if (server_.HasClient(client))
+        server_.SendPacket(client, pending.choice.reply(choice));
+}
+
+void FerrumServer::cancelChoice(ipc::IPCServer::ClientId client) {
+    const auto it = choices_.find(client);
+    if (it == choices_.end())
+        return;
+    // Nobody waits for this choice any more: the chooser goes.
+    QProcess* chooser = it.value().chooser;
+    choices_.erase(it);
+    chooser->disconnect(this);
+    chooser->kill();
+    chooser->waitForFinished(1000);
+    chooser->deleteLater();
 }
 
 void FerrumServer::onControl(ipc::IPCServer::ClientId client, const ipc::Packet& request) {

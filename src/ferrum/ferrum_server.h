@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QFile>
+#include <QHash>
 #include <QObject>
+#include <QProcess>
 #include <QString>
 #include <QTimer>
 #include <memory>
@@ -32,6 +34,10 @@ class FerrumServer : public QObject {
     // Starts both endpoints; false with a reason when either cannot be served.
     bool start(const QString& endpoint, QString* error);
 
+    // The link chooser program that asks the user which link an OpenConnection with option 0
+    // opens; empty = none (option 0 opens the default link).
+    void setChooserProgram(const QString& program);
+
   signals:
     void shutdownRequested();
 
@@ -39,6 +45,11 @@ class FerrumServer : public QObject {
     void log(const QString& line);
     void onRequest(ipc::IPCServer::ClientId client, const ipc::Packet& request);
     void onControl(ipc::IPCServer::ClientId client, const ipc::Packet& request);
+    // Shows the chooser for the client's pending OpenConnection; its reply goes out when the
+    // user has chosen. Other requests and clients are served meanwhile.
+    void askUser(ipc::IPCServer::ClientId client, const LinkChoice& choice);
+    void choiceMade(ipc::IPCServer::ClientId client);
+    void cancelChoice(ipc::IPCServer::ClientId client);
     void sendNotices(const std::vector<Notice>& notices);
     void pollTick();
 
@@ -48,6 +59,13 @@ class FerrumServer : public QObject {
     ipc::IPCServer server_;
     ipc::IPCServer control_;
     QTimer pollTimer_;
+    QString chooserProgram_;
+    struct PendingChoice {
+        QProcess* chooser = nullptr;
+        LinkChoice choice;
+    };
+    // At most one open chooser per client.
+    QHash<ipc::IPCServer::ClientId, PendingChoice> choices_;
 };
 
 }  // namespace merix::ferrum

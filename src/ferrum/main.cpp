@@ -1,5 +1,5 @@
 // ferrum: the communication server with its simulated PLC links.
-//   ferrum [--config FILE] [--trace FILE]
+//   ferrum [--config FILE] [--trace FILE] [--no-chooser]
 //   ferrum ctl [--link N] [--timeout MS] COMMAND [ARGS...]
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -70,6 +70,23 @@ QString builtInStateFile(const QString& endpoint) {
     return QDir(dir).filePath("PLC1.state");
 }
 
+// The link chooser beside this program, when a chooser can be shown at all; empty otherwise.
+QString chooserProgram(bool disabled) {
+#ifdef Q_OS_WIN
+    const QString name = "ferrum-chooser.exe";
+#else
+    const QString name = "ferrum-chooser";
+#endif
+    const QFileInfo helper(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+    ChooserEnvironment environment;
+    environment.display = qEnvironmentVariable("DISPLAY").toStdString();
+    environment.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY").toStdString();
+    environment.qpaPlatform = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+    environment.disabled = disabled;
+    environment.helperFound = helper.isFile() && helper.isExecutable();
+    return chooserAvailable(environment) ? helper.absoluteFilePath() : QString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,8 +105,11 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     QCommandLineOption configOption("config", "Read the links from FILE.", "FILE");
     QCommandLineOption traceOption("trace", "Append one line per transfer to FILE.", "FILE");
+    QCommandLineOption noChooserOption(
+        "no-chooser", "Never ask the user which link to open: option 0 opens the default link.");
     parser.addOption(configOption);
     parser.addOption(traceOption);
+    parser.addOption(noChooserOption);
     parser.process(arguments);
     if (!parser.positionalArguments().isEmpty()) {
         printError("unexpected argument \"" + parser.positionalArguments().first() + "\"");
@@ -123,6 +143,7 @@ int main(int argc, char** argv) {
     }
 
     FerrumServer server(std::move(config), parser.value(traceOption));
+    server.setChooserProgram(chooserProgram(parser.isSet(noChooserOption)));
     QString error;
     if (!server.start(endpoint, &error)) {
         printError(error);

@@ -159,16 +159,17 @@ ConfigCheck checkConfiguration(std::span<const uint16_t, kImageWords> b) {
                                                     ": function code " + std::to_string(out[k]));
         }
     }
-    // Shared hardware: a quadrature counter takes its pair's second input, a pulse or PWM
-    // channel its neighbour output, and the pulse channels share counter hardware with C and D.
+    // Shared hardware: a quadrature counter takes its pair's second input, a pulse channel its
+    // neighbour output (a PWM output takes none), and the pulse channels share counter hardware
+    // with C and D.
     if (in[0] == 2 && in[1] != 0)
         return refuse(kRefusedSharing, "input B used beside A quadrature");
     if (in[2] == 2 && in[3] != 0)
         return refuse(kRefusedSharing, "input D used beside C quadrature");
-    if ((out[0] == 1 || out[0] == 4) && out[1] != 0) {
+    if (out[0] == 1 && out[1] != 0) {
         return refuse(kRefusedSharing, "OUT1 used beside channel 1");
     }
-    if ((out[2] == 1 || out[2] == 4) && out[3] != 0) {
+    if (out[2] == 1 && out[3] != 0) {
         return refuse(kRefusedSharing, "OUT3 used beside channel 2");
     }
     if (out[0] == 1 && (in[2] == 1 || in[2] == 2)) {

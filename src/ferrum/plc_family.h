@@ -23,6 +23,10 @@ struct PlcFamily {
     int tableByteOf(int slot) const { return firstTableByte + (slot - firstSlot); }
 };
 
+// The series a user knows the family by ("PA系列" for 90 and 122, "PB系列" for 124, "RM-5系列"
+// for 85, "RM-6系列" for 87); empty for any other code.
+const char* seriesName(uint8_t typeCode);
+
 // The family of a supported type code (90, 122, 124, 85, 87); none for any other code.
 std::optional<PlcFamily> familyOf(uint8_t typeCode);
 

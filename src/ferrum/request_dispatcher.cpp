@@ -5,6 +5,7 @@
 
 #include "ipc/arkive.h"
 
+#include "link/link_description.h"
 #include "link/memory.h"
 #include "link/messages.h"
 #include "link/records.h"
@@ -244,8 +245,7 @@ std::optional<Answer> neutral(const ipc::Packet& request, std::string& why) {
             return now(replyPacket(resp, id, 0));
         }
         case 12:
-        case 27:
-        case 44: {
+        case 27: {
             ipc::IPCGetStringResp resp;
             return now(replyPacket(resp, id, 0));
         }
@@ -323,6 +323,7 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
         case kAttachConnection:
         case kDetachConnection:
         case kClientHello:
+        case kDescribeLink:
         case 24:
         case 25:
             break;
@@ -336,8 +337,29 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
     if (!load(m, request, why))
         return malformed();
     switch (type) {
-        case kOpenConnection:
-            return now(emptyReply(type, id, core_.openConnection(client, m.p2)));
+        case kOpenConnection: {
+            const OpenPlan plan = core_.planOpen(m.p2);
+            if (plan.kind == OpenPlan::Kind::Ask) {
+                ServerCore& core = core_;
+                Answer answer;
+                answer.choice =
+                    LinkChoice{m.p1, plan.link, [&core, client, type, id](uint32_t c) {
+                                   return emptyReply(type, id, core.openChosen(client, c));
+                               }};
+                return answer;
+            }
+            const uint32_t opened =
+                plan.kind == OpenPlan::Kind::Open ? core_.openConnection(client, plan.link) : 0;
+            return now(emptyReply(type, id, opened));
+        }
+        case kDescribeLink: {
+            ipc::IPCGetStringResp resp;
+            const bool known = m.p1 >= 1 && m.p1 <= core_.linkCount();
+            if (known)
+                resp.text = FormatLinkDescription(core_.describeLink(m.p1 - 1))
+                                .substr(0, ipc::IPCGetStringResp::kMaxLength);
+            return now(replyPacket(resp, id, known ? m.p1 : 0));
+        }
         case kCloseConnection:
             return now(emptyReply(type, id, core_.closeConnection(client, m.p2) ? 0 : 1));
         case kGetConnectionName: {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,17 @@
 
 namespace merix::ferrum {
 
+// An OpenConnection that waits for the user's choice of link.
+struct LinkChoice {
+    uint32_t owner = 0;        // the owner window the request names
+    uint32_t preselected = 1;  // the link offered first (1, 2, ...)
+    // Builds the reply once the user has chosen link `choice` (1, 2, ...; 0 = cancelled).
+    std::function<std::vector<uint8_t>(uint32_t choice)> reply;
+};
+
 // The answer to one request: a packet ready now, or `produce` to build it once after `delayMs`
-// (the link's latency), so that a transfer happens when the PLC answers.
+// (the link's latency), so that a transfer happens when the PLC answers. An answer with `choice`
+// set has neither: the user picks the link first.
 struct Answer {
     uint32_t delayMs = 0;
     std::vector<uint8_t> packet;
@@ -24,6 +34,7 @@ struct Answer {
     std::string refusal;
     // The packet to send (a reply or an error frame); call once, when it is due.
     std::vector<uint8_t> take() { return produce ? produce() : std::move(packet); }
+    std::optional<LinkChoice> choice;
 };
 
 class RequestDispatcher {

@@ -82,6 +82,37 @@ ServerCore::ServerCore(ServerConfig config, std::function<void(const std::string
     }
 }
 
+bool chooserAvailable(const ChooserEnvironment& environment) {
+    if (environment.disabled || !environment.helperFound)
+        return false;
+    // Platform names may carry options after a colon ("offscreen:fontengine=...").
+    const std::string platform =
+        environment.qpaPlatform.substr(0, environment.qpaPlatform.find(':'));
+    if (platform == "offscreen" || platform == "minimal" || platform == "minimalegl")
+        return false;
+    return !environment.display.empty() || !environment.waylandDisplay.empty();
+}
+
+OpenPlan ServerCore::planOpen(uint32_t option) const {
+    if (option > links_.size() || links_.empty())
+        return {OpenPlan::Kind::Refuse, 0};
+    if (option != 0)
+        return {OpenPlan::Kind::Open, option};
+    if (links_.size() > 1 && chooserAvailable_)
+        return {OpenPlan::Kind::Ask, 1};
+    return {OpenPlan::Kind::Open, 1};
+}
+
+uint32_t ServerCore::openChosen(ClientId client, uint32_t choice) {
+    return choice == 0 ? 0 : openConnection(client, choice);
+}
+
+link::LinkDescription ServerCore::describeLink(size_t link) const {
+    const SimulatedPlc& plc = links_.at(link)->plc;
+    return link::LinkDescription{plc.config().typeCode, toString(plc.mode()), plc.cablePulled(),
+                                 plc.config().name};
+}
+
 const ServerCore::Connection* ServerCore::connection(ClientId client, uint32_t connectionId) const {
     const auto it = connections_.find(connectionId);
     if (it == connections_.end() || it->second.client != client)

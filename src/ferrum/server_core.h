@@ -14,6 +14,7 @@
 
 #include "ferrum/link_config.h"
 #include "ferrum/simulated_plc.h"
+#include "link/link_description.h"
 
 namespace merix::ferrum {
 
@@ -74,6 +75,29 @@ struct PollUpdate {
     TransferListData list;
 };
 
+// How a type-1 request {owner, option} is served.
+struct OpenPlan {
+    enum class Kind {
+        Open,    // open link `link` (1, 2, ...) now
+        Ask,     // ask the user first, with link `link` preselected
+        Refuse,  // no such link: answer 0
+    };
+    Kind kind = Kind::Refuse;
+    uint32_t link = 0;
+};
+
+// What decides whether the server can show its link chooser.
+struct ChooserEnvironment {
+    std::string display;         // DISPLAY
+    std::string waylandDisplay;  // WAYLAND_DISPLAY
+    std::string qpaPlatform;     // QT_QPA_PLATFORM
+    bool disabled = false;       // ferrum --no-chooser
+    bool helperFound = true;     // the chooser program is installed beside the server
+};
+// True when a chooser can be shown: a display to show it on (X11 or Wayland, not an offscreen
+// or minimal platform), a chooser program, and no --no-chooser.
+bool chooserAvailable(const ChooserEnvironment& environment);
+
 struct ControlReply {
     bool ok = true;
     std::string text;  // lines, each ending in '\n'
@@ -90,8 +114,20 @@ class ServerCore {
     size_t linkCount() const { return links_.size(); }
     SimulatedPlc& plc(size_t link) { return links_[link]->plc; }
 
-    // Type 1: option 0 opens the default (first) link, option n >= 1 the n-th; 0 = refused.
+    // Whether option 0 asks the user when there is more than one link (see planOpen).
+    void setChooserAvailable(bool available) { chooserAvailable_ = available; }
+    bool chooserAvailable() const { return chooserAvailable_; }
+    // Type 1's option: n >= 1 opens the n-th link without asking (refused past the last link);
+    // 0 opens the only link, or with several asks the user when a chooser can be shown (the
+    // default link preselected), else opens the default link.
+    OpenPlan planOpen(uint32_t option) const;
+    // Opens a connection: option 0 the default (first) link, option n >= 1 the n-th; 0 = refused.
     uint32_t openConnection(ClientId client, uint32_t option);
+    // The answer once the user has chosen: link `choice` (1, 2, ...) opened, 0 for a cancelled
+    // choice or one past the last link.
+    uint32_t openChosen(ClientId client, uint32_t choice);
+    // Link `link` (0-based) as request 44 and the chooser describe it.
+    link::LinkDescription describeLink(size_t link) const;
     // Type 5: 1 when the client's connection was closed, else 0.
     uint32_t closeConnection(ClientId client, uint32_t connectionId);
     // Type 16 / 17: 1 when the connection is the client's, else 0.
@@ -163,6 +199,7 @@ class ServerCore {
     // The items of the transfer being served, kept for the next one (no allocation per request).
     std::vector<MemoryAccess> transferScratch_;
     uint32_t nextConnection_ = 1;
+    bool chooserAvailable_ = false;
     uint32_t nextPoll_ = 1;
     std::function<void(const std::string&)> log_;
     std::function<void(const std::string&)> trace_;

@@ -70,13 +70,6 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
         lists_[static_cast<int>(list)] = box;
         if (!box)
             continue;
-        // The outputs' letters stand to the right of their lists, where the builder does not
-        // look for a caption.
-        if (box->accessibleDescription().isEmpty() && isOutputList(list)) {
-            if (QWidget* letter =
-                    ui::findControl(*this, control::io::kOutputCaptions[fieldIndex(list)]))
-                box->setAccessibleDescription(ui::controlText(*letter));
-        }
         box->setProperty(kBaseDescription, box->accessibleDescription());
         connect(box, &ui::ListBox::userPicked, this,
                 [this, list](int row) { listPicked(list, row); });
@@ -295,12 +288,13 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
 
 // Panel rectangles are client pixels at 96 DPI; the template's controls scale with the screen's
 // logical DPI, so the panels do too and stay inside their frames.
-void CIOConfig::placePanelControl(QWidget& control, const PanelControl& spec, int height) {
+void CIOConfig::placePanelControl(QWidget& control, const PanelControl& placed, int height) {
     const QScreen* shown = screen();
     const double scale = shown ? shown->logicalDotsPerInch() / 96.0 : 1.0;
     auto px = [scale](int value) { return static_cast<int>(value * scale + 0.5); };
     control.setFont(panelFont_);
-    control.setGeometry(px(spec.rect.left), px(spec.rect.top), px(spec.rect.width()), px(height));
+    control.setGeometry(px(placed.rect.left), px(placed.rect.top), px(placed.rect.width()),
+                        px(height));
 }
 
 void CIOConfig::showCheck(int input, PanelRow row, const PanelCheck& check) {
@@ -358,8 +352,9 @@ void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fiel
         names << QString::fromStdString(field);
     // "A — 不同: inputMode[0]": the field's caption, the main window's word for a difference and
     // the fields, as the main window's list of differences names them.
-    control.setAccessibleDescription(base + QStringLiteral(" — ") + message(msg::kDiffers) +
-                                     QStringLiteral(": ") + names.join(QStringLiteral(", ")));
+    control.setAccessibleDescription(
+        message(msg::kDifferingDescription)
+            .arg(base, message(msg::kDiffers), names.join(QStringLiteral(", "))));
 }
 
 QString CIOConfig::text(const ShownText& shown) const {

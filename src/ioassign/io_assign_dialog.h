@@ -80,7 +80,7 @@ class CIOConfig : public QDialog {
     void buildPanel(int input);
     QWidget* createValueControl(int input, const PanelRowView& row);
     QWidget* createCaption(const PanelRowView& row);
-    void placePanelControl(QWidget& control, const PanelControl& spec, int height);
+    void placePanelControl(QWidget& control, const PanelControl& placed, int height);
     void showCheck(int input, PanelRow row, const PanelCheck& check);
     // Renews the markers; off-line nothing is marked.
     void markDifferences();

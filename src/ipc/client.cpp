@@ -23,6 +23,8 @@ constexpr qint64 kReadChunk = 64 * 1024;
 constexpr size_t kDirectReadChunk = 4096;
 // How often a painting wait looks again, in case its reply was read by a nested call.
 constexpr int kRecheckMs = 20;
+// A wait without a limit looks at the socket alone in slices of this length.
+constexpr qint64 kUnboundedSliceMs = 1000;
 // A painting wait first waits this long for its reply without an event loop: most replies come
 // much sooner, and the window does not miss a paint in that time.
 constexpr qint64 kFastReplyMs = 50;
@@ -260,11 +262,11 @@ std::optional<uint32_t> IPCClient::SendSyncMessage(IPCMessage& message) {
     return Send(message, Wait::Blocking);
 }
 
-std::optional<uint32_t> IPCClient::SendSemiSyncMessage(IPCMessage& message) {
-    return Send(message, Wait::KeepPainting);
+std::optional<uint32_t> IPCClient::SendSemiSyncMessage(IPCMessage& message, ReplyWait limit) {
+    return Send(message, Wait::KeepPainting, limit);
 }
 
-std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
+std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait, ReplyWait limit) {
     if (!connected_ || !socket_) {
         Fail("not connected to the server");
         return std::nullopt;
@@ -287,10 +289,15 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
 
     awaited_.insert(id);
     ++callDepth_;
+    const bool bounded = limit == ReplyWait::Bounded;
     const auto deadline = std::chrono::steady_clock::now() + replyTimeout_;
     // A shutdown begun meanwhile (from a handler run by a painting wait) shortens the wait.
-    auto remainingMs = [&] {
-        const auto end = shutdownDeadline_ ? std::min(deadline, *shutdownDeadline_) : deadline;
+    auto remainingMs = [&]() -> qint64 {
+        if (!bounded && !shutdownDeadline_)
+            return kUnboundedSliceMs;
+        const auto end = !bounded            ? *shutdownDeadline_
+                         : shutdownDeadline_ ? std::min(deadline, *shutdownDeadline_)
+                                             : deadline;
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    end - std::chrono::steady_clock::now())
             .count();
@@ -321,7 +328,8 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
         }
     };
     if (wait == Wait::Blocking) {
-        waitOnSocket(remainingMs());
+        while (!done() && remainingMs() > 0)
+            waitOnSocket(remainingMs());
     } else if (waitOnSocket(kFastReplyMs); !done() && remainingMs() > 0) {
         QEventLoop loop;
         auto check = [&] {
@@ -333,7 +341,8 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait) {
         timeout.setSingleShot(true);
         timeout.setTimerType(Qt::PreciseTimer);
         connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timeout.start(int(std::max<qint64>(remainingMs(), 1)));
+        if (bounded || shutdownDeadline_)
+            timeout.start(int(std::max<qint64>(remainingMs(), 1)));
         QTimer recheck;
         connect(&recheck, &QTimer::timeout, &loop, check);
         recheck.start(kRecheckMs);

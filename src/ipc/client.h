@@ -18,6 +18,11 @@ class QLocalSocket;
 
 namespace merix::ipc {
 
+// How long a request waits for its reply: the client's reply timeout, or for as long as the
+// server takes (a request that waits for the user, such as a link chooser), still ending at once
+// when the server goes away or the program closes (BeginShutdown).
+enum class ReplyWait { Bounded, UntilAnswered };
+
 // A request waits at most this long for its reply unless the client is told otherwise.
 inline constexpr std::chrono::milliseconds kDefaultReplyTimeout{15000};
 // What a closing program waits for the server at most, all its remaining requests together.
@@ -44,7 +49,8 @@ class IPCClient : public QObject {
     std::optional<uint32_t> SendSyncMessage(IPCMessage& message);
     // The same, but the window keeps painting while waiting: a local event loop runs that
     // excludes user input.
-    std::optional<uint32_t> SendSemiSyncMessage(IPCMessage& message);
+    std::optional<uint32_t> SendSemiSyncMessage(IPCMessage& message,
+                                                ReplyWait limit = ReplyWait::Bounded);
 
     // The program is closing: the requests still to come (a goodbye, a close) and a wait that
     // is running now share one wait of `budget` from now on. When it runs out the connection is
@@ -74,7 +80,8 @@ class IPCClient : public QObject {
 
   private:
     enum class Wait { Blocking, KeepPainting };
-    std::optional<uint32_t> Send(IPCMessage& message, Wait wait);
+    std::optional<uint32_t> Send(IPCMessage& message, Wait wait,
+                                 ReplyWait limit = ReplyWait::Bounded);
     bool TryConnect(const QString& path, bool* absent);
     // Moves what the socket's own buffer holds into the decoder and takes the frames.
     void ReadAvailable();

@@ -308,7 +308,10 @@ uint32_t ServerLink::StringRequest(uint16_t type, uint32_t p1, char* destination
 
 uint32_t ServerLink::OpenConnection(quintptr owner, uint32_t option) {
     IPCSimpleMessage message(kOpenConnection, static_cast<uint32_t>(owner), option);
-    return SendSemiSyncMessage(message).value_or(0);
+    // Option 0 may let the server ask the user which link to open: that takes as long as the
+    // user reads the list.
+    const auto limit = option == 0 ? ipc::ReplyWait::UntilAnswered : ipc::ReplyWait::Bounded;
+    return SendSemiSyncMessage(message, limit).value_or(0);
 }
 
 uint32_t ServerLink::Request2(uint32_t a, uint32_t b) {

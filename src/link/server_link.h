@@ -92,7 +92,9 @@ class ServerLink : public ipc::IPCClient {
     // Posts a message to be sent later (synchronously) from the link's own target.
     void PostDeferred(std::unique_ptr<ipc::IPCMessage> message);
 
-    // The seventeen requests, in table order.
+    // The seventeen requests, in table order. OpenConnection with option 0 waits for its reply
+    // as long as the server takes (it may be asking the user which link to open); the others
+    // wait at most the reply timeout.
     uint32_t OpenConnection(quintptr owner, uint32_t option);                             // 1
     uint32_t Request2(uint32_t a, uint32_t b);                                            // 2
     uint32_t Request3(uint32_t a);                                                        // 3

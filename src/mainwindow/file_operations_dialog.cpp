@@ -7,7 +7,7 @@
 
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
-#include "mainwindow/modal.h"
+#include "controls/modal.h"
 #include "procedures/window_commands.h"
 #include "resources/ids.h"
 

@@ -108,7 +108,8 @@ void CModuleConfigDlg::connectControls() {
             push->setAutoDefault(false);
             push->setDefault(false);
         }
-        connect(button, &QAbstractButton::clicked, this, [this, command] { runCommand(command); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, run = command] { runCommand(run); });
     }
     slotList_ = qobject_cast<ui::ListBox*>(control(control::kSlotList));
     if (slotList_)
@@ -283,7 +284,7 @@ void CModuleConfigDlg::refreshDifferencesTip() {
             lines << QStringLiteral("…");
             break;
         }
-        lines << qs(d.name) + ": " + qs(d.valueA) + " / PLC " + qs(d.valueB);
+        lines << qs(message(msg::kDifferenceTipLine)).arg(qs(d.name), qs(d.valueA), qs(d.valueB));
     }
     label->setToolTip(lines.join('\n'));
 }

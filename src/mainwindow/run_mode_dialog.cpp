@@ -9,7 +9,7 @@
 #include "controls/dialog_builder.h"
 #include "controls/list_box.h"
 #include "mainwindow/label_colours.h"
-#include "mainwindow/modal.h"
+#include "controls/modal.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
 

@@ -1,9 +1,11 @@
-// merixcfg plc status [--slot N]
-// merixcfg plc read [--slot N] OUT
-// merixcfg plc write [--slot N] [--verify] IN
+// merixcfg plc status [--slot N] [--link N]
+// merixcfg plc read [--slot N] [--link N] OUT
+// merixcfg plc write [--slot N] [--link N] [--verify] IN
+// merixcfg plc links
 //
 // Each connects through the communication server exactly as the program's start-up does, prints
-// every status text the program would show, and closes the connection again.
+// every status text the program would show, and closes the connection again. --link N opens the
+// server's n-th link without asking; `links` lists the links with their numbers.
 #include "merixcfg/plc_command.h"
 
 #include <algorithm>
@@ -26,6 +28,7 @@ namespace {
 struct PlcArguments {
     std::string action;
     std::optional<int> slot;
+    std::optional<uint32_t> link;
     bool verify = false;
     std::string file;
 };
@@ -33,9 +36,14 @@ struct PlcArguments {
 // The arguments, or the message of a usage error.
 std::variant<PlcArguments, std::string> parseArguments(std::span<const std::string> args) {
     if (args.empty())
-        return std::string("missing action (status, read or write)");
+        return std::string("missing action (status, read, write or links)");
     PlcArguments parsed;
     parsed.action = args[0];
+    if (parsed.action == "links") {
+        if (args.size() > 1)
+            return "unexpected argument '" + args[1] + "'";
+        return parsed;
+    }
     if (parsed.action != "status" && parsed.action != "read" && parsed.action != "write") {
         return "unknown action '" + parsed.action + "'";
     }
@@ -49,6 +57,16 @@ std::variant<PlcArguments, std::string> parseArguments(std::span<const std::stri
                 return "bad slot '" + value + "' (0 to 3)";
             }
             parsed.slot = value[0] - '0';
+        } else if (arg == "--link") {
+            if (i + 1 >= args.size())
+                return std::string("--link needs a link number 1, 2, ...");
+            const std::string& value = args[++i];
+            const bool digits = !value.empty() && value.size() <= 9 && value[0] != '0' &&
+                                std::all_of(value.begin(), value.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits)
+                return "bad link '" + value + "' (1, 2, ... as `merixcfg plc links` numbers them)";
+            parsed.link = uint32_t(std::stoul(value));
         } else if (arg == "--verify" && parsed.action == "write") {
             parsed.verify = true;
         } else if (isOption(arg)) {
@@ -189,14 +207,42 @@ class PlcSession {
     Procedures procedures_;
 };
 
+// `plc links`: one line per link, "N "NAME" SERIES MODE cable in|pulled".
+int listLinks(CommandContext& context, PlcServer& server, const TextService& texts) {
+    const std::optional<std::vector<link::LinkDescription>> links = server.links();
+    if (!links) {
+        context.err << "merixcfg plc: the communication server cannot be reached\n";
+        return kExitFailure;
+    }
+    for (std::size_t i = 0; i < links->size(); ++i) {
+        const link::LinkDescription& link = (*links)[i];
+        const std::optional<int> series = seriesMessage(link.typeCode);
+        context.out << i + 1 << " \"" << link.name << "\" "
+                    << (series ? texts.loadMessage(*series)
+                               : "type " + std::to_string(link.typeCode))
+                    << ' ' << link.mode << " cable " << (link.cablePulled ? "pulled" : "in")
+                    << '\n';
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
-int runPlcOn(CommandContext& context, PlcAccess& plc, const TextService& texts) {
+int runPlcOn(CommandContext& context, PlcAccess& plc, const TextService& texts, PlcServer* server) {
     auto parsed = parseArguments(context.args);
     if (auto* message = std::get_if<std::string>(&parsed)) {
         return usageError(context, "plc", *message);
     }
     const PlcArguments& args = std::get<PlcArguments>(parsed);
+    if (!server && (args.action == "links" || args.link)) {
+        return usageError(
+            context, "plc",
+            args.link ? "--link is not available here" : "links is not available here");
+    }
+    if (args.action == "links")
+        return listLinks(context, *server, texts);
+    if (server)
+        server->selectLink(args.link.value_or(0));
 
     std::optional<ModuleConfig> loaded;
     if (args.action == "write") {

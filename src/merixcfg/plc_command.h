@@ -1,13 +1,33 @@
 // `merixcfg plc`: the PLC procedures of the configuration program on the command line.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "app/text_service.h"
+#include "link/link_description.h"
 #include "merixcfg/commands.h"
 #include "procedures/plc_access.h"
 
 namespace merix::cli {
 
-// Runs `plc status|read|write` through `plc`, with the texts of `texts`.
-int runPlcOn(CommandContext& context, PlcAccess& plc, const TextService& texts);
+// What `merixcfg plc` needs of the server beyond the PLC procedures: which link a connection
+// opens, and the list of links.
+class PlcServer {
+  public:
+    virtual ~PlcServer() = default;
+    // From now on openConnection opens link `option`: 0 lets the server choose (its default
+    // link, or the user's choice when it asks), n >= 1 the n-th link.
+    virtual void selectLink(uint32_t option) = 0;
+    // The server's links in their order (link n is element n - 1); none when the server cannot
+    // be reached.
+    virtual std::optional<std::vector<link::LinkDescription>> links() = 0;
+};
+
+// Runs `plc status|read|write|links` through `plc`, with the texts of `texts`. Without `server`,
+// `--link` and `links` are not available.
+int runPlcOn(CommandContext& context, PlcAccess& plc, const TextService& texts,
+             PlcServer* server = nullptr);
 
 }  // namespace merix::cli

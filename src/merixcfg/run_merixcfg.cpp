@@ -23,8 +23,9 @@ constexpr std::array kCommands{
     Command{"profile", "FILE | --defaults [--channel 1|2]",
             "the motion each pulse channel's values describe: phases, total time, peak rate",
             runProfile},
-    Command{"plc", "status | read OUT | write [--verify] IN [--slot N]",
-            "through ferrum: show the PLC and a slot, read the slot into OUT, write IN to it",
+    Command{"plc", "status | read OUT | write [--verify] IN [--slot N] [--link N] | links",
+            "through ferrum: show the PLC and a slot, read the slot into OUT, write IN to it; "
+            "--link N opens the server's n-th link, links lists them",
             nullptr},
 };
 

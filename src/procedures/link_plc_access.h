@@ -20,6 +20,8 @@ class LinkPlcAccess : public PlcAccess {
     explicit LinkPlcAccess(quintptr owner = 0, link::NotifyReceiver* notices = nullptr);
     ~LinkPlcAccess() override;
 
+    // The owner window sent from now on (the window exists only after this object).
+    void setOwner(quintptr owner) { owner_ = owner; }
     // Runs on every new link before it connects (busy indicator, time-outs, launch settings).
     void setLinkSetup(std::function<void(link::ServerLink&)> setup) { setup_ = std::move(setup); }
 

@@ -9,6 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/text_service.h"
+#include "resources/message_ids.h"
+
 namespace merix::pulse {
 
 namespace {
@@ -18,6 +21,10 @@ const QColor kCurveColour(0x31, 0x30, 0x9C);
 const QColor kReferenceColour(0x84, 0x82, 0x84);
 const QColor kInterruptColour(0xFF, 0x00, 0x00);
 
+QString message(int messageId) {
+    return QString::fromStdString(loadMessage(messageId));
+}
+
 QString amount(double value) {
     if (value == std::floor(value) && std::abs(value) < 1e15)
         return QString::number(static_cast<long long>(value));
@@ -25,21 +32,21 @@ QString amount(double value) {
 }
 
 QString seconds(double value) {
-    return QString::number(value, 'f', 3) + QStringLiteral(" s");
+    return message(msg::kSecondsValue).arg(QString::number(value, 'f', 3));
 }
 
 QString phaseName(const MotionPhase& phase) {
     switch (phase.kind) {
         case PhaseKind::Accelerate:
-            return QStringLiteral("加速");
+            return message(msg::kPhaseAccelerate);
         case PhaseKind::UntilInterrupt:
-            return QStringLiteral("等待外部中断");
+            return message(msg::kPhaseUntilInterrupt);
         case PhaseKind::Cruise:
-            return QStringLiteral("匀速");
+            return message(msg::kPhaseCruise);
         case PhaseKind::Decelerate:
-            return QStringLiteral("减速");
+            return message(msg::kPhaseDecelerate);
         case PhaseKind::Segment:
-            return QStringLiteral("段%1").arg(phase.segment + 1);
+            return message(msg::kPhaseSegment).arg(phase.segment + 1);
     }
     return {};
 }
@@ -50,8 +57,7 @@ QString phaseLine(const MotionPhase& phase) {
     QString speeds = amount(phase.startSpeed);
     if (phase.endSpeed != phase.startSpeed)
         speeds += QStringLiteral("→") + amount(phase.endSpeed);
-    return QStringLiteral("%1  %2  %3 PPS  %4 脉冲")
-        .arg(phaseName(phase), time, speeds, amount(phase.pulses));
+    return message(msg::kPhaseLine).arg(phaseName(phase), time, speeds, amount(phase.pulses));
 }
 
 // The curve in (seconds, pulses per second), from standstill to standstill. The wait for the
@@ -92,28 +98,33 @@ Curve curveOf(const MotionPreview& m) {
 QStringList previewLines(const MotionPreview& m) {
     QStringList lines;
     if (m.outcome == MotionOutcome::NotPositioning) {
-        lines << QStringLiteral("速度控制：速度由PLC程序在运行中设定，这些数值不决定运动。");
+        lines << message(msg::kPreviewSpeedControl);
         return lines;
     }
     for (const MotionPhase& phase : m.phases)
         lines << phaseLine(phase);
     switch (m.outcome) {
         case MotionOutcome::Stalls:
-            lines << QStringLiteral("速度为0而仍有脉冲要走：运动不会结束。");
+            lines << message(msg::kPreviewStalls);
             return lines;
         case MotionOutcome::SegmentWithoutValue:
-            lines << QStringLiteral("使用中的段或段数没有数值：无法计算。");
+            lines << message(msg::kPreviewSegmentWithoutValue);
             return lines;
         default:
             break;
     }
-    const QString from = m.runMode == 1 ? QStringLiteral("（自外部中断起）") : QString();
-    lines << QStringLiteral("总时间%1 %2").arg(from, seconds(m.totalSeconds));
-    lines << QStringLiteral("峰值速度 %1 PPS").arg(amount(m.peakSpeed));
-    lines << QStringLiteral("移动量%1 %2 脉冲%3")
-                 .arg(from, amount(m.travel), m.reverse ? QStringLiteral("，反向") : QString());
+    // In run mode 1 the time and the travel count from the external interrupt.
+    const bool fromInterrupt = m.runMode == 1;
+    lines << message(fromInterrupt ? msg::kPreviewTotalTimeFromInterrupt : msg::kPreviewTotalTime)
+                 .arg(seconds(m.totalSeconds));
+    lines << message(msg::kPreviewPeakSpeed).arg(amount(m.peakSpeed));
+    QString travel = message(fromInterrupt ? msg::kPreviewTravelFromInterrupt : msg::kPreviewTravel)
+                         .arg(amount(m.travel));
+    if (m.reverse)
+        travel = message(msg::kPreviewReverse).arg(travel);
+    lines << travel;
     if (!m.reachesPlateau)
-        lines << QStringLiteral("移动量太短，达不到设定速度（三角形）。");
+        lines << message(msg::kPreviewTriangle);
     return lines;
 }
 
@@ -131,9 +142,9 @@ class MotionPreviewView::Plot : public QWidget {
         painter.setPen(QPen(Qt::black, 1));
         painter.drawLine(area.bottomLeft(), area.topLeft());
         painter.drawLine(area.bottomLeft(), area.bottomRight());
-        painter.drawText(QRectF(0, 0, width(), 12), Qt::AlignLeft, QStringLiteral("速度"));
+        painter.drawText(QRectF(0, 0, width(), 12), Qt::AlignLeft, view_.speedAxis_);
         painter.drawText(QRectF(0, height() - 14, width() - 2, 14), Qt::AlignRight,
-                         QStringLiteral("时间"));
+                         view_.timeAxis_);
 
         const Curve curve = curveOf(view_.motion());
         if (curve.points.size() < 2 || curve.peak <= 0 || curve.duration <= 0)
@@ -166,9 +177,8 @@ MotionPreviewView::MotionPreviewView(QWidget* parent) : QFrame(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(4);
-    caption_ = new QLabel(QStringLiteral("运动预览（由当前数值计算）"), this);
+    caption_ = new QLabel(this);
     plot_ = new Plot(*this);
-    plot_->setAccessibleName(QStringLiteral("速度-时间曲线（由当前数值计算）"));
     summary_ = new QLabel(this);
     summary_->setWordWrap(true);
     summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -176,8 +186,17 @@ MotionPreviewView::MotionPreviewView(QWidget* parent) : QFrame(parent) {
     layout->addWidget(caption_);
     layout->addWidget(plot_, 1);
     layout->addWidget(summary_);
-    setAccessibleName(caption_->text());
+    relabel();
     setMotion(MotionPreview{});
+}
+
+void MotionPreviewView::relabel() {
+    caption_->setText(message(msg::kPreviewCaption));
+    setAccessibleName(caption_->text());
+    plot_->setAccessibleName(message(msg::kPreviewPlotName));
+    speedAxis_ = message(msg::kPreviewSpeedAxis);
+    timeAxis_ = message(msg::kPreviewTimeAxis);
+    plot_->update();
 }
 
 void MotionPreviewView::setMotion(const MotionPreview& motion) {

@@ -20,6 +20,10 @@ class MotionPreviewView : public QFrame {
   public:
     explicit MotionPreviewView(QWidget* parent = nullptr);
 
+    // Reads the caption, the curve's name and the axis names from the language file again; the
+    // dialog calls it on each opening, as it re-labels its own controls.
+    void relabel();
+
     void setMotion(const MotionPreview& motion);
     const MotionPreview& motion() const { return motion_; }
     // What the text part shows, one line per entry.
@@ -32,6 +36,7 @@ class MotionPreviewView : public QFrame {
     QLabel* caption_ = nullptr;
     Plot* plot_ = nullptr;
     QLabel* summary_ = nullptr;
+    QString speedAxis_, timeAxis_;
 };
 
 }  // namespace merix::pulse

@@ -13,6 +13,7 @@
 #include "controls/filtered_edit.h"
 #include "controls/image_static.h"
 #include "controls/list_box.h"
+#include "controls/modal.h"
 #include "procedures/prompts.h"
 #include "pulse/leave_check_guard.h"
 #include "pulse/motion_preview_view.h"
@@ -114,14 +115,11 @@ CPulse::CPulse(ModuleConfig& config, Prompts& prompts, QWidget* parent)
 }
 
 bool CPulse::edit(QWidget* owner) {
-    // Over its opener only while open: the opener (an I/O dialog of one opening) may go first.
-    if (owner && owner != parentWidget())
-        setParent(owner, windowFlags());
     committed_ = false;
     closing_ = false;
     initDialog();
-    exec();
-    setParent(nullptr, windowFlags());
+    // Over its opener only while open: the opener (an I/O dialog of one opening) may go first.
+    execOver(*this, owner);
     clearChannelFlags(config_);
     return committed_;
 }
@@ -137,6 +135,7 @@ void CPulse::initDialog() {
     channelLabel_->SetTextColor(QColor());
     channelLabel_->setFont(QFont());
     ui::localizeDialog(*this, dialog_id::kPulse, textService());
+    preview_->relabel();
 
     const auto fill = [](auto& widget, PulseList l) {
         widget.clear();

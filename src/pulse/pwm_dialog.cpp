@@ -9,6 +9,7 @@
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
 #include "controls/filtered_edit.h"
+#include "controls/modal.h"
 #include "procedures/prompts.h"
 #include "pulse/leave_check_guard.h"
 #include "resources/ids.h"
@@ -63,14 +64,11 @@ CPwmConfig::CPwmConfig(ModuleConfig& config, Prompts& prompts, QWidget* parent)
 }
 
 bool CPwmConfig::edit(QWidget* owner) {
-    // Over its opener only while open: the opener (an I/O dialog of one opening) may go first.
-    if (owner && owner != parentWidget())
-        setParent(owner, windowFlags());
     committed_ = false;
     closing_ = false;
     initDialog();
-    exec();
-    setParent(nullptr, windowFlags());
+    // Over its opener only while open: the opener (an I/O dialog of one opening) may go first.
+    execOver(*this, owner);
     clearPwmChannelFlags(config_);
     return committed_;
 }
@@ -112,8 +110,7 @@ void CPwmConfig::showStep(const PwmStep& step, bool fromCheck) {
 
 bool CPwmConfig::showNotices(const std::vector<Notice>& notices) {
     for (const Notice& notice : notices)
-        prompts_.messageBox(notice.messageId != 0 ? loadMessage(notice.messageId)
-                                                  : std::string(notice.text));
+        prompts_.messageBox(loadMessage(notice.messageId));
     return !notices.empty();
 }
 

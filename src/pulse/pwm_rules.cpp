@@ -85,7 +85,7 @@ bool readFields(PwmForm& form, std::string_view widthText, std::string_view peri
     for (auto [text, member] : {std::pair{widthText, &form.width}, {periodText, &form.period}}) {
         const std::optional<int32_t> value = toolkitInteger(text);
         if (!value) {
-            notices.push_back({0, kEnterAnIntegerText});
+            notices.push_back({msg::kEnterAnInteger});
             return false;
         }
         *member = *value;
@@ -97,7 +97,7 @@ PwmStep leaveWidth(PwmForm& form, std::string_view widthText, std::string_view p
     std::vector<Notice> notices;
     readFields(form, widthText, periodText, notices);
     if (form.width < 0 || form.width > kLargest) {
-        notices.push_back({msg::kWidthRange, {}});
+        notices.push_back({msg::kWidthRange});
         form.width = 0;
     }
     PwmStep step = showMembers(form);
@@ -111,7 +111,7 @@ PwmStep leavePeriod(PwmForm& form, std::string_view widthText, std::string_view 
     if (const std::optional<int32_t> least = leastPeriod(form.timeBase);
         least && (form.period < *least || form.period > kLargest)) {
         notices.push_back(
-            {form.timeBase == kTimeBase51us ? msg::kPeriodRange51us : msg::kPeriodRange200ns, {}});
+            {form.timeBase == kTimeBase51us ? msg::kPeriodRange51us : msg::kPeriodRange200ns});
         form.period = *least;
     }
     PwmStep step = showMembers(form);

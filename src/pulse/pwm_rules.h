@@ -24,15 +24,11 @@ std::span<const int> timeBaseItems();
 inline constexpr int kTimeBase200ns = 0;
 inline constexpr int kTimeBase51us = 1;
 
-// A message box to show: the message `messageId`, or `text` when the id is 0 (the toolkit's own).
+// A message box to show: the message `messageId`.
 struct Notice {
     int messageId = 0;
-    std::string_view text;
     bool operator==(const Notice&) const = default;
 };
-
-// The toolkit's message when a field's text is not an integer, as the toolkit shows it.
-inline constexpr std::string_view kEnterAnIntegerText = "Please enter an integer.";
 
 // The dialog's members. timeBase is the list selection, -1 for none.
 struct PwmForm {
@@ -61,8 +57,8 @@ struct PwmStep {
 PwmStep showMembers(const PwmForm& form);
 
 // Reads both fields into the members, the width first; the first text that is not an integer
-// shows the toolkit's message, that member and the ones after it keep their values, and the
-// read fails.
+// shows the toolkit's message (kEnterAnInteger), that member and the ones after it keep their
+// values, and the read fails.
 bool readFields(PwmForm& form, std::string_view widthText, std::string_view periodText,
                 std::vector<Notice>& notices);
 

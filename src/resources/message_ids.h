@@ -169,6 +169,33 @@ inline constexpr int kNoButton = 1215;
 inline constexpr int kBinaryFileFilter = 1216;
 inline constexpr int kTextFileFilter = 1217;
 inline constexpr int kAllFilesFilter = 1218;
+// The motion preview of the pulse dialog, the main window's tip of differences, the I/O dialog's
+// description of a differing control and the PWM dialog's notice for a field that is no integer.
+// Formats take their values in the %1 style of QString::arg.
+inline constexpr int kPreviewCaption = 1219;
+inline constexpr int kPreviewPlotName = 1220;
+inline constexpr int kPreviewSpeedAxis = 1221;
+inline constexpr int kPreviewTimeAxis = 1222;
+inline constexpr int kPhaseAccelerate = 1223;
+inline constexpr int kPhaseUntilInterrupt = 1224;
+inline constexpr int kPhaseCruise = 1225;
+inline constexpr int kPhaseDecelerate = 1226;
+inline constexpr int kPhaseSegment = 1227;
+inline constexpr int kPhaseLine = 1228;
+inline constexpr int kSecondsValue = 1229;
+inline constexpr int kPreviewSpeedControl = 1230;
+inline constexpr int kPreviewStalls = 1231;
+inline constexpr int kPreviewSegmentWithoutValue = 1232;
+inline constexpr int kPreviewTotalTime = 1233;
+inline constexpr int kPreviewTotalTimeFromInterrupt = 1234;
+inline constexpr int kPreviewPeakSpeed = 1235;
+inline constexpr int kPreviewTravel = 1236;
+inline constexpr int kPreviewTravelFromInterrupt = 1237;
+inline constexpr int kPreviewReverse = 1238;
+inline constexpr int kPreviewTriangle = 1239;
+inline constexpr int kDifferenceTipLine = 1240;
+inline constexpr int kDifferingDescription = 1241;
+inline constexpr int kEnterAnInteger = 1242;
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

@@ -27,10 +27,10 @@ TEST(MessageTable, EveryIdOnceAndEveryTextHasAGbkForm) {
     std::vector<int> expected{101};
     for (int id = 1000; id <= 1139; ++id)
         expected.push_back(id);
-    for (int id = 1200; id <= 1218; ++id)  // the program's own texts
+    for (int id = 1200; id <= 1242; ++id)  // the program's own texts
         expected.push_back(id);
     EXPECT_EQ(ids, expected);
-    for (int id : {0, 100, 102, 999, 1140, 1199, 1219, -1})
+    for (int id : {0, 100, 102, 999, 1140, 1199, 1243, -1})
         EXPECT_EQ(builtInMessage(id), "") << id;
 }
 

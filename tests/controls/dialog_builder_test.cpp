@@ -179,6 +179,49 @@ TEST_F(BuiltDialog, AccessibleNamesAreTheShownTextsAndDescriptionsTheCaptionsBes
     EXPECT_EQ(accessible(at(1103), QAccessible::Name), "3200");
 }
 
+// Lists whose letters follow them, as the outputs of the I/O dialog: the caption on the right
+// counts only when none stands to the left or above, and only a plain static in the same frame.
+constexpr ControlTemplate kRightCaptionControls[] = {
+    {1059, K::groupBox, {10, 10, 100, 200}, "Outputs"},
+    {1053, K::listBox, {20, 20, 60, 40}, ""},
+    {1060, K::text, {84, 22, 10, 8}, "A"},
+    {1051, K::listBox, {20, 64, 60, 40}, ""},  // a list right above is no caption
+    {1061, K::text, {84, 66, 10, 8}, "B"},
+    {1062, K::text, {20, 110, 10, 8}, "L"},
+    {1050, K::listBox, {32, 108, 48, 40}, ""},
+    {1063, K::text, {84, 110, 10, 8}, "R"},  // the caption on the left wins
+    {1052, K::listBox, {20, 152, 48, 40}, ""},
+    {1064, K::text, {70, 154, 12, 10}, "0", style::kSunken},  // a value field, not a caption
+    {1065, K::text, {84, 154, 10, 8}, "D"},                   // not the nearest on the right
+    {1070, K::listBox, {60, 196, 40, 10}, ""},
+    {1071, K::text, {115, 197, 8, 8}, "X"},  // outside the frame
+};
+constexpr DialogTemplate kRightCaptionDialog{129, "IO", {"宋体", 9},
+                                             200, 220,  kRightCaptionControls};
+
+TEST(CaptionOnTheRight, DescribesAListOnlyWhenNothingStandsLeftOrAbove) {
+    QDialog dialog;
+    buildDialog(dialog, kRightCaptionDialog);
+    const auto description = [&](int id) {
+        return findControl(dialog, id)->accessibleDescription();
+    };
+    EXPECT_EQ(description(1053), "A");
+    EXPECT_EQ(description(1051), "B");
+    EXPECT_EQ(description(1050), "L");
+    EXPECT_EQ(description(1052), "");
+    EXPECT_EQ(description(1070), "");
+    EXPECT_EQ(description(1060), "");  // a caption is not described
+
+    // A renamed letter renames the description with it.
+    QTemporaryDir folder;
+    QFile file(folder.filePath("Z4MERIX_L.en"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[String]\r\nIDD129_1060=OUT0\r\n");
+    file.close();
+    localizeDialog(dialog, 129, TextService(file.fileName().toStdString()));
+    EXPECT_EQ(description(1053), "OUT0");
+}
+
 TEST_F(BuiltDialog, ListReportsUserPicksOnly) {
     auto* list = control<ListBox>(dialog, 1107);
     list->addItems({" --Base0 Slot0--", " --Base0 Slot1--"});

@@ -13,7 +13,7 @@ from atspi_driver import Program, find, wait_text
 
 BUILD = os.environ["MERIX_BUILD_DIR"]
 PREFIX = "opt/z4-merix"
-PROGRAMS = ("Z4-MERIX", "ferrum", "merixcfg")
+PROGRAMS = ("Z4-MERIX", "ferrum", "ferrum-chooser", "merixcfg")
 
 
 def run(*argv, **kwargs):

@@ -68,22 +68,12 @@ std::set<Codes> reachableAssignments() {
     return seen;
 }
 
-// The one place the two copies differ: the lists reset OUT1 (OUT3) when OUT0 (OUT2) becomes a
-// PWM output but leave it usable, as a PWM output takes no neighbour; the module model refuses
-// any function on the neighbour of a PWM channel. Reported, not papered over: the assignments
-// the module refuses although the lists reach them must be exactly of this kind.
-bool isNeighbourOfPwm(const Codes& codes) {
-    return (codes[4] == kPwmOutput && codes[5] != 0) || (codes[6] == kPwmOutput && codes[7] != 0);
-}
-
 TEST(ModuleCrossCheck, EveryAssignmentTheListsReachIsAccepted) {
     const std::set<Codes> reachable = reachableAssignments();
     EXPECT_GT(reachable.size(), 100u);
     for (const Codes& codes : reachable) {
         const ferrum::ConfigCheck verdict = moduleVerdict(withCodes(codes));
-        if (!isNeighbourOfPwm(codes)) {
-            EXPECT_TRUE(verdict.accepted()) << verdict.reason;
-        }
+        EXPECT_TRUE(verdict.accepted()) << verdict.reason;
     }
 }
 
@@ -103,9 +93,7 @@ TEST(ModuleCrossCheck, EveryAssignmentTheModuleRefusesIsOutOfReach) {
             if (!verdict.accepted()) {
                 ++refused;
                 EXPECT_EQ(verdict.code, ferrum::kRefusedSharing) << verdict.reason;
-                if (!isNeighbourOfPwm(codes)) {
-                    EXPECT_FALSE(reached) << verdict.reason;
-                }
+                EXPECT_FALSE(reached) << verdict.reason;
             } else {
                 EXPECT_TRUE(reached);
             }

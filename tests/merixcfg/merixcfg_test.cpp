@@ -71,7 +71,8 @@ TEST_F(MerixcfgTest, PlcRunsOnlyWhereTheBuildRegisteredIt) {
     EXPECT_EQ(err.str(),
               "merixcfg plc: not built (this merixcfg was built without the communication server "
               "link)\n");
-    EXPECT_NE(run({"--help"}).out.find("write IN to it (not in this build)\n"), std::string::npos);
+    EXPECT_NE(run({"--help"}).out.find("links lists them (not in this build)\n"),
+              std::string::npos);
 
     static std::vector<std::string> seen;
     LinkCommands link;

@@ -285,7 +285,7 @@ TEST_F(ConnectionTest, SelectConnectionRestartsTheTimerAfterAShortRead) {
     plc.nextConnectionId = 9;
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.count == 128; };
     ASSERT_TRUE(proc.selectConnection());
-    EXPECT_EQ(window.statusHistory.back(), T(1027));
+    EXPECT_EQ(window.lastStatus(), T(1027));
     EXPECT_EQ(proc.session().online, true);
     EXPECT_TRUE(window.timerRunning);
 }
@@ -321,7 +321,7 @@ TEST_F(ConnectionTest, RefreshRescansSlots) {
     plc.setSystemByte(358 + 2, 0);
     cfg.curSlot = -1;
     proc.refreshInfo();
-    EXPECT_EQ(window.statusHistory.back(), T(1045));
+    EXPECT_EQ(window.lastStatus(), T(1045));
     EXPECT_FALSE(window.isEnabled(control::kWrite));
     EXPECT_FALSE(window.isEnabled(control::kRefresh));  // until the next good poll tick
     EXPECT_TRUE(window.timerRunning);

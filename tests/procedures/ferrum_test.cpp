@@ -223,7 +223,7 @@ TEST_F(FerrumTest, CablePulledAndRestoredWhilePolling) {
     EXPECT_EQ(window.position("label 1102 RUN"), -1);
     EXPECT_FALSE(procedures->session().plcRunning);
     EXPECT_EQ(window.labels[control::kPlcState].text, "无响应");
-    EXPECT_EQ(window.statusHistory.back(), "--通讯错误--");
+    EXPECT_EQ(window.lastStatus(), "--通讯错误--");
     EXPECT_EQ(window.labels[control::kConnectionState].text, "连接错误...");
     EXPECT_EQ(window.text(control::kCommInfo), "错误...");
     EXPECT_TRUE(window.slotEntries.empty());

@@ -41,7 +41,7 @@ TEST_F(OneAtATimeTest, ATickInsideAWriteIsSkipped) {
     EXPECT_EQ(window.statusHistory, (std::vector<std::string>{T(1007), T(1024), T(1002)}));
     // The write set the timer itself, so the skipped tick owes nothing more.
     EXPECT_EQ(count("timer start"), 1);
-    EXPECT_EQ(window.events.back(), "timer start");
+    EXPECT_EQ(window.lastEvent(), "timer start");
 }
 
 TEST_F(OneAtATimeTest, ATickSkippedWhereTheTimerIsNotSetIsRescheduled) {
@@ -67,7 +67,7 @@ TEST_F(OneAtATimeTest, APostedStartupInsideAReadIsPostedAgainAfterIt) {
     // Nothing of a start-up ran inside the read: the link was neither released nor renewed.
     EXPECT_TRUE(plc.calls.empty());
     EXPECT_EQ(window.startupPosts, 1);
-    EXPECT_EQ(window.events.back(), "post startup");
+    EXPECT_EQ(window.lastEvent(), "post startup");
     EXPECT_TRUE(proc.session().imageRead);
 }
 
@@ -104,7 +104,7 @@ TEST_F(OneAtATimeTest, InsideTheBoxOfAStartAddressCheck) {
     EXPECT_EQ(cfg.slotBase[0], 1664);
     EXPECT_EQ(count("box " + T(1029)), 1);
     EXPECT_TRUE(window.statusHistory.empty());
-    EXPECT_EQ(window.events.back(), "timer start");  // the skipped tick's
+    EXPECT_EQ(window.lastEvent(), "timer start");  // the skipped tick's
 }
 
 }  // namespace

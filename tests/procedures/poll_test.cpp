@@ -59,7 +59,7 @@ TEST_F(PollTest, TickShowsModuleStatusFromBuffers) {
     EXPECT_EQ(window.text(control::kVersion), "V 5");
     EXPECT_EQ(window.statusHistory, std::vector<std::string>{T(1002)});
     EXPECT_EQ(window.events.front(), "timer stop");
-    EXPECT_EQ(window.events.back(), "timer start");
+    EXPECT_EQ(window.lastEvent(), "timer start");
 }
 
 TEST_F(PollTest, TickBeforeAnyDataStillShowsConnection) {
@@ -85,7 +85,7 @@ TEST_F(PollTest, SilentPlcAndItsReturn) {
     EXPECT_TRUE(window.slotEntries.empty());
     EXPECT_EQ(window.labels[control::kPlcState].text, T(1054));
     EXPECT_EQ(window.labels[control::kPlcState].background, colour::kStopped);
-    EXPECT_EQ(window.statusHistory.back(), T(1055));
+    EXPECT_EQ(window.lastStatus(), T(1055));
     EXPECT_EQ(proc.session().statusText, T(1055));
     EXPECT_EQ(window.labels[control::kConnectionState].text, T(1003));
     for (int id : {1005, 1071, 1072})
@@ -109,7 +109,7 @@ TEST_F(PollTest, SilentPlcAndItsReturn) {
 TEST_F(PollTest, ModeReadFailure) {
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.address == 265; };
     EXPECT_FALSE(proc.readPlcMode());
-    EXPECT_EQ(window.statusHistory.back(), T(1034));
+    EXPECT_EQ(window.lastStatus(), T(1034));
 }
 
 TEST(FunctionLabels, Table) {

@@ -70,7 +70,7 @@ TEST_F(ReadTest, UnreadablePointerWordsUseDefaultAddresses) {
         EXPECT_EQ(window.text(1103), "3400");
         EXPECT_EQ(window.text(1106), "4000");
         EXPECT_EQ(plc.log.back().address, 1792u);
-        EXPECT_EQ(window.statusHistory.back(), T(1002));
+        EXPECT_EQ(window.lastStatus(), T(1002));
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(ReadTest, NoSlotSelectedStops) {
     connectTo(90, false, 0, 1664);
     cfg.curSlot = -1;
     proc.readModule();
-    EXPECT_EQ(window.statusHistory.back(), T(1008));
+    EXPECT_EQ(window.lastStatus(), T(1008));
     EXPECT_EQ(plc.log.size(), 1u);  // only the pointer words
     for (int id : {1103, 1104, 1105, 1106})
         EXPECT_FALSE(window.isEnabled(id));
@@ -128,7 +128,7 @@ TEST_F(ReadTest, StatusWordsAndDecodedImageShown) {
     EXPECT_EQ(window.statusHistory, (std::vector<std::string>{T(1026), T(1028), T(1002)}));
     EXPECT_TRUE(window.inOrder({"text 1114 " + T(1028), "pause 2000", "text 1114 " + T(1002)}));
     EXPECT_EQ(window.labels[control::kConsistency].text, T(1006));
-    EXPECT_EQ(window.events.back(), "timer start");
+    EXPECT_EQ(window.lastEvent(), "timer start");
 }
 
 TEST_F(ReadTest, UnassignedOutputsKeepTheirFieldsAndShowSame) {

@@ -72,6 +72,8 @@ class RecordingWindow : public RememberingDisplay, public Scheduler {
     }
     // The last status text, empty when none was shown.
     std::string lastStatus() const { return statusHistory.empty() ? "" : statusHistory.back(); }
+    // The last event, empty when there was none.
+    std::string lastEvent() const { return events.empty() ? "" : events.back(); }
     void clear() {
         events.clear();
         statusHistory.clear();

@@ -43,7 +43,7 @@ TEST_F(WriteTest, RunningPlcGetsNineBlocksEndCodeLast) {
     EXPECT_EQ(window.labels[control::kConsistency].background, colour::kGood);
     EXPECT_EQ(window.labels[control::kConsistency].textColour, colour::kBlack);
     EXPECT_EQ(window.events.front(), "timer stop");
-    EXPECT_EQ(window.events.back(), "timer start");
+    EXPECT_EQ(window.lastEvent(), "timer start");
     EXPECT_EQ(window.timerPeriod, 1000);
     expectButtons(kAllButtons, true);
     EXPECT_EQ(cfg.transferredCopy, cfg.persistent());
@@ -86,7 +86,7 @@ TEST_F(WriteTest, ChangedStartAddressRefusedWhileRunning) {
     prompts.expectBox(T(1138));
     proc.writeModule();
 
-    EXPECT_EQ(window.statusHistory.back(), T(1138));
+    EXPECT_EQ(window.lastStatus(), T(1138));
     EXPECT_TRUE(plc.writes().empty());
     EXPECT_EQ(cfg.slotBaseRead, before);
     EXPECT_EQ(cfg.transferredCopy, PersistentConfig::zeroed());
@@ -111,7 +111,7 @@ TEST_F(WriteTest, ChangedStartAddressOnType85WritesPointerWordFirst) {
     EXPECT_EQ(last.address, 1024u);
     EXPECT_EQ(last.count, 128);
     EXPECT_EQ(window.text(control::kVersion), "V 3");
-    EXPECT_EQ(window.statusHistory.back(), T(1002));
+    EXPECT_EQ(window.lastStatus(), T(1002));
 }
 
 // A changed start address that no pointer word can carry: refused, nothing written, and the
@@ -129,7 +129,7 @@ TEST_F(WriteTest, ChangedStartAddressWithoutPointerWordRefused) {
         const auto before = cfg.slotBaseRead;
         proc.writeModule();
         EXPECT_TRUE(plc.writes().empty());
-        EXPECT_EQ(window.statusHistory.back(), T(1009));
+        EXPECT_EQ(window.lastStatus(), T(1009));
         EXPECT_EQ(cfg.slotBaseRead, before);
         expectButtons(kAllButtons, true);
         EXPECT_TRUE(window.timerRunning);
@@ -246,7 +246,7 @@ TEST_F(WriteTest, InputCFailureKeepsFirstSixBlocksAndShowsLostConnection) {
     EXPECT_EQ(plc.word(kBase + 4), 0x0101);
     EXPECT_EQ(plc.word(kBase + 9), 0x11);
     EXPECT_EQ(plc.word(kBase + 17), 0);             // input C never arrived
-    EXPECT_EQ(window.statusHistory.back(), "...");  // the off-line display follows
+    EXPECT_EQ(window.lastStatus(), "...");  // the off-line display follows
     EXPECT_EQ(window.statusHistory[1], T(1017));
     EXPECT_TRUE(window.inOrder({"text 1114 " + T(1017), "label 1023 " + T(1003), "disable 1005",
                                 "label 1115 ...", "run-mode"}));
@@ -278,7 +278,7 @@ TEST_F(WriteTest, ReadAfterWriteFailingKeepsWindowUsable) {
         return !t.isWrite && t.area == area::kRegister;
     };
     proc.writeModule();
-    EXPECT_EQ(window.statusHistory.back(), T(1027));
+    EXPECT_EQ(window.lastStatus(), T(1027));
     EXPECT_EQ(cfg.transferredCopy, cfg.persistent());  // the write itself was complete
     expectButtons(kAllButtons, true);
     EXPECT_TRUE(window.timerRunning);

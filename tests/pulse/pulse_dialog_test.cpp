@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <algorithm>
 
 #include "config/function_codes.h"
 #include "controls/blink_label.h"
@@ -315,6 +316,61 @@ TEST_F(PulseDialogTest, ThePreviewFollowsTheValuesAsTheyChange) {
         EXPECT_TRUE(summary.contains(QStringLiteral("段2  1.000 s  500 PPS  500 脉冲")));
         EXPECT_TRUE(summary.contains(QStringLiteral("总时间 3.000 s")));
     });
+}
+
+// Any text of the preview left in Chinese under the English file is one the file cannot replace.
+bool hasCjk(const QString& text) {
+    return std::ranges::any_of(text, [](QChar c) {
+        return (c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF) ||
+               (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF);
+    });
+}
+
+TEST_F(PulseDialogTest, ThePreviewTakesItsTextsFromTheLanguageFileOnEachOpening) {
+    struct BuiltInTextsAfterwards {
+        ~BuiltInTextsAfterwards() { setLanguagePath({}); }
+    } restore;
+    const auto& preview = dialog.motionPreview();
+    open(0, [&](QWidget&) { EXPECT_EQ(preview.accessibleName(), "运动预览（由当前数值计算）"); });
+
+    setLanguagePath(MERIX_LANGUAGE_FOLDER "/Z4MERIX_L.en");
+    cfg.profile[0] = {0x100, 0, 0x1100, 0x100, 0x100, 0x1100, 0x10000};
+    open(0, [&](QWidget&) {
+        EXPECT_EQ(preview.accessibleName(), "Motion preview (from the current values)");
+        for (const QWidget* part : preview.findChildren<QWidget*>())
+            EXPECT_FALSE(hasCjk(part->accessibleName())) << part->accessibleName().toStdString();
+        for (const QLabel* label : preview.findChildren<QLabel*>())
+            EXPECT_FALSE(hasCjk(label->text())) << label->text().toStdString();
+        EXPECT_TRUE(preview.summary().contains("Total time 10.000 s"))
+            << preview.summary().toStdString();
+    });
+
+    using pulse::MotionOutcome, pulse::PhaseKind;
+    const pulse::MotionPhase ramp{PhaseKind::Accelerate, 1, 100, 1100, 600};
+    const pulse::MotionPreview motions[] = {
+        {0, MotionOutcome::NotPositioning},
+        {0, MotionOutcome::Stalls, {{PhaseKind::Cruise, 0, 0, 0, 10}}},
+        {2, MotionOutcome::SegmentWithoutValue, {{PhaseKind::Segment, 2, 500, 500, 1000, 0}}},
+        {1,
+         MotionOutcome::Determined,
+         {ramp,
+          {PhaseKind::UntilInterrupt, 0, 1100, 1100, 0},
+          {PhaseKind::Cruise, 1, 1100, 1100, 1100},
+          {PhaseKind::Decelerate, 1, 1100, 100, 600}},
+         2,
+         1100,
+         2300,
+         false,
+         true},
+    };
+    for (const pulse::MotionPreview& motion : motions)
+        for (const QString& line : pulse::previewLines(motion))
+            EXPECT_FALSE(hasCjk(line)) << line.toStdString();
+    const QStringList lines = pulse::previewLines(motions[3]);
+    EXPECT_TRUE(lines.contains("Total time after the interrupt 2.000 s"))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Travel after the interrupt 2300 pulses, reverse"));
+    EXPECT_TRUE(lines.contains("Accelerate  1.000 s  100→1100 PPS  600 pulses"));
 }
 
 TEST_F(PulseDialogTest, TheChannelEditorsOpenTheDialogForTheChannelAskedFor) {

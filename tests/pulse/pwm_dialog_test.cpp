@@ -14,7 +14,7 @@ namespace {
 namespace id = control::pwm;
 using pulse::CPwmConfig;
 
-const std::string kInteger(pulse::kEnterAnIntegerText);
+const std::string kInteger = "Please enter an integer.";
 
 class PwmDialogTest : public ::testing::Test {
   protected:

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/message_ids.h"
+
 namespace merix::pulse {
 namespace {
 
-const Notice kEnterAnInteger{0, kEnterAnIntegerText};
+const Notice kEnterAnInteger{msg::kEnterAnInteger};
 
 TEST(PwmFields, ToolkitIntegerConversion) {
     const std::pair<const char*, std::optional<int32_t>> cases[] = {
@@ -41,13 +43,13 @@ TEST(PwmOpening, MembersAndTimeBaseFromTheRecord) {
 
 TEST(PwmLeave, PeriodAgainstTheTimeBase) {
     PwmForm form{0, 10, 100};
-    EXPECT_EQ(leavePeriod(form, "10", "50"), (PwmStep{{{1136, {}}}, "10", "100"}));
+    EXPECT_EQ(leavePeriod(form, "10", "50"), (PwmStep{{{1136}}, "10", "100"}));
     EXPECT_EQ(form.period, 100);
 
     form = {1, 10, 100};
     EXPECT_EQ(leavePeriod(form, "10", "50"), (PwmStep{{}, "10", "50"}));
-    EXPECT_EQ(leavePeriod(form, "10", "1"), (PwmStep{{{1135, {}}}, "10", "2"}));
-    EXPECT_EQ(leavePeriod(form, "10", "99999999999"), (PwmStep{{{1135, {}}}, "10", "2"}));
+    EXPECT_EQ(leavePeriod(form, "10", "1"), (PwmStep{{{1135}}, "10", "2"}));
+    EXPECT_EQ(leavePeriod(form, "10", "99999999999"), (PwmStep{{{1135}}, "10", "2"}));
 
     form = {-1, 10, 100};
     EXPECT_EQ(leavePeriod(form, "10", "1"), (PwmStep{{}, "10", "1"}));  // no time base: no check
@@ -55,9 +57,9 @@ TEST(PwmLeave, PeriodAgainstTheTimeBase) {
 
 TEST(PwmLeave, Width) {
     PwmForm form{0, 10, 100};
-    EXPECT_EQ(leaveWidth(form, "70000", "100"), (PwmStep{{{1137, {}}}, "0", "100"}));
+    EXPECT_EQ(leaveWidth(form, "70000", "100"), (PwmStep{{{1137}}, "0", "100"}));
     EXPECT_EQ(leaveWidth(form, "65535", "100"), (PwmStep{{}, "65535", "100"}));
-    EXPECT_EQ(leaveWidth(form, "4294967297", "100"), (PwmStep{{{1137, {}}}, "0", "100"}));
+    EXPECT_EQ(leaveWidth(form, "4294967297", "100"), (PwmStep{{{1137}}, "0", "100"}));
 }
 
 TEST(PwmLeave, AnUnreadableFieldKeepsTheMembers) {

@@ -1,4 +1,4 @@
-#include "mainwindow/modal.h"
+#include "controls/modal.h"
 
 namespace merix {
 

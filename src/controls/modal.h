@@ -1,4 +1,5 @@
-// Running the long-lived dialogs (run mode, file operations) over the window that opens them.
+// Running the long-lived dialogs (run mode, file operations, pulse profile, PWM) over the window
+// that opens them.
 #pragma once
 
 #include <QDialog>
