@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 RequestDispatcher::noticePacket(n);
         } else {
             Answer answer = dispatcher.handle(1, packet);
-            if (answer.produce)
-                answer.produce();
+            answer.take();
         }
         for (const PollUpdate& update : core.pollAll())
             RequestDispatcher::updatePacket(update);

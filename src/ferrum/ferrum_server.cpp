@@ -105,15 +105,16 @@ void FerrumServer::onRequest(ipc::IPCServer::ClientId client, const ipc::Packet&
         return;
     }
     if (answer.delayMs == 0) {
-        server_.SendPacket(client, answer.produce());
+        server_.SendPacket(client, answer.take());
         return;
     }
     // Latency: the PLC answers later; other clients are served meanwhile.
-    QTimer::singleShot(int(answer.delayMs), this, [this, client, produce = answer.produce] {
-        const auto packet = produce();
-        if (server_.HasClient(client))
-            server_.SendPacket(client, packet);
-    });
+    QTimer::singleShot(int(answer.delayMs), this,
+                       [this, client, answer = std::move(answer)]() mutable {
+                           const auto packet = answer.take();
+                           if (server_.HasClient(client))
+                               server_.SendPacket(client, packet);
+                       });
 }
 
 void FerrumServer::askUser(ipc::IPCServer::ClientId client, const LinkChoice& choice) {

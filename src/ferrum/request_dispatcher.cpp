@@ -1,10 +1,14 @@
 #include "ferrum/request_dispatcher.h"
 
 #include <memory>
+#include <optional>
+
+#include "ipc/arkive.h"
 
 #include "link/link_description.h"
 #include "link/memory.h"
 #include "link/messages.h"
+#include "link/records.h"
 
 namespace merix::ferrum {
 
@@ -25,10 +29,11 @@ std::vector<uint8_t> emptyReply(uint16_t type, uint32_t requestId, uint32_t resu
     return ipc::EncodePacket({type, FrameKind::Reply, requestId, result}, {});
 }
 
-// An answer that is ready now; `produce` hands its packet over (it runs once).
+// An answer that is ready now.
 Answer now(std::vector<uint8_t> packet) {
-    auto shared = std::make_shared<std::vector<uint8_t>>(std::move(packet));
-    return Answer{0, [shared] { return std::move(*shared); }, {}, std::nullopt};
+    Answer answer;
+    answer.packet = std::move(packet);
+    return answer;
 }
 
 template <class Message>
@@ -86,42 +91,154 @@ std::unique_ptr<TransferList> toList(const TransferListData& data) {
     return list;
 }
 
+// A transfer request as the core serves it.
+struct TransferRequest {
+    uint32_t connectionId = 0;
+    uint32_t flags = 0;
+    TransferListData list;
+};
+
+// The hot path of the exchange reads a transfer straight into the core's data and packs the reply
+// into one buffer of known size: no message objects, lists or items on the heap per request. The
+// layout is the one IPCTransferReq, IPCTransferResp and their list record load and store
+// (dispatcher_test holds the two to the same bytes).
+constexpr size_t kListHeaderBytes = 27;  // tag, info1..info5, flags, item count
+
+// The body of a type-21 packet, when it loads exactly as IPCTransferReq loads it; else none.
+std::optional<TransferRequest> readTransfer(const ipc::Packet& request) {
+    ipc::CArkive ar(request.Body());
+    TransferRequest out;
+    out.connectionId = ar.LoadDWord();
+    ar.LoadDWord();  // the client's cookie of the list: the server has no use for it
+    out.flags = ar.LoadDWord();
+    ListHeader& header = out.list.header;
+    header.tag = ar.LoadDWord();
+    header.info1 = ar.LoadDWord();
+    header.info2 = ar.LoadWord();
+    header.info3 = ar.LoadDWord();
+    header.info4 = ar.LoadDWord();
+    header.info5 = ar.LoadDWord();
+    header.flags = uint8_t(ar.LoadByte() & TransferList::kSentFlags);
+    const uint32_t count = ar.LoadDWord();
+    if (ar.Failed() || count > ar.Remaining() / kMinItemBytes)
+        return std::nullopt;
+    out.list.items.resize(count);
+    for (ListItem& item : out.list.items) {
+        item.access.area = ar.LoadWord();
+        item.access.address = ar.LoadDWord();
+        item.access.count = ar.LoadWord();
+        item.reserved = ar.LoadWord();
+        const uint16_t size = ar.LoadWord();
+        if (ar.Failed() || size > ar.Remaining())
+            return std::nullopt;
+        item.access.data.resize(size);
+        ar.Read(item.access.data.data(), size);
+        item.status = ar.LoadDWord();
+        item.code = ar.LoadWord();
+        item.mark = ar.LoadByte();
+        for (int bit = 0; bit < 4; ++bit)
+            item.flagBits |= uint8_t(ar.LoadByte() != 0 ? 1u << bit : 0u);
+        item.value = uint16_t(ar.LoadWord() & 0x0FFF);
+    }
+    if (ar.Failed() || !ar.AtEnd())
+        return std::nullopt;
+    return out;
+}
+
+void storeReplyHeader(ipc::CArkive& ar, uint16_t type, uint32_t requestId, uint32_t result) {
+    ar.StoreWord(type);
+    ar.StoreByte(uint8_t(FrameKind::Reply));
+    ar.StoreByte(0);
+    ar.StoreDWord(requestId);
+    ar.StoreDWord(result);
+}
+
+// Serves the transfer and packs its reply: the list with the read data (type 22), or for a
+// confirmed transfer only the result (type 41).
+std::vector<uint8_t> serveTransfer(ServerCore& core, ClientId client, uint32_t requestId,
+                                   TransferRequest& request) {
+    TransferListData& list = request.list;
+    const uint32_t result = core.transfer(client, request.connectionId, list);
+    ipc::CArkive ar;
+    if (request.flags & kTransferConfirmed) {
+        ar.Reserve(ipc::kHeaderSize + 4);
+        storeReplyHeader(ar, kListResult, requestId, result);
+        ar.StoreDWord(result);
+        return ar.TakeBuffer();
+    }
+    size_t size = ipc::kHeaderSize + kListHeaderBytes;
+    for (const ListItem& item : list.items)
+        size += kMinItemBytes + uint16_t(item.access.data.size());
+    ar.Reserve(size);
+    storeReplyHeader(ar, kTransferResp, requestId, result);
+    const ListHeader& header = list.header;
+    ar.StoreDWord(header.tag);
+    ar.StoreDWord(header.info1);
+    ar.StoreWord(header.info2);
+    ar.StoreDWord(header.info3);
+    ar.StoreDWord(header.info4);
+    ar.StoreDWord(header.info5);
+    ar.StoreByte(uint8_t(header.flags & TransferList::kSentFlags));
+    ar.StoreDWord(uint32_t(list.items.size()));
+    for (const ListItem& item : list.items) {
+        const uint16_t bytes = uint16_t(item.access.data.size());
+        ar.StoreWord(item.access.area);
+        ar.StoreDWord(item.access.address);
+        ar.StoreWord(item.access.count);
+        ar.StoreWord(item.reserved);
+        ar.StoreWord(bytes);
+        ar.Write(item.access.data.data(), bytes);
+        ar.StoreDWord(item.status);
+        ar.StoreWord(item.code);
+        ar.StoreByte(item.mark);
+        for (int bit = 0; bit < 4; ++bit)
+            ar.StoreByte((item.flagBits >> bit) & 1);
+        ar.StoreWord(uint16_t(item.value & 0x0FFF));
+    }
+    return ar.TakeBuffer();
+}
+
 // Loads a request of a type the server gives no meaning and answers it neutrally: result 0
-// and the zero body of the reply's shape.
-Answer neutral(const ipc::Packet& request, std::string& why) {
+// and the zero body of the reply's shape. None when the body does not load.
+std::optional<Answer> neutral(const ipc::Packet& request, std::string& why) {
     const uint16_t type = request.header.type;
     const uint32_t id = request.header.requestId;
     auto loaded = [&](auto&& message) { return load(message, request, why); };
     switch (type) {
         case kByteBlock:
-            return loaded(IPCByteBlockMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+            return loaded(IPCByteBlockMsg()) ? now(emptyReply(type, id, 0))
+                                             : std::optional<Answer>{};
         case kByteBlockSend:
-            return loaded(IPCByteBlockSendMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+            return loaded(IPCByteBlockSendMsg()) ? now(emptyReply(type, id, 0))
+                                                 : std::optional<Answer>{};
         case kParam:
-            return loaded(IPCParamMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+            return loaded(IPCParamMsg()) ? now(emptyReply(type, id, 0)) : std::optional<Answer>{};
         case kItem:
-            return loaded(IPCItemMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+            return loaded(IPCItemMsg()) ? now(emptyReply(type, id, 0)) : std::optional<Answer>{};
         case kBlock: {
             if (!loaded(IPCBlockReq()))
-                return {};
+                return std::nullopt;
             DataBlock zero;
             IPCBlockResp resp(&zero);
             return now(replyPacket(resp, id, 0));
         }
         case kBlockRegister:
-            return loaded(IPCBlockRegisterReq()) ? now(emptyReply(type, id, 0)) : Answer{};
+            return loaded(IPCBlockRegisterReq()) ? now(emptyReply(type, id, 0))
+                                                 : std::optional<Answer>{};
         case kValues:
-            return loaded(IPCValuesMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+            return loaded(IPCValuesMsg()) ? now(emptyReply(type, id, 0)) : std::optional<Answer>{};
         case kListIndex:
-            return loaded(IPCListIndexMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+            return loaded(IPCListIndexMsg()) ? now(emptyReply(type, id, 0))
+                                             : std::optional<Answer>{};
         case kListItem:
-            return loaded(IPCListItemMsg()) ? now(emptyReply(type, id, 0)) : Answer{};
+            return loaded(IPCListItemMsg()) ? now(emptyReply(type, id, 0))
+                                            : std::optional<Answer>{};
         default:
             break;
     }
     ipc::IPCSimpleMessage simple;
     if (!loaded(simple))
-        return {};
+        return std::nullopt;
     switch (type) {
         case kByteBlockRequest: {
             IPCByteBlockMsg resp(0);
@@ -169,25 +286,24 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
 
     switch (type) {
         case kTransfer: {
-            auto req = std::make_shared<IPCTransferReq>();
-            if (!load(*req, request, why))
-                return malformed();
-            if (!req->record.List())
-                return refuse(ErrorCode::MalformedBody, "transfer without list");
-            ServerCore& core = core_;
+            std::optional<TransferRequest> req = readTransfer(request);
+            if (!req) {
+                // The message classes name the reason the body is refused.
+                IPCTransferReq message;
+                if (!load(message, request, why))
+                    return malformed();
+                req = TransferRequest{message.connectionId, message.flags,
+                                      toData(*message.record.List())};
+            }
             Answer answer;
-            answer.delayMs = core.latencyOf(client, req->connectionId);
-            answer.produce = [&core, client, req, id] {
-                TransferListData data = toData(*req->record.List());
-                const uint32_t result = core.transfer(client, req->connectionId, data);
-                if (req->flags & kTransferConfirmed) {
-                    IPCListResultMsg resp(nullptr, result);
-                    return replyPacket(resp, id, result);
-                }
-                const auto list = toList(data);
-                IPCTransferResp resp(list.get());
-                return replyPacket(resp, id, result);
-            };
+            answer.delayMs = core_.latencyOf(client, req->connectionId);
+            if (answer.delayMs == 0) {
+                answer.packet = serveTransfer(core_, client, id, *req);
+            } else {
+                answer.produce = [&core = core_, client, id, req = std::move(*req)]() mutable {
+                    return serveTransfer(core, client, id, req);
+                };
+            }
             return answer;
         }
         case kRegisterPoll: {
@@ -212,8 +328,8 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
         case 25:
             break;
         default: {
-            Answer answer = neutral(request, why);
-            return answer.produce ? answer : malformed();
+            std::optional<Answer> answer = neutral(request, why);
+            return answer ? std::move(*answer) : malformed();
         }
     }
 

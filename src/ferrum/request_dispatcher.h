@@ -23,14 +23,17 @@ struct LinkChoice {
     std::function<std::vector<uint8_t>(uint32_t choice)> reply;
 };
 
-// The answer to one request. `produce` builds the packet to send (a reply or an error frame), once;
-// it runs after `delayMs` (the link's latency) so the transfer happens when the PLC answers.
-// An answer with `choice` set has no `produce`: the user picks the link first.
+// The answer to one request: a packet ready now, or `produce` to build it once after `delayMs`
+// (the link's latency), so that a transfer happens when the PLC answers. An answer with `choice`
+// set has neither: the user picks the link first.
 struct Answer {
     uint32_t delayMs = 0;
+    std::vector<uint8_t> packet;
     std::function<std::vector<uint8_t>()> produce;
     // Set for a request that is refused (error frame): the reason, for the log.
     std::string refusal;
+    // The packet to send (a reply or an error frame); call once, when it is due.
+    std::vector<uint8_t> take() { return produce ? produce() : std::move(packet); }
     std::optional<LinkChoice> choice;
 };
 

@@ -172,8 +172,8 @@ uint32_t ServerCore::transfer(ClientId client, uint32_t connectionId, TransferLi
     const bool isWrite = (list.header.flags & 0x01) != 0;
     uint32_t result = kUnknownConnection;
     if (const Connection* c = connection(client, connectionId)) {
-        std::vector<MemoryAccess> accesses;
-        accesses.reserve(list.items.size());
+        std::vector<MemoryAccess>& accesses = transferScratch_;
+        accesses.clear();
         for (ListItem& item : list.items)
             accesses.push_back(std::move(item.access));
         result = links_[c->link]->plc.transfer(accesses, isWrite);

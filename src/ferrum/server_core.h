@@ -196,6 +196,8 @@ class ServerCore {
     std::map<uint32_t, Connection> connections_;
     std::map<uint32_t, Poll> polls_;
     std::set<ClientId> knownClients_;
+    // The items of the transfer being served, kept for the next one (no allocation per request).
+    std::vector<MemoryAccess> transferScratch_;
     uint32_t nextConnection_ = 1;
     bool chooserAvailable_ = false;
     uint32_t nextPoll_ = 1;

@@ -58,6 +58,8 @@ class CArkive {
     // Runs the registered commits once when the archive has not failed; true when it ran them.
     bool Commit();
 
+    // Room for `size` stored bytes in all, so that storing a packet of known size allocates once.
+    void Reserve(size_t size) { output_.reserve(size); }
     // The stored bytes.
     const std::vector<uint8_t>& Buffer() const { return output_; }
     std::vector<uint8_t> TakeBuffer() { return std::move(output_); }

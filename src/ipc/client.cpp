@@ -8,10 +8,19 @@
 #include "ipc/endpoint.h"
 #include "ipc/frame_writer.h"
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+
+#include <poll.h>
+#include <sys/socket.h>
+#endif
+
 namespace merix::ipc {
 
 namespace {
 constexpr qint64 kReadChunk = 64 * 1024;
+// What one read straight from the descriptor takes at most; a reply is mostly far smaller.
+constexpr size_t kDirectReadChunk = 4096;
 // How often a painting wait looks again, in case its reply was read by a nested call.
 constexpr int kRecheckMs = 20;
 // A wait without a limit looks at the socket alone in slices of this length.
@@ -121,45 +130,97 @@ void IPCClient::ReadAvailable() {
         const auto room = decoder_.Prepare(size_t(available));
         const qint64 got = socket_->read(reinterpret_cast<char*>(room.data()), available);
         decoder_.Commit(got > 0 ? size_t(got) : 0);
-        for (;;) {
-            Packet packet;
-            std::string reason;
-            uint32_t refusedId = 0;
-            const auto status = decoder_.Next(packet, reason, &refusedId);
-            if (status == FrameDecoder::Status::NeedMore) {
-                break;
-            }
-            if (status == FrameDecoder::Status::Broken) {
-                // The stream cannot be framed any more: give the connection up.
-                qWarning("IPC: dropping the connection: %s", reason.c_str());
-                Fail(QString::fromStdString("unreadable stream from the server: " + reason));
-                QLocalSocket* socket = socket_;
-                OnSocketDisconnected();
-                socket->abort();
-                return;
-            }
-            if (status == FrameDecoder::Status::Refused) {
-                qWarning("IPC: refused a frame: %s", reason.c_str());
-                // A call waiting for that frame fails now instead of running out its wait.
-                if (awaited_.contains(refusedId)) {
-                    unreadableReplies_[refusedId] = reason;
-                }
-                continue;
-            }
-            const FrameHeader& header = packet.header;
-            if (header.kind == FrameKind::Notice) {
-                notices_.push_back(std::move(packet));
-            } else if ((header.kind == FrameKind::Reply || header.kind == FrameKind::Error) &&
-                       awaited_.contains(header.requestId)) {
-                replies_[header.requestId] = std::move(packet);
-            } else if (header.kind == FrameKind::Error && header.requestId == 0) {
-                Fail("the server reports: " + QString::fromStdString(DecodeErrorReason(packet)));
-            }
-            // Anything else (a late reply, a request from the server) is not ours to act on.
+        if (!TakeFrames()) {
+            return;
         }
     }
     if (!notices_.empty()) {
         ScheduleDelivery();
+    }
+}
+
+bool IPCClient::WaitAndReadDirectly(qint64 timeoutMs) {
+#ifdef Q_OS_UNIX
+    // The socket's own buffer holds older bytes than the descriptor: they go first.
+    if (socket_->bytesAvailable() > 0) {
+        ReadAvailable();
+        return true;
+    }
+    const int fd = int(socket_->socketDescriptor());
+    pollfd ready{fd, POLLIN, 0};
+    int n;
+    do {
+        n = ::poll(&ready, 1, int(timeoutMs));
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        return false;
+    }
+    for (;;) {
+        const auto room = decoder_.Prepare(kDirectReadChunk);
+        const ssize_t got = ::recv(fd, room.data(), room.size(), MSG_DONTWAIT);
+        decoder_.Commit(got > 0 ? size_t(got) : 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            // The server went away; the socket notices it too, later, and is ignored then.
+            TakeFrames();
+            OnSocketDisconnected();
+            return true;
+        }
+        if (got > 0 && !TakeFrames()) {
+            return true;
+        }
+        if (got < ssize_t(room.size())) {
+            break;
+        }
+    }
+    if (!notices_.empty()) {
+        ScheduleDelivery();
+    }
+    return true;
+#else
+    if (!socket_->waitForReadyRead(int(timeoutMs))) {
+        return false;
+    }
+    ReadAvailable();
+    return true;
+#endif
+}
+
+bool IPCClient::TakeFrames() {
+    for (;;) {
+        Packet packet;
+        std::string reason;
+        uint32_t refusedId = 0;
+        const auto status = decoder_.Next(packet, reason, &refusedId);
+        if (status == FrameDecoder::Status::NeedMore) {
+            return true;
+        }
+        if (status == FrameDecoder::Status::Broken) {
+            // The stream cannot be framed any more: give the connection up.
+            qWarning("IPC: dropping the connection: %s", reason.c_str());
+            Fail(QString::fromStdString("unreadable stream from the server: " + reason));
+            QLocalSocket* socket = socket_;
+            OnSocketDisconnected();
+            socket->abort();
+            return false;
+        }
+        if (status == FrameDecoder::Status::Refused) {
+            qWarning("IPC: refused a frame: %s", reason.c_str());
+            // A call waiting for that frame fails now instead of running out its wait.
+            if (awaited_.contains(refusedId)) {
+                unreadableReplies_[refusedId] = reason;
+            }
+            continue;
+        }
+        const FrameHeader& header = packet.header;
+        if (header.kind == FrameKind::Notice) {
+            notices_.push_back(std::move(packet));
+        } else if ((header.kind == FrameKind::Reply || header.kind == FrameKind::Error) &&
+                   awaited_.contains(header.requestId)) {
+            replies_[header.requestId] = std::move(packet);
+        } else if (header.kind == FrameKind::Error && header.requestId == 0) {
+            Fail("the server reports: " + QString::fromStdString(DecodeErrorReason(packet)));
+        }
+        // Anything else (a late reply, a request from the server) is not ours to act on.
     }
 }
 
@@ -258,12 +319,12 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait, ReplyWai
             QLocalSocket* socket = socket_;
             if (socket->bytesToWrite() > 0) {
                 socket->waitForBytesWritten(int(std::max<qint64>(left(), 1)));
+                ReadAvailable();  // what came meanwhile
             }
-            if (!done() && !socket->waitForReadyRead(int(std::max<qint64>(left(), 1))) &&
+            if (!done() && !WaitAndReadDirectly(std::max<qint64>(left(), 1)) &&
                 socket->state() != QLocalSocket::ConnectedState) {
                 OnSocketDisconnected();
             }
-            ReadAvailable();
         }
     };
     if (wait == Wait::Blocking) {

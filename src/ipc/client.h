@@ -83,7 +83,13 @@ class IPCClient : public QObject {
     std::optional<uint32_t> Send(IPCMessage& message, Wait wait,
                                  ReplyWait limit = ReplyWait::Bounded);
     bool TryConnect(const QString& path, bool* absent);
+    // Moves what the socket's own buffer holds into the decoder and takes the frames.
     void ReadAvailable();
+    // Waits up to `timeoutMs` for bytes and reads them straight from the descriptor into the
+    // decoder (no size query, no copy through the socket's buffer); false when none came.
+    bool WaitAndReadDirectly(qint64 timeoutMs);
+    // Takes the decoded frames: replies to awaited requests, notices; false when the stream broke.
+    bool TakeFrames();
     void OnSocketDisconnected();
     void DeliverNotices();
     void ScheduleDelivery();

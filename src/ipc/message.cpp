@@ -4,6 +4,11 @@
 
 namespace merix::ipc {
 
+namespace {
+// Most packets are smaller: packing them allocates once instead of growing byte by byte.
+constexpr size_t kPackReserve = 256;
+}  // namespace
+
 bool IsValidFrameKind(uint8_t kind) {
     return kind >= static_cast<uint8_t>(FrameKind::Request) &&
            kind <= static_cast<uint8_t>(FrameKind::Error);
@@ -43,6 +48,7 @@ bool IPCMessage::Unpack(const uint8_t* packet, size_t length, std::string* reaso
 
 std::vector<uint8_t> IPCMessage::Pack() {
     CArkive ar;
+    ar.Reserve(kPackReserve);
     Cerealize(ar);
     return ar.TakeBuffer();
 }

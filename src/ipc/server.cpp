@@ -115,14 +115,15 @@ void IPCServer::OnReadyRead(ClientId id) {
         return;
     }
     std::shared_ptr<Client> client = it.value();  // kept alive while the handler runs
+    // One packet and reason for all frames of this read: their buffers are reused.
+    Packet packet;
+    std::string reason;
     for (bool more = true; more;) {
         for (;;) {
             // A client that does not take its replies gets no more of them until it does.
             if (client->socket->bytesToWrite() > kClientOutputLimit) {
                 return;
             }
-            Packet packet;
-            std::string reason;
             uint32_t refusedId = 0;
             const auto status = client->decoder.Next(packet, reason, &refusedId);
             if (status == FrameDecoder::Status::NeedMore) {

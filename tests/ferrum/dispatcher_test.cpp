@@ -35,8 +35,7 @@ struct DispatcherFixture : ::testing::Test {
 
     ipc::Packet answer(const ipc::Packet& p) {
         Answer a = dispatcher.handle(1, p);
-        EXPECT_TRUE(a.produce);
-        return packetOf(a.produce());
+        return packetOf(a.take());
     }
     ipc::Packet answer(ipc::IPCMessage& m) { return answer(request(m)); }
 };
@@ -137,7 +136,7 @@ TEST_F(DispatcherFixture, TypesAClientNeverSendsAreRefused) {
             ipc::EncodePacket({type, ipc::FrameKind::Request, 5, 0}, std::vector<uint8_t>(8)));
         Answer a = dispatcher.handle(1, p);
         EXPECT_FALSE(a.refusal.empty()) << type;
-        const ipc::Packet reply = packetOf(a.produce());
+        const ipc::Packet reply = packetOf(a.take());
         EXPECT_EQ(reply.header.kind, ipc::FrameKind::Error) << type;
         EXPECT_EQ(reply.header.result, uint32_t(ipc::ErrorCode::UnknownType)) << type;
         EXPECT_EQ(reply.header.requestId, 5u);
@@ -152,17 +151,16 @@ TEST_F(DispatcherFixture, BodiesThatDoNotLoadExactlyNeverReachThePlc) {
     for (size_t cut : {size_t(1), size_t(2), size_t(10), good.size() - 12 - 1}) {
         std::vector<uint8_t> shorter(good.begin(), good.end() - cut);
         Answer a = dispatcher.handle(1, packetOf(shorter));
-        EXPECT_EQ(packetOf(a.produce()).header.result, uint32_t(ipc::ErrorCode::MalformedBody))
-            << cut;
+        EXPECT_EQ(packetOf(a.take()).header.result, uint32_t(ipc::ErrorCode::MalformedBody)) << cut;
     }
     std::vector<uint8_t> longer = good;
     longer.push_back(0);
     Answer a = dispatcher.handle(1, packetOf(longer));
-    EXPECT_EQ(packetOf(a.produce()).header.kind, ipc::FrameKind::Error);
+    EXPECT_EQ(packetOf(a.take()).header.kind, ipc::FrameKind::Error);
     EXPECT_EQ(core.plc(0).rMemory()[5000], 0) << "nothing written";
 
     Answer ok = dispatcher.handle(1, packetOf(good));
-    EXPECT_EQ(packetOf(ok.produce()).header.result, 0u);
+    EXPECT_EQ(packetOf(ok.take()).header.result, 0u);
     EXPECT_EQ(core.plc(0).rMemory()[5000], 0x34);
 }
 
@@ -189,6 +187,59 @@ TEST_F(DispatcherFixture, TransfersAnswerWithTheListOrTheResultValue) {
     core.control("latency 300");
     Answer delayed = dispatcher.handle(1, request(normal));
     EXPECT_EQ(delayed.delayMs, 300u);
+}
+
+// The server packs transfer replies itself: byte for byte what the message classes make of the
+// same list, with every field the client sent back in place.
+TEST_F(DispatcherFixture, TransferRepliesAreTheBytesTheMessageClassesPack) {
+    for (const bool isWrite : {false, true}) {
+        TransferList list(isWrite, new MemoryItem(kAreaRegisters, 4017, 2, 4), nullptr, 0xA1B2C3D4);
+        list.Append(std::make_unique<MemoryItem>(kAreaSystem, 15, 1, 1));
+        list.Append(std::make_unique<MemoryItem>(kAreaRegisters, 4100, 1, 2));
+        list.info2 = 0x1234;
+        list.info3 = 0x01020304;
+        list.info4 = 5;
+        list.info5 = 6;
+        for (size_t i = 0; i < list.Size(); ++i) {
+            MemoryItem& item = *list.Item(i);
+            item.reserved = uint16_t(0x0100 + i);
+            item.code = uint16_t(0xBEE0 + i);
+            item.mark = uint8_t(7 + i);
+            item.SetFlag(int(i), true);
+            item.SetValue(uint16_t(0x0ABC + i));
+            std::fill(item.Data().begin(), item.Data().end(), uint8_t(0x40 + i));
+        }
+        IPCTransferReq req(connection, &list, 0, nullptr);
+        const ipc::Packet reply = answer(req);
+        IPCTransferResp loaded;
+        ASSERT_TRUE(loaded.Unpack(reply.bytes)) << isWrite;
+        IPCTransferResp repacked(loaded.record.List());
+        repacked.SetKind(ipc::FrameKind::Reply);
+        repacked.SetRequestId(9);
+        repacked.SetResult(reply.header.result);
+        EXPECT_EQ(repacked.Pack(), reply.bytes) << isWrite;
+
+        const TransferList& served = *loaded.record.List();
+        EXPECT_EQ(served.tag, 0xA1B2C3D4u);
+        EXPECT_EQ(served.info3, 0x01020304u);
+        EXPECT_EQ(served.info5, 6u);
+        EXPECT_EQ(served.IsWrite(), isWrite);
+        ASSERT_EQ(served.Size(), 3u);
+        for (size_t i = 0; i < served.Size(); ++i) {
+            const MemoryItem& item = *served.Item(i);
+            EXPECT_EQ(item.reserved, 0x0100 + i);
+            EXPECT_EQ(item.code, 0xBEE0 + i);
+            EXPECT_EQ(item.mark, 7 + i);
+            EXPECT_TRUE(item.Flag(int(i)));
+            EXPECT_EQ(item.Value(), 0x0ABC + i);
+            EXPECT_EQ(item.byteSize, list.Item(i)->byteSize);
+        }
+        if (isWrite) {
+            EXPECT_EQ(served.Item(0)->Data()[0], 0x40) << "a write answers the data it wrote";
+        } else {
+            EXPECT_EQ(served.Item(1)->Data()[0], 90) << "the read landed in the reply";
+        }
+    }
 }
 
 TEST_F(DispatcherFixture, ConnectionRequestsAnswerWithTheirResults) {

@@ -107,7 +107,7 @@ TEST(LinkChoiceDispatch, OptionZeroWaitsForTheChoiceAndItsReplyCarriesIt) {
 
     Answer asked = dispatcher.handle(1, request(link::kOpenConnection, 0x2a00007, 0));
     ASSERT_TRUE(asked.choice);
-    EXPECT_FALSE(asked.produce) << "no reply before the user has chosen";
+    EXPECT_TRUE(asked.packet.empty() && !asked.produce) << "no reply before the user has chosen";
     EXPECT_EQ(asked.choice->owner, 0x2a00007u) << "the owner window the request names";
     EXPECT_EQ(asked.choice->preselected, 1u);
     EXPECT_TRUE(core.clientsOfLink(0).empty() && core.clientsOfLink(1).empty());
@@ -124,9 +124,8 @@ TEST(LinkChoiceDispatch, OptionZeroWaitsForTheChoiceAndItsReplyCarriesIt) {
 
     // Scripts name the link: no question.
     Answer direct = dispatcher.handle(1, request(link::kOpenConnection, 0, 1));
-    ASSERT_TRUE(direct.produce);
-    EXPECT_FALSE(direct.choice);
-    EXPECT_EQ(core.connectionName(1, packetOf(direct.produce()).header.result), "Line A");
+    ASSERT_FALSE(direct.choice);
+    EXPECT_EQ(core.connectionName(1, packetOf(direct.take()).header.result), "Line A");
 }
 
 TEST(LinkChoiceDispatch, RequestFortyFourDescribesEachLinkByNumber) {
@@ -142,8 +141,8 @@ TEST(LinkChoiceDispatch, RequestFortyFourDescribesEachLinkByNumber) {
     };
     for (const auto& [number, text] : cases) {
         Answer answer = dispatcher.handle(1, request(link::kDescribeLink, number, 0));
-        ASSERT_TRUE(answer.produce);
-        const ipc::Packet reply = packetOf(answer.produce());
+        ASSERT_FALSE(answer.choice);
+        const ipc::Packet reply = packetOf(answer.take());
         EXPECT_EQ(reply.header.type, 0u);
         EXPECT_EQ(reply.header.result, text.empty() ? 0u : number) << number;
         ipc::IPCGetStringResp body;
