@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "controls/edit_values.h"
+#include "transfer/plc_map.h"
 
 namespace merix {
 
@@ -195,9 +196,12 @@ void WindowCommands::afterFileOperations() {
     procedures_.updateFunctionLabels();
     if (!isOnline())
         return;
-    const bool fromSlot1 = cfg_.plcTypeCode == 85 || cfg_.plcTypeCode == 87;
+    // The slots of the PLC's family show their start address, the fourth "---"; a code of no
+    // family shows slots 0 to 2.
+    const std::optional<PlcFamily> family = plcFamily(cfg_.plcTypeCode);
+    const int firstSlot = family ? family->firstSlot : 0;
     for (int slot = 0; slot < 4; ++slot) {
-        const bool shown = fromSlot1 ? slot != 0 : slot != 3;
+        const bool shown = slot >= firstSlot && slot < firstSlot + PlcFamily::kSlots;
         display_.setText(control::startAddress(slot),
                          shown ? octal_edit::setValue(cfg_.slotBase[slot]) : "---");
     }

@@ -348,6 +348,19 @@ TEST_F(WindowCommandsTest, AfterFileOperationsOnlineShowsTheStartAddressesAndThe
     EXPECT_TRUE(proc.session().configDiffers);
 }
 
+TEST_F(WindowCommandsTest, AfterFileOperationsShowsTheSlotsOfTheFamily) {
+    goOnline(0);
+    cfg.slotBase = {1664, 1792, 1920, 2048};
+    for (uint16_t type : {uint16_t{90}, uint16_t{124}, uint16_t{0x41}}) {
+        SCOPED_TRACE(type);
+        cfg.plcTypeCode = type;  // a code of no family shows slots 0 to 2 as well
+        commands.afterFileOperations();
+        EXPECT_EQ(window.text(control::startAddress(0)), "3200");
+        EXPECT_EQ(window.text(control::startAddress(2)), "3600");
+        EXPECT_EQ(window.text(control::startAddress(3)), "---");
+    }
+}
+
 TEST_F(WindowCommandsTest, AfterFileOperationsOfflineLeavesAddressesAndConsistency) {
     editRecord();
     commands.afterFileOperations();
