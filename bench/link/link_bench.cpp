@@ -23,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "../support/silent_window.h"
 #include "ferrum_harness.h"
 #include "floor.h"
 #include "ipc/endpoint.h"
@@ -470,38 +471,11 @@ BENCHMARK(BM_CClientsThroughEpollServer)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-// Shows nothing, never waits and has no clock; the run-mode choice is off-line.
-class SilentWindow : public RememberingDisplay, public Prompts, public Scheduler {
-  public:
-    void messageBox(const std::string&) override {}
-    bool askYesNo(const std::string&) override { return false; }
-    RunMode chooseRunMode() override { return RunMode::offline; }
-    std::optional<std::string> openFile(const FileDialogRequest&) override { return {}; }
-    std::optional<std::string> saveFile(const FileDialogRequest&) override { return {}; }
-    void pause(int) override {}
-    void startStatusTimer(int) override {}
-    void stopStatusTimer() override {}
-    void postStartupConnect() override {}
-};
-
-// Both channels multi-segment pulse outputs, every counter in use: every image block.
-ModuleConfig LargestConfiguration() {
-    ModuleConfig c;
-    c.inputMode = {1, 1, 1, 1};
-    c.countMode = {1, 1, 1, 1};
-    c.outputMode = {1, 0, 1, 0};
-    c.pulseMode[0].runMode = 2;
-    c.pulseMode[1].runMode = 2;
-    c.pulseMode[0].segCount = 7;
-    c.pulseMode[1].segCount = 7;
-    return c;
-}
-
 // The procedures, connected to the server at `endpoint`.
 struct Writer {
     ModuleConfig config;
     LinkPlcAccess plc;
-    SilentWindow window;
+    bench::SilentWindow window;
     std::unique_ptr<Procedures> procedures;
     explicit Writer(const QString& endpoint) {
         plc.setLinkSetup([endpoint](ServerLink& link) {
@@ -515,7 +489,7 @@ struct Writer {
     }
     bool connected() { return procedures->startupConnect(); }
     bool write() {
-        static_cast<PersistentConfig&>(config) = LargestConfiguration();
+        static_cast<PersistentConfig&>(config) = bench::largestConfiguration();
         return procedures->writeModule();
     }
 };

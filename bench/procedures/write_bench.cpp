@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "../support/silent_window.h"
 #include "ferrum_harness.h"
 #include "procedures/link_plc_access.h"
 #include "procedures/procedures.h"
@@ -12,40 +13,12 @@
 namespace merix {
 namespace {
 
-// Shows nothing, never waits and has no clock; the run-mode choice is off-line.
-class SilentWindow : public RememberingDisplay, public Prompts, public Scheduler {
-  public:
-    void messageBox(const std::string&) override {}
-    bool askYesNo(const std::string&) override { return false; }
-    RunMode chooseRunMode() override { return RunMode::offline; }
-    std::optional<std::string> openFile(const FileDialogRequest&) override { return {}; }
-    std::optional<std::string> saveFile(const FileDialogRequest&) override { return {}; }
-    void pause(int) override {}
-    void startStatusTimer(int) override {}
-    void stopStatusTimer() override {}
-    void postStartupConnect() override {}
-};
-
-// Both channels multi-segment pulse outputs, every counter in use, the PLC in RUN: all thirteen
-// image blocks including the end code.
-ModuleConfig largestConfiguration() {
-    ModuleConfig c;
-    c.inputMode = {1, 1, 1, 1};
-    c.countMode = {1, 1, 1, 1};
-    c.outputMode = {1, 0, 1, 0};
-    c.pulseMode[0].runMode = 2;
-    c.pulseMode[1].runMode = 2;
-    c.pulseMode[0].segCount = 7;
-    c.pulseMode[1].segCount = 7;
-    return c;
-}
-
 struct Bench {
     Bench() : server("[link PLC1]\ntype = 90\nmode = RUN\nmodules = 0\n") {}
     test::Ferrum server;
     ModuleConfig config;
     LinkPlcAccess plc;
-    SilentWindow window;
+    bench::SilentWindow window;
     std::unique_ptr<Procedures> procedures;
 
     bool connect() {
@@ -63,7 +36,7 @@ void BM_CompleteWrite(benchmark::State& state) {
         state.SkipWithError("no connection to ferrum");
         return;
     }
-    static_cast<PersistentConfig&>(bench.config) = largestConfiguration();
+    static_cast<PersistentConfig&>(bench.config) = bench::largestConfiguration();
     const std::size_t before = bench.server.trace().size();
     if (!bench.procedures->writeModule()) {
         state.SkipWithError("write failed");
@@ -77,7 +50,7 @@ void BM_CompleteWrite(benchmark::State& state) {
             state.SkipWithError("write failed");
     }
     state.counters["round_trips"] = double(roundTrips);
-    state.counters["blocks"] = double(planWriteBlocks(largestConfiguration(), true).size());
+    state.counters["blocks"] = double(planWriteBlocks(bench::largestConfiguration(), true).size());
 }
 BENCHMARK(BM_CompleteWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -18,21 +18,8 @@ using ::testing::Not;
 constexpr auto kTwoLinks =
     "[link Line A]\ntype = 90\n[link Line B]\ntype = 87\nmodules = 1\nmode = STOP\n";
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-};
-
 ToolRun merixcfg(const QStringList& args) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(MERIX_MERIXCFG_PATH, args);
-    if (!process.waitForFinished(Ferrum::kWaitMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return {};
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAll()).toStdString()};
+    return runTool(MERIX_MERIXCFG_PATH, args);
 }
 
 TEST(MerixcfgPlcLinks, ListsTheLinksAndOpensTheOneNamed) {

@@ -16,21 +16,8 @@
 namespace merix::test {
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-};
-
 ToolRun merixcfg(const QStringList& args) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(MERIX_MERIXCFG_PATH, args);
-    if (!process.waitForFinished(Ferrum::kWaitMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return {};
-    }
-    return {process.exitCode(), process.readAll().toStdString()};
+    return runTool(MERIX_MERIXCFG_PATH, args);
 }
 
 // A digit-coded number of `digits` decimal digits.

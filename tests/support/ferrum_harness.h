@@ -58,19 +58,33 @@ inline bool endpointAnswers(const QString& endpoint, bool control = false) {
 
 inline constexpr int kFerrumWaitMs = 10000;
 
+// What a program run to its end left: its exit code (-1 when it did not finish in time) and
+// everything it printed on either stream.
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+inline ToolRun runTool(const QString& program, const QStringList& args,
+                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    if (!process.waitForFinished(kFerrumWaitMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {-1, "did not finish"};
+    }
+    return {process.exitCode(), process.readAll().toStdString()};
+}
+
 // Runs `ferrum ctl ARGS` against `endpoint`: the exit code (-1 when it did not finish) and what
 // it printed.
 inline std::pair<int, std::string> ferrumCtl(const QString& endpoint, const QStringList& args) {
-    QProcess control;
-    control.setProcessEnvironment(ferrumEnvironment(endpoint));
-    control.setProcessChannelMode(QProcess::MergedChannels);
-    control.start(ferrumProgram(), QStringList{"ctl", "--timeout", "3000"} + args);
-    if (!control.waitForFinished(kFerrumWaitMs)) {
-        control.kill();
-        control.waitForFinished(1000);
-        return {-1, "ferrum ctl did not finish"};
-    }
-    return {control.exitCode(), control.readAll().toStdString()};
+    const ToolRun run = runTool(ferrumProgram(), QStringList{"ctl", "--timeout", "3000"} + args,
+                                ferrumEnvironment(endpoint));
+    return {run.exitCode, run.out};
 }
 
 struct TraceLine {
