@@ -152,9 +152,13 @@ bool FilteredEdit::event(QEvent* event) {
     }
 }
 
+// Leaving the field is the focus moving elsewhere in its window. The focus a window takes while
+// it is active (a message box, another program) comes back to the field: that is no leaving, or
+// a check's own box would run the check again on the text it is about to reset.
 void FilteredEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason)
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
         emit focusLost();
 }
 

@@ -5,9 +5,10 @@
 // and DigitsOnlyEdit, a plain edit that takes decimal digits only (the toolkit's number style).
 // Every character the user puts in goes through the field's filter, whether typed, pasted (keys,
 // context menu, middle button), dropped or composed by an input method; text set by code is
-// taken as it is. Messages go to the Prompts the field was given. Each field emits focusLost on
-// every loss of the focus (not only after an edit), except to its own context menu; the checks
-// that run then belong to the dialogs.
+// taken as it is. Messages go to the Prompts the field was given. Each field emits focusLost
+// whenever the focus leaves it for another control of its window (not only after an edit); a
+// focus taken by its context menu or by another window (a message box) is no leaving, as it comes
+// back to the field. The checks that run then belong to the dialogs.
 #pragma once
 
 #include <QLineEdit>

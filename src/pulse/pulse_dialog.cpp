@@ -216,7 +216,7 @@ void CPulse::applyRunMode(int runMode) {
 void CPulse::applySegmentCount(int index) {
     if (!channel_)
         return;
-    const auto update = segmentCountUpdate(config_, *channel_, index);
+    const auto update = segmentCountUpdate(config_, *channel_, index, gatherForm());
     if (!update)
         return;
     for (int j = 0; j < kSegments; ++j) {
@@ -250,22 +250,27 @@ void CPulse::segmentTextChanged(SegmentKind kind, int segment) {
 void CPulse::profileFieldLeft(ProfileField field) {
     if (closing_ || !isVisible())
         return;
-    QLineEdit& edit = profileEdit(field);
-    if (applyCheck(edit, leaveCheck(field, edit.text().toStdString())))
+    if (checkProfileField(field))
         guard_->checkFailed();
 }
 
-// The empty text's value, the message, then the reset value; true when a message was shown.
+bool CPulse::checkProfileField(ProfileField field) {
+    QLineEdit& edit = profileEdit(field);
+    return applyCheck(edit, leaveCheck(field, edit.text().toStdString()));
+}
+
+// The empty text's value and the reset value go in before the message box opens, so that the
+// field holds a checked value while the box is up; true when a message was shown.
 bool CPulse::applyCheck(QLineEdit& edit, const FieldCheck& check) {
     const bool wasSetting = settingSegment_;
     settingSegment_ = true;  // the check's own texts pass it
     if (check.emptyReplacement)
         edit.setText(QString::fromStdString(*check.emptyReplacement));
-    if (check.messageId != 0)
-        prompts_.messageBox(loadMessage(check.messageId));
     if (check.resetText)
         edit.setText(QString::fromStdString(*check.resetText));
     settingSegment_ = wasSetting;
+    if (check.messageId != 0)
+        prompts_.messageBox(loadMessage(check.messageId));
     return check.messageId != 0;
 }
 
@@ -282,6 +287,13 @@ void CPulse::keyPressEvent(QKeyEvent* event) {
 }
 
 void CPulse::commit() {
+    // Pressed while the focus is still in a profile field (an accessibility action or a
+    // shortcut presses without moving it): that field was never left, so it is checked now, and
+    // a value its check rejects is not committed.
+    if (QWidget* focus = focusWidget())
+        if (auto field = profileFieldOfControl(ui::controlId(*focus)))
+            if (checkProfileField(*field))
+                return;
     std::optional<std::string_view> positionMessage;
     committed_ = commitPulse(config_, gatherForm(), &positionMessage);
     if (positionMessage)  // the signed edit's own message, as the edit itself shows it

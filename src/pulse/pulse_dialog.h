@@ -52,6 +52,7 @@ class CPulse : public QDialog {
     void applyRunMode(int runMode);
     void applySegmentCount(int index);
     void profileFieldLeft(ProfileField field);
+    bool checkProfileField(ProfileField field);
     void segmentTextChanged(SegmentKind kind, int segment);
     void setSegmentText(SegmentKind kind, int segment, const QString& text);
     bool applyCheck(QLineEdit& edit, const FieldCheck& check);

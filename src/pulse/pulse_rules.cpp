@@ -163,16 +163,19 @@ std::optional<RunModeView> runModeView(int runMode) {
 }
 
 std::optional<std::array<SegmentFieldUpdate, kSegments>> segmentCountUpdate(
-    const PersistentConfig& config, int ch, int segCountIndex) {
+    const PersistentConfig& config, int ch, int segCountIndex, const PulseForm& shown) {
     if (segCountIndex < 0 || segCountIndex >= kSegments)
         return std::nullopt;
     const int used = segCountIndex + 1;
+    const auto shownOr = [](const std::string& text, uint32_t stored) {
+        return text == kUnusedSegmentText ? digit_edit::setValue(stored) : text;
+    };
     std::array<SegmentFieldUpdate, kSegments> update;
     for (int j = 0; j < kSegments; ++j) {
         SegmentFieldUpdate& u = update[j];
         if (j < used) {
-            u.speedText = digit_edit::setValue(config.segSpeed[ch][j]);
-            u.positionText = digit_edit::setValue(config.segPosition[ch][j]);
+            u.speedText = shownOr(shown.segSpeed[j], config.segSpeed[ch][j]);
+            u.positionText = shownOr(shown.segPosition[j], config.segPosition[ch][j]);
             if (j > 0)
                 u.enabled = true;
         } else {

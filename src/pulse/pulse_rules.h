@@ -89,15 +89,16 @@ struct RunModeView {
 std::optional<RunModeView> runModeView(int runMode);
 
 // Applying the segment count (selection `segCountIndex`, at opening and on every change): the
-// first n = index + 1 segments show the record's values again and are enabled (segment 1 keeps
-// its state), the others show "---" and are disabled. None for no selection.
+// first n = index + 1 segments are enabled (segment 1 keeps its state) and keep the texts they
+// show in `shown` (what was typed stays); a segment that showed "---" shows the record's value
+// again. The others show "---" and are disabled. None for no selection.
 struct SegmentFieldUpdate {
     std::string speedText, positionText;
     std::optional<bool> enabled;  // none: left as it is (segment 1)
     bool operator==(const SegmentFieldUpdate&) const = default;
 };
 std::optional<std::array<SegmentFieldUpdate, kSegments>> segmentCountUpdate(
-    const PersistentConfig& config, int channel, int segCountIndex);
+    const PersistentConfig& config, int channel, int segCountIndex, const PulseForm& shown);
 
 // Text of an unused segment and of an empty digit edit value ("---" reads as EmptyValue).
 inline constexpr std::string_view kUnusedSegmentText = "---";

@@ -55,7 +55,12 @@ CPwmConfig::CPwmConfig(ModuleConfig& config, Prompts& prompts, QWidget* parent)
     connect(&ok, &QAbstractButton::clicked, this, [this] {
         std::vector<Notice> notices;
         const PwmClose close = confirmPwm(config_, form_, text(width_), text(period_), notices);
-        showNotices(notices);
+        if (close == PwmClose::StaysOpen) {
+            PwmStep step = showMembers(form_);
+            step.notices = std::move(notices);
+            showStep(step, false);
+            return;
+        }
         finish(close);
     });
     connect(&cancel, &QAbstractButton::clicked, this, &QDialog::reject);
@@ -100,10 +105,11 @@ void CPwmConfig::fieldLeft(bool width) {
              true);
 }
 
+// The texts go in before any box opens: while it is open the fields hold only checked values.
 void CPwmConfig::showStep(const PwmStep& step, bool fromCheck) {
-    const bool shown = showNotices(step.notices);
     width_->setText(QString::fromStdString(step.widthText));
     period_->setText(QString::fromStdString(step.periodText));
+    const bool shown = showNotices(step.notices);
     if (shown && fromCheck)
         guard_->checkFailed();
 }

@@ -93,30 +93,47 @@ bool readFields(PwmForm& form, std::string_view widthText, std::string_view peri
     return true;
 }
 
-PwmStep leaveWidth(PwmForm& form, std::string_view widthText, std::string_view periodText) {
-    std::vector<Notice> notices;
-    readFields(form, widthText, periodText, notices);
-    if (form.width < 0 || form.width > kLargest) {
-        notices.push_back({msg::kWidthRange});
-        form.width = 0;
-    }
+namespace {
+
+// The range checks of the two members: a member out of range is reset, with its message.
+bool checkWidth(PwmForm& form, std::vector<Notice>& notices) {
+    if (form.width >= 0 && form.width <= kLargest)
+        return true;
+    notices.push_back({msg::kWidthRange});
+    form.width = 0;
+    return false;
+}
+
+bool checkPeriod(PwmForm& form, std::vector<Notice>& notices) {
+    const std::optional<int32_t> least = leastPeriod(form.timeBase);
+    if (!least || (form.period >= *least && form.period <= kLargest))
+        return true;
+    notices.push_back(
+        {form.timeBase == kTimeBase51us ? msg::kPeriodRange51us : msg::kPeriodRange200ns});
+    form.period = *least;
+    return false;
+}
+
+PwmStep shownAfter(const PwmForm& form, std::vector<Notice> notices) {
     PwmStep step = showMembers(form);
     step.notices = std::move(notices);
     return step;
 }
 
+}  // namespace
+
+PwmStep leaveWidth(PwmForm& form, std::string_view widthText, std::string_view periodText) {
+    std::vector<Notice> notices;
+    readFields(form, widthText, periodText, notices);
+    checkWidth(form, notices);
+    return shownAfter(form, std::move(notices));
+}
+
 PwmStep leavePeriod(PwmForm& form, std::string_view widthText, std::string_view periodText) {
     std::vector<Notice> notices;
     readFields(form, widthText, periodText, notices);
-    if (const std::optional<int32_t> least = leastPeriod(form.timeBase);
-        least && (form.period < *least || form.period > kLargest)) {
-        notices.push_back(
-            {form.timeBase == kTimeBase51us ? msg::kPeriodRange51us : msg::kPeriodRange200ns});
-        form.period = *least;
-    }
-    PwmStep step = showMembers(form);
-    step.notices = std::move(notices);
-    return step;
+    checkPeriod(form, notices);
+    return shownAfter(form, std::move(notices));
 }
 
 PwmStep timeBaseChanged(PwmForm& form, int timeBase) {
@@ -134,6 +151,10 @@ PwmClose confirmPwm(ModuleConfig& config, PwmForm& form, std::string_view widthT
     if (!channel)
         return PwmClose::WithoutCommit;
     if (!readFields(form, widthText, periodText, notices))
+        return PwmClose::StaysOpen;
+    // A field that still has the focus was never left: it is checked here, as leaving it would.
+    const bool widthPasses = checkWidth(form, notices);
+    if (!checkPeriod(form, notices) || !widthPasses)
         return PwmClose::StaysOpen;
     const int ch = *channel;
     config.pwmTimeBase[ch] =

@@ -79,8 +79,10 @@ enum class PwmClose : uint8_t {
 };
 
 // "确定": with neither channel flag set it closes without reading or storing. Otherwise it reads
-// the fields (staying open when that fails) and stores time base (no selection 0xFF), period and
-// width, each cut to its field's width. No range check runs here.
+// the fields and checks both members as leaving their fields would; when a field cannot be read
+// or a check resets a member, it stays open (the dialog shows the members again) and stores
+// nothing. Else it stores time base (no selection 0xFF), period and width. So only values that
+// passed their checks are committed, also from a field that still has the focus.
 PwmClose confirmPwm(ModuleConfig& config, PwmForm& form, std::string_view widthText,
                     std::string_view periodText, std::vector<Notice>& notices);
 // Enter: reads the fields and closes without committing, or stays open when reading fails.

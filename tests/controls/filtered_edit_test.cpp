@@ -208,6 +208,33 @@ TEST(FilteredEdits, EveryLossOfFocusIsReportedEditedOrNot) {
     EXPECT_EQ(secondLost.count(), 1);
 }
 
+// A box over the field's window takes the focus and gives it back: the field was never left, so
+// a leave check that shows a box is not run again by its own box.
+TEST(FilteredEdits, AFocusTakenByAnotherWindowIsNoLeaving) {
+    QDialog dialog;
+    auto* field = new CGEdit(&dialog);
+    auto* next = new CGEdit(&dialog);
+    next->move(0, 30);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    field->setFocus(Qt::TabFocusReason);
+    QSignalSpy lost(field, &FilteredEdit::focusLost);
+
+    QDialog box(&dialog);
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.isActiveWindow(); }));
+    EXPECT_FALSE(field->hasFocus());
+    box.hide();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    EXPECT_EQ(lost.count(), 0);
+
+    next->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(lost.count(), 1);
+}
+
 TEST(FilteredEdits, AccessibleNameIsTheShownText) {
     COctEdit edit;
     edit.SetValue(1664);

@@ -158,7 +158,7 @@ TEST_F(ValueCrossCheck, SegmentFieldsOfEveryCount) {
                 c.pulseMode[0].segCount = static_cast<uint16_t>(count);
                 c.pulseChanEnabled[0] = 1;
                 pulse::PulseForm form = pulse::openingForm(c, 0);
-                const auto update = *pulse::segmentCountUpdate(c, 0, count);
+                const auto update = *pulse::segmentCountUpdate(c, 0, count, form);
                 for (int j = 0; j < pulse::kSegments; ++j) {
                     form.segSpeed[j] = update[j].speedText;
                     form.segPosition[j] = update[j].positionText;

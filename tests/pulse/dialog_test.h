@@ -7,15 +7,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <string>
 
 #include "../mainwindow/widget_test.h"
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
+#include "support/scripted_prompts.h"
 
 namespace merix::test {
 
@@ -62,20 +65,60 @@ inline void pick(QListWidget& list, int row) {
                       list.visualItemRect(list.item(row)).center());
 }
 
-// Runs `act` on the modal dialog that the next call opens, once it is active; the close box
-// closes it afterwards unless `act` did.
-inline void whenActive(std::function<void(QWidget&)> act) {
-    whenModal([act](QWidget& shown) {
-        shown.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
-        act(shown);
-        if (shown.isVisible())
-            shown.close();
+// The object name of the boxes FocusTakingPrompts shows.
+inline constexpr const char* kPromptBoxName = "promptBox";
+
+// Runs `act` on the modal dialog that the next call opens, once it is active (after any box its
+// opening shows); the close box closes it afterwards unless `act` did.
+inline void whenActive(std::function<void(QWidget&)> act, int tries = 200) {
+    QTimer::singleShot(0, [act, tries] {
+        QWidget* shown = QApplication::activeModalWidget();
+        // A box of the opening is up, or between two of them: the dialog comes after them.
+        if ((!shown || shown->objectName() == kPromptBoxName) && tries > 0) {
+            whenActive(act, tries - 1);
+            return;
+        }
+        ASSERT_NE(shown, nullptr) << "no dialog open";
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        act(*shown);
+        if (shown->isVisible())
+            shown->close();
     });
 }
 
 inline void click(const QWidget& dialog, int id) {
     QTest::mouseClick(&the<QAbstractButton>(dialog, id), Qt::LeftButton);
 }
+
+// Presses the button as an accessibility action or a shortcut does: the focus stays where it is.
+inline void press(const QWidget& dialog, int id) {
+    the<QAbstractButton>(dialog, id).click();
+}
+
+// The scripted prompts with boxes that behave like the program's: each is a modal window of its
+// own that takes the activation, and so the focus, from the dialog while it is open, and gives
+// it back when it closes.
+class FocusTakingPrompts : public ScriptedPrompts {
+  public:
+    void messageBox(const std::string& text) override {
+        ScriptedPrompts::messageBox(text);
+        QWidget* owner = QApplication::activeWindow();
+        QDialog box(QApplication::activeModalWidget());
+        box.setObjectName(kPromptBoxName);
+        box.setWindowTitle(QString::fromStdString(text));
+        QTimer::singleShot(0, &box, [&box] {
+            box.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&box)) << "the box never took the focus";
+            box.accept();
+        });
+        box.exec();
+        if (owner && owner->isVisible()) {
+            owner->activateWindow();
+            const bool back = QTest::qWaitFor([owner] { return owner->isActiveWindow(); });
+            EXPECT_TRUE(back) << "the dialog never took the focus back";
+        }
+    }
+};
 
 }  // namespace merix::test

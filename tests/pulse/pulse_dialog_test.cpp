@@ -1,4 +1,5 @@
-// The pulse profile dialog offscreen, through the scripted prompts: opening, the run modes with
+// The pulse profile dialog offscreen, through scripted prompts whose boxes take the focus as real
+// ones do: opening, the run modes with
 // their areas and pictures, the segment count, leave and change checks with their boxes and reset
 // values, Enter and Escape, "确定", "取消", the close box and the motion preview.
 #include <QComboBox>
@@ -37,7 +38,7 @@ class PulseDialogTest : public ::testing::Test {
     }
 
     ModuleConfig cfg;
-    ScriptedPrompts prompts;
+    FocusTakingPrompts prompts;
     CPulse dialog{cfg, prompts};
 };
 
@@ -216,12 +217,56 @@ TEST_F(PulseDialogTest, SegmentFieldsAreCheckedOnEveryChange) {
     });
 }
 
-TEST_F(PulseDialogTest, AnOutOfRangeRecordIsReportedWhenTheDialogFillsTheField) {
+TEST_F(PulseDialogTest, AnOutOfRangeRecordIsReportedOnceWhenTheDialogFillsTheField) {
     cfg.pulseMode[0] = {2, 0, 0, 7};
     cfg.segSpeed[0][4] = 0x60000;
-    // Once as opening fills all eight, once as the segment count fills them again.
-    prompts.expectBox(message(1131)).expectBox(message(1131));
+    prompts.expectBox(message(1131));
     open(0, [&](QWidget& d) { EXPECT_EQ(text(d, id::kSegmentSpeeds[4]), "0"); });
+}
+
+TEST_F(PulseDialogTest, ChangingTheSegmentCountKeepsWhatWasTypedInTheSegmentsStillShown) {
+    cfg.pulseMode[0] = {2, 0, 0, 3};  // four segments
+    for (int j = 0; j < 8; ++j)
+        cfg.segSpeed[0][j] = 0x100 * (j + 1);
+    EXPECT_TRUE(open(0, [&](QWidget& d) {
+        auto& count = the<QComboBox>(d, id::kSegCount);
+        type(the(d, id::kSegmentSpeeds[1]), "222");
+        type(the(d, id::kSegmentPositions[3]), "4444");
+        pick(count, 5);  // six: segments 5 and 6 come from the record
+        EXPECT_EQ(text(d, id::kSegmentSpeeds[1]), "222");
+        EXPECT_EQ(text(d, id::kSegmentPositions[3]), "4444");
+        EXPECT_EQ(text(d, id::kSegmentSpeeds[5]), "600");
+        EXPECT_EQ(text(d, id::kSegmentSpeeds[6]), "---");
+        pick(count, 2);  // three: segment 4 goes
+        EXPECT_EQ(text(d, id::kSegmentSpeeds[1]), "222");
+        EXPECT_EQ(text(d, id::kSegmentPositions[3]), "---");
+        pick(count, 3);  // and comes back from the record
+        EXPECT_EQ(text(d, id::kSegmentPositions[3]), "0");
+        EXPECT_TRUE(the(d, id::kSegmentPositions[3]).isEnabled());
+        click(d, id::kOk);
+    }));
+    EXPECT_EQ(cfg.segSpeed[0][1], 0x222u);
+    EXPECT_EQ(cfg.segSpeed[0][2], 0x300u);
+    EXPECT_EQ(cfg.segSpeed[0][4], EmptyValue);
+}
+
+// "确定" pressed while the focus is still in a profile field (an accessibility action, a
+// shortcut): the field's leave check runs as the focus loss to the button would run it.
+TEST_F(PulseDialogTest, OkChecksTheProfileFieldThatStillHasTheFocus) {
+    const ModuleConfig before = cfg;
+    EXPECT_TRUE(open(0, [&](QWidget& d) {
+        prompts.expectBox(message(1123));
+        type(the(d, id::kStartSpeed), "0");
+        press(d, id::kOk);
+        prompts.verify();
+        ASSERT_TRUE(d.isVisible());
+        EXPECT_EQ(text(d, id::kStartSpeed), "40");
+        EXPECT_EQ(cfg.persistent(), before.persistent());
+        type(the(d, id::kStartSpeed), "77");
+        press(d, id::kOk);
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_EQ(cfg.profile[0].startSpeed, 0x77u);
 }
 
 TEST_F(PulseDialogTest, OkCommitsEveryFieldAndTheDirection) {

@@ -27,7 +27,7 @@ struct Dialog {
     }
     void applySegmentCount(const PersistentConfig& c, int ch, int index) {
         form.segCount = index;
-        const auto update = segmentCountUpdate(c, ch, index);
+        const auto update = segmentCountUpdate(c, ch, index, form);
         if (!update)
             return;
         for (int j = 0; j < kSegments; ++j) {
@@ -131,15 +131,23 @@ TEST(PulseSegments, CountShowsTheRecordAndDashesTheRest) {
     }
     EXPECT_TRUE(d.shownMessages.empty());
 
-    d.form.segSpeed[1] = "777";  // typed, then the count changes: the record shows again
+    // Typed, then the count changes: what was typed stays, the segments shown anew come from
+    // the record.
+    d.form.segSpeed[1] = "777";
     d.applySegmentCount(c, 1, 7);
-    EXPECT_EQ(d.form.segSpeed[1], "200");
+    EXPECT_EQ(d.form.segSpeed[1], "777");
+    EXPECT_EQ(d.form.segPosition[2], "3000");
     EXPECT_EQ(d.form.segSpeed[6], "0");  // EmptyValue shows as 0
     EXPECT_EQ(d.form.segSpeed[7], "800");
     for (int j = 1; j < 8; ++j)
         EXPECT_TRUE(d.segmentEnabled[j]);
-    EXPECT_FALSE(segmentCountUpdate(c, 1, -1));
-    EXPECT_FALSE((*segmentCountUpdate(c, 1, 3))[0].enabled);  // segment 1 left as it is
+    d.form.segPosition[7] = "8";
+    d.applySegmentCount(c, 1, 6);
+    d.applySegmentCount(c, 1, 7);
+    EXPECT_EQ(d.form.segPosition[7], "8000");  // hidden, so shown anew from the record
+    EXPECT_EQ(d.form.segSpeed[1], "777");
+    EXPECT_FALSE(segmentCountUpdate(c, 1, -1, d.form));
+    EXPECT_FALSE((*segmentCountUpdate(c, 1, 3, d.form))[0].enabled);  // segment 1 left as it is
 }
 
 TEST(PulseSegments, ARecordOutOfRangeIsReportedWhenTheFieldIsFilled) {
@@ -147,8 +155,8 @@ TEST(PulseSegments, ARecordOutOfRangeIsReportedWhenTheFieldIsFilled) {
     c.pulseMode[0].segCount = 7;
     c.segSpeed[0][4] = 0x60000;
     Dialog d = Dialog::open(c, 0);
-    // Once when opening fills all eight, once more when the segment count shows them again.
-    EXPECT_EQ(d.shownMessages, (std::vector{1131, 1131}));
+    // Once, when opening fills all eight: the segment count keeps what they show.
+    EXPECT_EQ(d.shownMessages, (std::vector{1131}));
     EXPECT_EQ(d.form.segSpeed[4], "0");
 }
 

@@ -1,5 +1,6 @@
-// The PWM dialog offscreen, through the scripted prompts: opening, the leave checks, the time
-// base change, "确定", Enter, Escape, "取消" and the close box, and the toolkit's integer message.
+// The PWM dialog offscreen, through scripted prompts whose boxes take the focus as real ones do:
+// opening, the leave checks, the time base change, "确定", Enter, Escape, "取消" and the close
+// box, and the toolkit's integer message.
 #include <QComboBox>
 
 #include "dialog_test.h"
@@ -33,7 +34,7 @@ class PwmDialogTest : public ::testing::Test {
     }
 
     ModuleConfig cfg;
-    ScriptedPrompts prompts;
+    FocusTakingPrompts prompts;
     CPwmConfig dialog{cfg, prompts};
 };
 
@@ -81,6 +82,68 @@ TEST_F(PwmDialogTest, LeavingAFieldChecksItAgainstTheTimeBase) {
         pick(timeBase, 1);
         EXPECT_EQ(text(d, id::kPeriod), "100");
     });
+}
+
+// The box of a failed check takes the focus from the field the user moved to; that is no leaving
+// of that field, and nothing reads the rejected text again: it never comes back.
+TEST_F(PwmDialogTest, ARejectedValueNeverComesBackOrReachesTheRecord) {
+    cfg.pwmWidth[0] = 25;
+    EXPECT_TRUE(open([&](QWidget& d) {
+        auto& width = the(d, id::kWidth);
+        auto& period = the(d, id::kPeriod);
+        prompts.expectBox(message(1137));
+        type(width, "70000");
+        leaveTo(period);  // as Tab does
+        prompts.verify();
+        EXPECT_EQ(width.text(), "0");
+        EXPECT_EQ(dialog.members().width, 0);
+
+        pick(the<QComboBox>(d, id::kTimeBase), 1);
+        EXPECT_EQ(width.text(), "0");
+
+        // Emptied: the toolkit's one message, and the member as it stands, not a stale one.
+        prompts.expectBox(kInteger);
+        type(width, "");
+        leaveTo(period);
+        prompts.verify();
+        EXPECT_EQ(width.text(), "0");
+        click(d, id::kOk);
+    }));
+    EXPECT_EQ(cfg.pwmWidth[0], 0);
+    EXPECT_EQ(cfg.pwmTimeBase[0], 1);
+}
+
+// "确定" pressed while the focus is still in a field that was never left (an accessibility
+// action, a shortcut): the field's check runs first, and a value it rejects is not committed.
+TEST_F(PwmDialogTest, OkChecksAFieldThatStillHasTheFocus) {
+    struct Case {
+        int field;
+        const char* typed;
+        int messageId;
+        const char* shown;
+    } cases[] = {
+        {id::kWidth, "70000", 1137, "0"}, {id::kPeriod, "50", 1136, "100"},  // 200 ns
+    };
+    const ModuleConfig before = cfg;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_FALSE(open([&](QWidget& d) {
+            prompts.expectBox(message(c.messageId));
+            type(the(d, c.field), c.typed);
+            press(d, id::kOk);
+            prompts.verify();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(text(d, c.field), c.shown);
+            click(d, id::kCancel);
+        }));
+        EXPECT_EQ(cfg.persistent(), before.persistent());
+    }
+    EXPECT_TRUE(open([&](QWidget& d) {
+        type(the(d, id::kWidth), "300");
+        press(d, id::kOk);
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_EQ(cfg.pwmWidth[0], 300);
 }
 
 TEST_F(PwmDialogTest, OkCommitsTheMembers) {

@@ -84,16 +84,48 @@ TEST(PwmClose, OkCommitsTheFieldsOfTheEditedChannel) {
     PwmForm form = openingPwmForm(c, 1);
     form.timeBase = 1;
     std::vector<Notice> notices;
-    EXPECT_EQ(confirmPwm(c, form, "70000", "5", notices), PwmClose::Committed);
+    EXPECT_EQ(confirmPwm(c, form, "65535", "5", notices), PwmClose::Committed);
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(c.pwmTimeBase[1], 1);
     EXPECT_EQ(c.pwmPeriod[1], 5);
-    EXPECT_EQ(c.pwmWidth[1], 70000 & 0xFFFF);  // cut to 16 bits, no range check at commit
+    EXPECT_EQ(c.pwmWidth[1], 65535);
     EXPECT_EQ(c.pwmPeriod[0], 100);
 
-    form.timeBase = -1;
-    confirmPwm(c, form, "1", "5", notices);
+    form.timeBase = -1;  // no time base: no period check
+    confirmPwm(c, form, "1", "1", notices);
     EXPECT_EQ(c.pwmTimeBase[1], 0xFF);
+    EXPECT_EQ(c.pwmPeriod[1], 1);
+}
+
+// The commit checks what it reads as leaving the fields would: a text that a check rejects (one
+// typed into a field that still has the focus) is reset in the member and never stored.
+TEST(PwmClose, OkStoresNothingThatAFieldCheckRejects) {
+    struct Case {
+        int timeBase;
+        const char* width;
+        const char* period;
+        std::vector<Notice> notices;
+        PwmForm after;
+    } cases[] = {
+        {0, "70000", "300", {{msg::kWidthRange}}, {0, 0, 300}},
+        {0, "-1", "300", {{msg::kWidthRange}}, {0, 0, 300}},
+        {0, "10", "50", {{msg::kPeriodRange200ns}}, {0, 10, 100}},
+        {1, "10", "70000", {{msg::kPeriodRange51us}}, {1, 10, 2}},
+        {1, "70000", "1", {{msg::kWidthRange}, {msg::kPeriodRange51us}}, {1, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " " + c.period);
+        ModuleConfig config;
+        config.pwmChanEnabled[0] = 1;
+        const PersistentConfig before = config.persistent();
+        PwmForm form = openingPwmForm(config, 0);
+        form.timeBase = c.timeBase;
+        std::vector<Notice> notices;
+        EXPECT_EQ(confirmPwm(config, form, c.width, c.period, notices), PwmClose::StaysOpen);
+        EXPECT_EQ(notices, c.notices);
+        EXPECT_EQ(form, c.after);
+        EXPECT_EQ(config.persistent(), before);
+    }
 }
 
 TEST(PwmClose, WithoutAChannelOrReadableFieldsNothingIsCommitted) {
