@@ -192,6 +192,13 @@ void CIOConfig::buildPanel(int input) {
     }
     for (QWidget* control : panel.controls)
         control->show();
+    checkHoldTime(input);  // the record's value, as the panel shows it
+}
+
+void CIOConfig::checkHoldTime(int input) {
+    if (auto* edit = qobject_cast<QLineEdit*>(panels_[input].values[int(PanelRow::HoldTime)]))
+        showCheck(input, PanelRow::HoldTime,
+                  holdTimeEdited(config_, input, edit->text().toStdString()));
 }
 
 QWidget* CIOConfig::createCaption(const PanelRowView& row) {
@@ -232,6 +239,7 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
                     const bool holdTimeEnabled = countModeSelected(config_, input, index);
                     if (QWidget* holdTime = panels_[input].values[int(PanelRow::HoldTime)])
                         holdTime->setEnabled(holdTimeEnabled);
+                    checkHoldTime(input);  // the text shown now counts
                     markDifferences();
                 });
             } else {
@@ -244,11 +252,9 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
             break;
         }
         case PanelControlKind::SunkenEdit: {
+            // Checked on every change of the text, the dialog's own included (see buildPanel).
             auto* edit = new QLineEdit(qt(row.text), this);
-            connect(edit, &QLineEdit::textEdited, this, [this, input](const QString& typed) {
-                showCheck(input, PanelRow::HoldTime,
-                          holdTimeEdited(config_, input, typed.toStdString()));
-            });
+            connect(edit, &QLineEdit::textChanged, this, [this, input] { checkHoldTime(input); });
             widget = edit;
             break;
         }
@@ -291,9 +297,8 @@ void CIOConfig::placePanelControl(QWidget& control, const PanelControl& placed, 
                         px(height));
 }
 
+// The reset goes in before the box opens: while it is up, the control shows what the record holds.
 void CIOConfig::showCheck(int input, PanelRow row, const PanelCheck& check) {
-    if (check.messageId != 0)
-        prompts_.messageBox(message(check.messageId).toStdString());
     QWidget* value = panels_[input].values[static_cast<int>(row)];
     if (check.resetText) {
         if (auto* edit = qobject_cast<QLineEdit*>(value))
@@ -305,6 +310,8 @@ void CIOConfig::showCheck(int input, PanelRow row, const PanelCheck& check) {
             combo->setEditText(combo->itemText(*check.resetSelection));
         }
     }
+    if (check.messageId != 0)
+        prompts_.messageBox(message(check.messageId).toStdString());
     markDifferences();
 }
 

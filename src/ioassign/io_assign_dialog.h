@@ -82,6 +82,8 @@ class CIOConfig : public QDialog {
     QWidget* createCaption(const PanelRowView& row);
     void placePanelControl(QWidget& control, const PanelControl& placed, int height);
     void showCheck(int input, PanelRow row, const PanelCheck& check);
+    // Runs the hold-time check on the text input's row 3 shows (none: nothing).
+    void checkHoldTime(int input);
     // Renews the markers; off-line nothing is marked.
     void markDifferences();
     void setMarked(QWidget& control, const std::vector<std::string>* fields);

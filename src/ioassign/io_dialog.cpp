@@ -17,7 +17,7 @@ ShownText slotCaption(int32_t curSlot) {
 void IoDialogSession::close(ModuleConfig& config, IoDialogClose how) const {
     if (how != IoDialogClose::Cancel)
         return;
-    config.persistent() = config.transferredCopyTaken ? config.transferredCopy : atOpening_;
+    config.persistent() = atOpening_;
 }
 
 }  // namespace merix::io

@@ -30,10 +30,10 @@ class IoDialogSession {
   public:
     explicit IoDialogSession(const ModuleConfig& config) : atOpening_(config.persistent()) {}
 
-    // "取消" restores the configuration last written to or read from the PLC (transferredCopy);
-    // before the first transfer of the run there is none, and it restores what the record held
-    // when the dialog opened. Changes made in the pulse and PWM editors opened from the dialog
-    // are undone with it.
+    // "取消" restores what the record held when the dialog opened, whether or not a transfer
+    // happened in the run: the PLC's copy would also undo a file loaded and editor settings kept
+    // before this opening. Changes made in the pulse and PWM editors opened from the dialog are
+    // undone with it.
     void close(ModuleConfig& config, IoDialogClose how) const;
 
   private:

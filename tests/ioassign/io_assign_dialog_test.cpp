@@ -292,6 +292,33 @@ TEST_F(IoAssignDialog, HoldTimeIsEditableOnlyWhileTheCounterResetsAndIsChecked) 
     EXPECT_FALSE(holdTime.isEnabled());
 }
 
+// The check runs on every change of the text, the dialog's own included: a hold time out of range
+// in the record (a loaded file) is reported as the panel shows it, and as it becomes live.
+TEST_F(IoAssignDialog, AnOutOfRangeHoldTimeIsReportedWhenTheDialogShowsIt) {
+    config.inputMode = {0, 0, 1, 1};
+    config.countMode = {0, 0, 1, 0};
+    config.matchHoldTime = {0, 0, 20000, 12000};
+    prompts.expectBox(message(msg::kHoldTimeRange));
+    open();
+    prompts.verify();
+    EXPECT_EQ(panel<QLineEdit>(ids::kPanelRow3[2]).text(), "0");
+    EXPECT_EQ(config.matchHoldTime[2], 0u);
+    EXPECT_EQ(panel<QLineEdit>(ids::kPanelRow3[3]).text(), "12000");  // "计数继续": not checked
+
+    prompts.expectBox(message(msg::kHoldTimeRange));
+    choose(ids::kPanelRow2[3], 1);  // 计数复位
+    prompts.verify();
+    EXPECT_EQ(panel<QLineEdit>(ids::kPanelRow3[3]).text(), "0");
+    EXPECT_EQ(config.matchHoldTime[3], 0u);
+
+    // A panel built again by a pick shows the record and checks it again.
+    config.matchHoldTime[2] = 30000;
+    prompts.expectBox(message(msg::kHoldTimeRange));
+    pickItem(ModeList::InputC, message(1069));
+    prompts.verify();
+    EXPECT_EQ(config.matchHoldTime[2], 0u);
+}
+
 TEST_F(IoAssignDialog, PresetIsTheSignedDigitEditsValueAndTheCounterShowsTheRecord) {
     config.inputMode = {0, 0, 1, 0};
     config.activeEdge[2] = 2;
@@ -349,15 +376,18 @@ TEST_F(IoAssignDialog, OkAndTheCloseBoxKeepTheChangesCancelUndoesThem) {
     EXPECT_FALSE(dialog().isVisible());
     EXPECT_EQ(config.persistent(), opening);
 
-    // After one, to what was last written or read.
+    // After one too: a file loaded since and settings an editor committed earlier stay.
     config.inputMode[1] = 3;
     config.snapshot();
-    const PersistentConfig transferred = config.persistent();
     config.inputMode[1] = 0;
+    config.pwmWidth[1] = 44;
+    const PersistentConfig reopened = config.persistent();
     open();
+    editors.edit = [](ModuleConfig& c) { c.pwmWidth[1] = 55; };
     pickItem(ModeList::InputA, message(1065));
+    pickItem(ModeList::Out2, message(1053));
     ui::control<QAbstractButton>(dialog(), ids::kCancel)->click();
-    EXPECT_EQ(config.persistent(), transferred);
+    EXPECT_EQ(config.persistent(), reopened);
 }
 
 TEST_F(IoAssignDialog, StatusLineNamesTheSelectedSlot) {

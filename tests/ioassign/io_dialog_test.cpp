@@ -36,15 +36,18 @@ TEST(IoDialogClose, CancelBeforeAnyTransferRestoresTheOpeningRecord) {
     EXPECT_EQ(c.pwmPeriod[1], 500);
 }
 
-TEST(IoDialogClose, CancelAfterATransferRestoresTheTransferredCopy) {
+// A transfer changes nothing about it: what was loaded or edited since is no less the user's.
+TEST(IoDialogClose, CancelAfterATransferRestoresTheOpeningRecordToo) {
     ModuleConfig c = loadedRecord();
     c.snapshot();        // written to the PLC
     c.inputMode[1] = 0;  // then changed on screen
+    c.pwmWidth[0] = 77;  // and in an editor kept with the close box
+    const PersistentConfig opening = c.persistent();
     const IoDialogSession session(c);
     editALot(c);
     session.close(c, IoDialogClose::Cancel);
-    EXPECT_EQ(c.persistent(), loadedRecord().persistent());
-    EXPECT_EQ(c.inputMode[1], 3u);  // not the value at opening
+    EXPECT_EQ(c.persistent(), opening);
+    EXPECT_NE(c.persistent(), c.transferredCopy);
 }
 
 TEST(IoDialogClose, OkAndTheCloseBoxKeepTheChanges) {
