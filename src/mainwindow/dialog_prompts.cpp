@@ -38,6 +38,29 @@ QString defaultSuffix(const std::string& defaultExtension) {
     return suffix == "*" ? QString() : suffix;
 }
 
+// A name saved without an extension gets the extension of the file type chosen, so that what
+// the dialog shows is the format written; a type of any extension ("*.*") leaves the request's
+// default. The dialog starts on the type of that default, where there is one.
+void suffixFollowsFileType(QFileDialog& dialog, const FileDialogRequest& request) {
+    const QStringList labels = nameFilters(request);
+    const QString fallback = defaultSuffix(request.defaultExtension);
+    QStringList suffixes;  // by label
+    for (const FileFilter& filter : request.filters) {
+        const QString own = defaultSuffix(filter.pattern);
+        suffixes << (own.isEmpty() ? fallback : own);
+        if (!fallback.isEmpty() && filter.pattern == request.defaultExtension)
+            dialog.selectNameFilter(labels[suffixes.size() - 1]);
+    }
+    const auto suffixOf = [labels, suffixes, fallback](const QString& label) {
+        const auto at = labels.indexOf(label);
+        return at < 0 ? fallback : suffixes[at];
+    };
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog, suffixOf](const QString& label) { dialog.setDefaultSuffix(suffixOf(label)); });
+}
+
 std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogRequest& request,
                                          bool save) {
     QFileDialog dialog(parent, messageText(save ? msg::kSaveFileCaption : msg::kOpenFileCaption));
@@ -48,7 +71,10 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogReques
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(nameFilters(request));
-    dialog.setDefaultSuffix(defaultSuffix(request.defaultExtension));
+    if (save)
+        suffixFollowsFileType(dialog, request);
+    else
+        dialog.setDefaultSuffix(defaultSuffix(request.defaultExtension));
     if (!request.initialName.empty())
         dialog.selectFile(QString::fromStdString(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <utility>
 
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
@@ -17,10 +19,17 @@ CFileOperate::CFileOperate(QWidget* parent) : QDialog(parent) {
     ui::buildDialog(*this, *ui::findDialogTemplate(dialog_id::kFileOperations));
     if (auto* status = ui::control<QLabel>(*this, control::file::kStatus))
         templateStatus_ = status->text();
-    if (auto* load = ui::control<QAbstractButton>(*this, control::file::kLoad))
-        connect(load, &QAbstractButton::clicked, this, &CFileOperate::loadConfigFile);
-    if (auto* save = ui::control<QAbstractButton>(*this, control::file::kSave))
-        connect(save, &QAbstractButton::clicked, this, &CFileOperate::saveConfigFile);
+    for (auto [id, command] : {std::pair{control::file::kLoad, &CFileOperate::loadConfigFile},
+                               std::pair{control::file::kSave, &CFileOperate::saveConfigFile}}) {
+        auto* button = ui::control<QPushButton>(*this, id);
+        if (!button)
+            continue;
+        // Enter closes the dialog (keyPressEvent) wherever the focus is: a focused button is
+        // no default that Enter would press. Space still presses it.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        connect(button, &QAbstractButton::clicked, this, command);
+    }
 }
 
 void CFileOperate::open(QWidget* owner, WindowCommands& commands) {

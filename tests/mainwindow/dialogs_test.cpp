@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,9 +17,9 @@
 #include "../procedures/recording_window.h"
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
+#include "controls/label_colours.h"
 #include "mainwindow/dialog_prompts.h"
 #include "mainwindow/file_operations_dialog.h"
-#include "controls/label_colours.h"
 #include "mainwindow/run_mode_dialog.h"
 #include "procedures/window_commands.h"
 #include "resources/ids.h"
@@ -128,6 +129,28 @@ TEST_F(FileOperationsTest, StatusTellsTheLastOutcomeAndStartsAfreshAtEachOpening
     EXPECT_EQ(cfg.inputMode[2], 3u);
 }
 
+// The keys close the dialog wherever the focus is: Enter on a focused command button does not
+// run its command (the scripted prompts fail on a file dialog nobody expected).
+TEST_F(FileOperationsTest, EnterAndEscapeOnAFocusedButtonCloseWithoutRunningIt) {
+    for (int button : {control::file::kLoad, control::file::kSave}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::to_string(button) + " " + std::to_string(key));
+            whenModal([&](QWidget& shown) {
+                shown.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+                QWidget* focused = ui::control<QAbstractButton>(shown, button);
+                focused->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(focused, key);
+                EXPECT_FALSE(shown.isVisible());
+                if (shown.isVisible())
+                    shown.close();
+            });
+            dialog.open(nullptr, commands);
+        }
+    }
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
 TEST_F(FileOperationsTest, AFailedFileKeepsTheStatusAfterItsMessage) {
     const std::string gone = (folder.path() / "gone.txt").string();
     prompts.expectOpenFile(gone).expectBox(fileFailureText([](int id) { return loadMessage(id); },
@@ -175,6 +198,40 @@ TEST_F(DialogPromptsTest, FileDialogsAreQtsOwnAndTakeTheRequest) {
     });
     EXPECT_EQ(prompts.openFile(fileOperationsOpenRequest([](int id) { return loadMessage(id); })),
               std::nullopt);
+}
+
+// A name typed without an extension gets the extension of the file type chosen in the dialog;
+// "所有文件" leaves the request's default. The save dialog starts on the type of that default.
+TEST_F(DialogPromptsTest, ANameWithoutExtensionGetsTheChosenFileType) {
+    TempFolder folder;
+    const auto request = fileOperationsSaveRequest([](int id) { return loadMessage(id); });
+    struct Case {
+        int filter;  // -1: the one the dialog starts with
+        const char* saved;
+    } cases[] = {{-1, "plain.txt"}, {0, "plain.cfg"}, {1, "plain.txt"}, {2, "plain.txt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        whenModal([&](QWidget& shown) {
+            auto* types = shown.findChild<QComboBox*>("fileTypeCombo");
+            ASSERT_NE(types, nullptr);
+            if (c.filter < 0) {
+                EXPECT_EQ(types->currentIndex(), 1);
+            } else {  // picked as a user picks it
+                types->setCurrentIndex(c.filter);
+                emit types->activated(c.filter);
+                emit types->textActivated(types->itemText(c.filter));
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(&shown);
+            dialog->setDirectory(QString::fromStdString(folder.path().string()));
+            auto* name = shown.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText("plain");
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        const auto saved = prompts.saveFile(request);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(std::filesystem::path(*saved).filename().string(), c.saved);
+    }
 }
 
 TEST_F(DialogPromptsTest, BoxesShowTheTextWithItsLineBreaks) {
