@@ -1,14 +1,16 @@
 """Z4-MERIX end to end, the I/O assignment dialog: the real program against a real ferrum, driven
 over the accessibility bus. Functions picked in the dialog reach the module's image in the PLC at
-the addresses of their blocks; the consistency label follows; "取消" goes back to what the PLC
-holds."""
+the addresses of their blocks; the consistency label follows; "取消" goes back to what the record
+held when the dialog opened."""
 
 import re
+import subprocess
 import time
 import unittest
 
 from atspi_driver import (click, enabled, find, find_all, focus, press_keys, select_item,
                           set_text, wait_enabled, wait_text, wait_until)
+from config_files import plain_input_a
 from main_window_test import MainWindowCase
 
 IO_DIALOG = "IO Config"
@@ -25,6 +27,9 @@ PWM_TIMING = (27, 39)
 class IoDialogCase(MainWindowCase):
 
     def setUp(self):
+        # The pointer may still rest where an earlier test on this display clicked, and a click
+        # there waits for a motion that never comes.
+        subprocess.run(["xdotool", "mousemove", "1", "1"], check=True, timeout=10)
         self.start()
         self.wait_online()
         wait_text(self.field("数据一致:"), "相同")
@@ -137,6 +142,31 @@ class AssignmentTest(IoDialogCase):
         wait_text(self.field("IN:0"), "未 分 配")
         wait_text(self.field("OUT:2"), "未 分 配")
         wait_text(self.field("数据一致:"), "相同")
+
+    def test_cancel_after_a_transfer_keeps_what_the_record_held_at_opening(self):
+        # The start-up read was a transfer; a file loaded since and a PWM setting kept with the
+        # close box of an earlier opening are the record the next opening starts from.
+        self.file_operation("配置读取...", plain_input_a(self.temporary_folder()),
+                            "读取操作成功...")
+        wait_text(self.field("IN:0"), "普通输入")
+        dialog = self.open_dialog()
+        select_item(self.function_lists(dialog)[6], "PWM输出")
+        pwm = self.program.window(PWM_DIALOG)
+        set_text(find(pwm, description="脉宽："), "30")
+        self.close_editor(pwm, PWM_DIALOG)
+        self.program.close(IO_DIALOG)  # the close box keeps the changes
+        wait_text(self.field("OUT:2"), "PWM输出")
+
+        dialog = self.open_dialog()
+        lists = self.function_lists(dialog)
+        select_item(lists[0], "单相计数通道1")
+        select_item(lists[6], "未 分 配")
+        self.close_with(dialog, "取消")
+        wait_text(self.field("IN:0"), "普通输入")
+        wait_text(self.field("OUT:2"), "PWM输出")
+        wait_text(self.field("数据一致:"), "不同")
+        self.write()
+        self.assertEqual(self.words(PWM_TIMING[1], 2), [30, 100])
 
     def test_enter_and_escape_leave_the_dialog_open(self):
         dialog = self.open_dialog()
