@@ -4,6 +4,7 @@
 
 #include "merixcfg/commands.h"
 #include "merixcfg/merixcfg.h"
+#include "resources/version.h"
 
 namespace merix::cli {
 namespace {
@@ -37,7 +38,7 @@ CommandFunction runnerOf(const Command& command, const LinkCommands& link) {
 
 void printUsage(std::ostream& out, const LinkCommands& link) {
     std::string text =
-        "usage: merixcfg COMMAND ARGUMENTS\n"
+        "usage: merixcfg COMMAND ARGUMENTS | --help | --version\n"
         "Inspects and converts MERIX configuration files (.txt text, .cfg binary).\n\n";
     for (const Command& command : kCommands) {
         text += "  merixcfg " + std::string(command.name) + " " + std::string(command.synopsis) +
@@ -63,6 +64,10 @@ int runMerixcfg(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     if (isHelp(args[0])) {
         printUsage(out, link);
+        return kExitOk;
+    }
+    if (args[0] == "--version") {
+        out << "merixcfg " << kProgramVersionText << '\n';
         return kExitOk;
     }
     const auto command = std::find_if(kCommands.begin(), kCommands.end(),
