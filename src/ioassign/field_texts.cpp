@@ -166,8 +166,8 @@ std::string fieldCaption(const ConfigField& field, const FieldTextSource& texts)
     return caption;
 }
 
-std::string shownFieldValue(const ConfigField& field, const PersistentConfig& config,
-                            const FieldTextSource& texts) {
+std::optional<std::string> codeMeaning(const ConfigField& field, const PersistentConfig& config,
+                                       const FieldTextSource& texts) {
     const FieldName f = parse(field.name);
     const uint32_t value = field.read(config);
     std::optional<int> item;
@@ -193,7 +193,15 @@ std::string shownFieldValue(const ConfigField& field, const PersistentConfig& co
         item = itemMessage(value, msg::kSegments1, 8);
     if (item)
         return texts.message(*item);
+    return std::nullopt;
+}
 
+std::string shownFieldValue(const ConfigField& field, const PersistentConfig& config,
+                            const FieldTextSource& texts) {
+    if (std::optional<std::string> meaning = codeMeaning(field, config, texts))
+        return *std::move(meaning);
+    const FieldName f = parse(field.name);
+    const uint32_t value = field.read(config);
     if (f.group == "filterTime")
         return std::to_string(value) + "ms";
     if (field.form == FieldForm::plain)
@@ -221,6 +229,23 @@ std::vector<ShownDifference> shownDifferences(const PersistentConfig& a, const P
         }
     }
     return result;
+}
+
+std::string differenceLine(const ShownDifference& difference, const FieldTextSource& texts) {
+    const std::string format = texts.message(msg::kDifferenceLine);
+    std::string line;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+        if (format[i] == '%' && next >= '1' && next <= '3') {
+            line += next == '1'   ? difference.caption
+                    : next == '2' ? difference.valueA
+                                  : difference.valueB;
+            ++i;
+        } else {
+            line += format[i];
+        }
+    }
+    return line;
 }
 
 }  // namespace merix::io

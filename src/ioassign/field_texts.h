@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ std::string fieldCaption(const ConfigField& field, const FieldTextSource& texts)
 std::string shownFieldValue(const ConfigField& field, const PersistentConfig& config,
                             const FieldTextSource& texts);
 
+// The list item that a function code or mode field's value stands for; none for a number field
+// and for a code its list does not offer.
+std::optional<std::string> codeMeaning(const ConfigField& field, const PersistentConfig& config,
+                                       const FieldTextSource& texts);
+
 struct ShownDifference {
     std::string caption;
     std::string valueA;
@@ -48,5 +54,8 @@ struct ShownDifference {
 // The fields that differ between a and b, in declaration order, as a user reads them.
 std::vector<ShownDifference> shownDifferences(const PersistentConfig& a, const PersistentConfig& b,
                                               const FieldTextSource& texts);
+
+// One difference as a line of text, message 1285: "IN:1 单相计数通道2 ≠ 未 分 配".
+std::string differenceLine(const ShownDifference& difference, const FieldTextSource& texts);
 
 }  // namespace merix::io

@@ -14,6 +14,11 @@
 #include "temp_folder.h"
 
 namespace merix::io {
+
+void PrintTo(const ShownDifference& d, std::ostream* out) {
+    *out << '{' << d.caption << " | " << d.valueA << " | " << d.valueB << '}';
+}
+
 namespace {
 
 const ConfigField& field(std::string_view name) {
@@ -82,6 +87,14 @@ TEST(FieldTexts, DifferencesInTheUsersWordsAndLanguage) {
               (std::vector<ShownDifference>{{"IN:1", "单相计数通道2", "未 分 配"},
                                             {"IN:1 滤波时间", "3ms", "0ms"}}));
     EXPECT_TRUE(shownDifferences(screen, screen, fieldTextsOf(builtIn)).empty());
+    EXPECT_EQ(differenceLine({"IN:1", "单相计数通道2", "未 分 配"}, fieldTextsOf(builtIn)),
+              "IN:1 单相计数通道2 ≠ 未 分 配");
+    // Codes mean a list item; numbers, and codes no list offers, mean nothing more.
+    EXPECT_EQ(codeMeaning(field("inputMode[1]"), screen, fieldTextsOf(builtIn)), "单相计数通道2");
+    EXPECT_EQ(codeMeaning(field("filterTime[1]"), screen, fieldTextsOf(builtIn)), std::nullopt);
+    PersistentConfig badCode;
+    badCode.countMode[0] = 7;
+    EXPECT_EQ(codeMeaning(field("countMode[0]"), badCode, fieldTextsOf(builtIn)), std::nullopt);
 
     test::TempFolder folder;
     const auto file = folder.write("lang.en",
