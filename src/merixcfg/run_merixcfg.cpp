@@ -11,8 +11,9 @@ namespace {
 
 // Every command: one row each. A command without a function is one of the LinkCommands.
 constexpr std::array kCommands{
-    Command{"show", "FILE | --defaults",
-            "print the 90 fields of a .txt or .cfg file (and the slot addresses of a .cfg file)",
+    Command{"show", "FILE | --defaults [--raw]",
+            "print the 90 fields of a .txt or .cfg file (and the slot addresses of a .cfg file) "
+            "as the windows show them; --raw: the stored numbers",
             runShow},
     Command{"convert", "IN OUT", "read IN and write OUT, each format chosen by its extension",
             runConvert},
