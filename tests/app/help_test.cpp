@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "app/text_service.h"
 #include "temp_folder.h"
@@ -80,6 +82,23 @@ TEST_F(HelpTest, TheLanguageFileNamesTheViewer) {
     const QList<QPushButton*> buttons = viewer()->findChildren<QPushButton*>();
     EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(),
                             [](QPushButton* b) { return b->text() == "Back"; }));
+}
+
+// Without an owner the viewer belongs to the modal window on top, so that it takes input beside
+// it (a window outside a modal one would be blocked).
+TEST_F(HelpTest, WithoutAnOwnerTheModalWindowOnTopOwnsIt) {
+    QDialog modal;
+    bool opened = false;
+    UserGuideViewer* shown = nullptr;
+    QTimer::singleShot(0, &modal, [&] {
+        opened = openUserGuide(exeFolder());
+        shown = modal.findChild<UserGuideViewer*>();
+        EXPECT_TRUE(shown && shown->isVisible() && shown->isWindow());
+        modal.reject();
+    });
+    modal.exec();
+    EXPECT_TRUE(opened);
+    EXPECT_NE(shown, nullptr);
 }
 
 TEST_F(HelpTest, WithoutAGuideNothingOpens) {

@@ -20,7 +20,8 @@ import unittest
 
 from Xlib import display as xdisplay
 
-from atspi_driver import Program, find, wait_text, window_id
+from atspi_driver import (Program, click, find, find_all, pick, press_keys, text, wait_text, wait_until,
+                          window_id)
 
 BUILD = os.environ["MERIX_BUILD_DIR"]
 PREFIX = "opt/z4-merix"
@@ -292,6 +293,19 @@ class InstalledPackageTest(unittest.TestCase):
             self.assertIn(screen.intern_atom("_NET_WM_WINDOW_TYPE_NORMAL"), window_type.value)
         finally:
             screen.close()
+
+        # Help shows the installed guide in the program's own viewer (context menu, "帮助(&H)"),
+        # once the start-up has finished and the window takes commands.
+        wait_text(find(window, description="数据传输状态:"), "--待操作--", timeout=20)
+        program.activate("MERIX Config")
+        _, height = window.queryComponent().getSize()
+        pick(window, button=3, at=(10, height - 10))
+        press_keys("h")
+        viewer = program.window("Z4-MERIX 用户指南", timeout=20)
+        page = next(acc for acc in find_all(viewer, name="Z4-MERIX 用户指南") if acc != viewer)
+        wait_until(lambda: text(page).startswith("Z4-MERIX user guide"), "the guide in the viewer")
+        click(find(viewer, name="关闭", role="push button"))
+        wait_until(lambda: not program.has_window("Z4-MERIX 用户指南"), "the viewer to close")
 
         # What the user sees: the screen with the window differs from a blank one.
         shot = os.path.join(BUILD, "Z4-MERIX-installed.png")
