@@ -194,6 +194,12 @@ constexpr std::array kMessages = std::to_array<BuiltInMessage>({
     {1240, "%1: %2 / PLC %3"},
     {1241, "%1 — %2: %3"},
     {1242, "Please enter an integer."},
+    {1280, "Z4-MERIX 用户指南"},
+    {1281, "后退"},
+    {1282, "前进"},
+    {1283, "目录"},
+    {1284, "关闭"},
+    {1285, "%1 %2 ≠ %3"},
 });
 
 static_assert(std::ranges::is_sorted(kMessages, {}, &BuiltInMessage::id));

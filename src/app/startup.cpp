@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 
 #include "app/about_box.h"
+#include "app/desktop_identity.h"
 #include "app/help.h"
 #include "app/platform.h"
 #include "app/text_service.h"
@@ -46,6 +47,7 @@ Z4MerixProgram::Z4MerixProgram(const std::string& programPath)
         config_, plc_, prompts_, fileOperations_, ioDialog_,
         [this](QWidget* owner) { AboutBox(config_.appVersion, owner).exec(); },
         [this](QWidget*) { openUserGuide(paths_.exeFolder); }, kProgramVersion});
+    makeTopLevelWindow(*window_);
     prompts_.setOwner(window_.get());
     // The server's link chooser stays on top of the window that asks.
     plc_.setOwner(quintptr(window_->winId()));
@@ -53,8 +55,7 @@ Z4MerixProgram::Z4MerixProgram(const std::string& programPath)
 
 int runZ4Merix(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(
-        QString::fromUtf8(kProfileKeyName.data(), qsizetype(kProfileKeyName.size())));
+    announceDesktopProgram();
     useCjkFont();
     Z4MerixProgram program(runningProgramPath());
     program.window().exec();

@@ -14,6 +14,7 @@
 #include "ferrum/link_config.h"
 #include "ferrum/termination.h"
 #include "ipc/endpoint.h"
+#include "resources/version.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ QString chooserProgram(bool disabled) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("ferrum");
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(
+        merix::kProgramVersionText.data(), qsizetype(merix::kProgramVersionText.size())));
     QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1 && arguments[1] == "ctl") {
         arguments.removeAt(1);
@@ -103,6 +106,7 @@ int main(int argc, char** argv) {
         "Communication server with simulated PLC links and MERIX modules.\n"
         "Control a running server with: ferrum ctl COMMAND (ferrum ctl help).");
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption configOption("config", "Read the links from FILE.", "FILE");
     QCommandLineOption traceOption("trace", "Append one line per transfer to FILE.", "FILE");
     QCommandLineOption noChooserOption(

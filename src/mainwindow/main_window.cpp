@@ -259,6 +259,9 @@ void CModuleConfigDlg::setSlotList(const std::vector<std::string>& entries, int 
 
 void CModuleConfigDlg::showConfigDifferences(const std::vector<FieldDifference>& differences) {
     differences_ = differences;
+    // Computed now, from the two records the differences came from.
+    shownDifferences_ = io::shownDifferences(cfg_.persistent(), cfg_.transferredCopy,
+                                             io::fieldTextsOf(textService()));
     refreshDifferencesTip();
 }
 
@@ -271,12 +274,13 @@ void CModuleConfigDlg::refreshDifferencesTip() {
         return;
     }
     QStringList lines;
-    for (const FieldDifference& d : differences_) {
+    for (const io::ShownDifference& d : shownDifferences_) {
         if (lines.size() == kTipLines) {
             lines << QStringLiteral("…");
             break;
         }
-        lines << qs(message(msg::kDifferenceTipLine)).arg(qs(d.name), qs(d.valueA), qs(d.valueB));
+        lines
+            << qs(message(msg::kDifferenceTipLine)).arg(qs(d.caption), qs(d.valueA), qs(d.valueB));
     }
     label->setToolTip(lines.join('\n'));
 }
@@ -285,16 +289,16 @@ void CModuleConfigDlg::showDifferencesList() {
     QDialog dialog(this);
     dialog.setObjectName(kDifferencesDialogName);
     dialog.setWindowTitle(qs(message(msg::kDifferencesCaption)));
-    auto* table = new QTableWidget(int(differences_.size()), 3, &dialog);
+    auto* table = new QTableWidget(int(shownDifferences_.size()), 3, &dialog);
     table->setAccessibleName(qs(message(msg::kDifferencesCaption)));
     table->setHorizontalHeaderLabels({qs(message(msg::kDifferencesField)),
                                       qs(message(msg::kDifferencesOnScreen)),
                                       qs(message(msg::kDifferencesInPlc))});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
-    for (std::size_t row = 0; row < differences_.size(); ++row) {
-        const FieldDifference& d = differences_[row];
-        table->setItem(int(row), 0, new QTableWidgetItem(qs(d.name)));
+    for (std::size_t row = 0; row < shownDifferences_.size(); ++row) {
+        const io::ShownDifference& d = shownDifferences_[row];
+        table->setItem(int(row), 0, new QTableWidgetItem(qs(d.caption)));
         table->setItem(int(row), 1, new QTableWidgetItem(qs(d.valueA)));
         table->setItem(int(row), 2, new QTableWidgetItem(qs(d.valueB)));
     }

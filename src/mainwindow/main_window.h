@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/module_config.h"
+#include "ioassign/field_texts.h"
 #include "procedures/display.h"
 #include "procedures/plc_access.h"
 #include "procedures/procedures.h"
@@ -107,6 +108,7 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     QTimer statusTimer_;
     ui::ListBox* slotList_ = nullptr;
     std::vector<FieldDifference> differences_;
+    std::vector<io::ShownDifference> shownDifferences_;  // the same, as the user reads them
     bool busy_ = false;
     bool closePending_ = false;
     bool released_ = false;

@@ -1,4 +1,6 @@
 #include "config/config_fields.h"
+#include "controls/edit_values.h"
+#include "ioassign/field_texts.h"
 #include "merixcfg/commands.h"
 #include "merixcfg/merixcfg.h"
 
@@ -35,6 +37,30 @@ void printRecord(std::ostream& out, const ModuleConfig& config, bool withSlotBas
         for (std::size_t s = 0; s < config.slotBase.size(); ++s) {
             text +=
                 "slotBase[" + std::to_string(s) + "]=" + std::to_string(config.slotBase[s]) + '\n';
+        }
+    }
+    out << text;
+}
+
+void printShownRecord(std::ostream& out, const ModuleConfig& config, bool withSlotBases,
+                      const TextService& texts) {
+    const io::FieldTextSource source = io::fieldTextsOf(texts);
+    std::string text;
+    for (const ConfigField& field : configFields()) {
+        text.append(field.name);
+        text += '=';
+        if (std::optional<std::string> meaning = io::codeMeaning(field, config, source))
+            text += std::to_string(field.read(config)) + " (" + *meaning + ')';
+        else if (field.form == FieldForm::plain)
+            text += std::to_string(field.read(config));
+        else
+            text += io::shownFieldValue(field, config, source);
+        text += '\n';
+    }
+    if (withSlotBases) {
+        for (std::size_t s = 0; s < config.slotBase.size(); ++s) {
+            text += "slotBase[" + std::to_string(s) + "]=R" +
+                    octal_edit::setValue(config.slotBase[s]) + '\n';
         }
     }
     out << text;

@@ -12,6 +12,10 @@
 #include "config/config_file.h"
 #include "config/module_config.h"
 
+namespace merix {
+class TextService;
+}
+
 namespace merix::cli {
 
 struct CommandContext {
@@ -50,7 +54,12 @@ ModuleConfig startRecord();
 std::optional<ModuleConfig> loadRecord(CommandContext& context, const std::filesystem::path& path);
 
 // The show lines: the 90 fields, then the slot addresses when the record came from a binary file.
+// printRecord prints the stored numbers (digit-coded words in hexadecimal, addresses in
+// decimal); printShownRecord each value as a user reads it: "CODE (ITEM)" for a code or mode,
+// decimal numbers, slot addresses in octal as the main window shows them ("R3200").
 void printRecord(std::ostream& out, const ModuleConfig& config, bool withSlotBases);
+void printShownRecord(std::ostream& out, const ModuleConfig& config, bool withSlotBases,
+                      const TextService& texts);
 
 // True for a path given as "--defaults", which stands for the start values.
 inline bool isDefaults(std::string_view arg) {

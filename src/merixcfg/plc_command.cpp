@@ -15,6 +15,7 @@
 
 #include "config/config_file.h"
 #include "controls/edit_values.h"
+#include "ioassign/field_texts.h"
 #include "merixcfg/merixcfg.h"
 #include "merixcfg/plc_console_host.h"
 #include "procedures/procedures.h"
@@ -83,15 +84,14 @@ std::variant<PlcArguments, std::string> parseArguments(std::span<const std::stri
     return parsed;
 }
 
+// A value as formatFieldValue writes it: decimal, or "0x" and hexadecimal digits.
+uint32_t formattedValue(const std::string& text) {
+    return uint32_t(std::stoul(text, nullptr, 0));
+}
+
 // A caption of the main window: the language file's, else the template's.
 std::string caption(const TextService& texts, int controlId) {
-    if (std::optional<std::string> text = texts.controlText(dialog_id::kMain, controlId))
-        return *std::move(text);
-    for (const ui::ControlTemplate& c : ui::findDialogTemplate(dialog_id::kMain)->controls) {
-        if (c.id == controlId)
-            return std::string(c.text);
-    }
-    return {};
+    return io::fieldTextsOf(texts).caption(dialog_id::kMain, controlId);
 }
 
 // One connection for the whole command, closed on every way out.
@@ -102,7 +102,8 @@ class PlcSession {
           plc_(plc),
           texts_(texts),
           config_(startRecord()),
-          host_(context.out, [&texts](int id) { return texts.loadMessage(id); }),
+          // Progress and the program's status texts go to stderr; results to stdout.
+          host_(context.err, [&texts](int id) { return texts.loadMessage(id); }),
           procedures_(config_, plc, host_, host_, host_,
                       [&texts](int id) { return texts.loadMessage(id); }) {}
 
@@ -180,9 +181,19 @@ class PlcSession {
             return failure("the module image could not be read back");
         const std::vector<FieldDifference> differing =
             verifyWrittenImage(written, running, ModuleImage(procedures_.session().readBuffer));
+        // The fields as the window names and shows them: the value written, then the one read.
+        PersistentConfig expected = written, read = written;
         for (const FieldDifference& d : differing) {
-            context_.out << d.name << ": written " << d.valueA << ", read " << d.valueB << '\n';
+            for (const ConfigField& field : configFields()) {
+                if (field.name == d.name) {
+                    field.write(expected, formattedValue(d.valueA));
+                    field.write(read, formattedValue(d.valueB));
+                }
+            }
         }
+        const io::FieldTextSource fieldTexts = io::fieldTextsOf(texts_);
+        for (const io::ShownDifference& d : io::shownDifferences(expected, read, fieldTexts))
+            context_.out << io::differenceLine(d, fieldTexts) << '\n';
         if (!differing.empty()) {
             return failure(std::to_string(differing.size()) + " field(s) differ in the PLC");
         }

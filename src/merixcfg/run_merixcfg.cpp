@@ -4,14 +4,16 @@
 
 #include "merixcfg/commands.h"
 #include "merixcfg/merixcfg.h"
+#include "resources/version.h"
 
 namespace merix::cli {
 namespace {
 
 // Every command: one row each. A command without a function is one of the LinkCommands.
 constexpr std::array kCommands{
-    Command{"show", "FILE | --defaults",
-            "print the 90 fields of a .txt or .cfg file (and the slot addresses of a .cfg file)",
+    Command{"show", "FILE | --defaults [--raw]",
+            "print the 90 fields of a .txt or .cfg file (and the slot addresses of a .cfg file) "
+            "as the windows show them; --raw: the stored numbers",
             runShow},
     Command{"convert", "IN OUT", "read IN and write OUT, each format chosen by its extension",
             runConvert},
@@ -37,7 +39,7 @@ CommandFunction runnerOf(const Command& command, const LinkCommands& link) {
 
 void printUsage(std::ostream& out, const LinkCommands& link) {
     std::string text =
-        "usage: merixcfg COMMAND ARGUMENTS\n"
+        "usage: merixcfg COMMAND ARGUMENTS | --help | --version\n"
         "Inspects and converts MERIX configuration files (.txt text, .cfg binary).\n\n";
     for (const Command& command : kCommands) {
         text += "  merixcfg " + std::string(command.name) + " " + std::string(command.synopsis) +
@@ -63,6 +65,10 @@ int runMerixcfg(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     if (isHelp(args[0])) {
         printUsage(out, link);
+        return kExitOk;
+    }
+    if (args[0] == "--version") {
+        out << "merixcfg " << kProgramVersionText << '\n';
         return kExitOk;
     }
     const auto command = std::find_if(kCommands.begin(), kCommands.end(),

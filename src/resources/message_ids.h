@@ -196,6 +196,13 @@ inline constexpr int kPreviewTriangle = 1239;
 inline constexpr int kDifferenceTipLine = 1240;
 inline constexpr int kDifferingDescription = 1241;
 inline constexpr int kEnterAnInteger = 1242;
+// The user guide's viewer, and one line of a field-by-field comparison.
+inline constexpr int kHelpCaption = 1280;
+inline constexpr int kHelpBack = 1281;
+inline constexpr int kHelpForward = 1282;
+inline constexpr int kHelpContents = 1283;
+inline constexpr int kHelpClose = 1284;
+inline constexpr int kDifferenceLine = 1285;
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

@@ -43,7 +43,7 @@ TEST_F(AboutTest, TheLanguageFileRenamesTheBoxAndItsVersionText) {
 TEST_F(AboutTest, HelpLooksForTheGuideBesideTheProgramFirst) {
     const auto candidates = userGuideCandidates("/opt/z4/bin/");
     ASSERT_FALSE(candidates.empty());
-    EXPECT_EQ(candidates.front(), "/opt/z4/bin/Z4MERIX/user-guide.md");
+    EXPECT_EQ(candidates.front(), "/opt/z4/bin/doc/user-guide.md");
     EXPECT_FALSE(openUserGuide(folder.path().string() + "/"));  // none there: nothing opens
 }
 

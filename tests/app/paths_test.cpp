@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_paths.h"
@@ -60,6 +63,85 @@ TEST(AppPaths, LanguageFileNamedBySettings) {
         EXPECT_EQ(paths.languagePath, exeFolder + "Z4MERIX\\" + c.languageFile) << c.what;
     }
 }
+
+// A key the user's settings file sets wins over the program's; what it leaves out comes from the
+// program's file, then the defaults.
+TEST(AppPaths, UserSettingsWinKeyByKey) {
+    constexpr std::optional<std::string_view> kNone;
+    constexpr std::string_view kProgram =
+        "[Z4MERIX]\nLanguage Type=0\n[LANGUAGE NAME]\n0=Z4MERIX_L.zh\n1=Z4MERIX_L.en\n";
+    struct Case {
+        const char* what;
+        std::optional<std::string_view> program, user;
+        std::string languageFile;
+    };
+    const std::vector<Case> cases{
+        {"no user file: the program's choice", kProgram, kNone, "Z4MERIX_L.zh"},
+        {"user picks a tag the program's file maps", kProgram, "[Z4MERIX]\nLanguage Type=1\n",
+         "Z4MERIX_L.en"},
+        {"user maps the program's tag anew", kProgram, "[LANGUAGE NAME]\n0=mine.lng\n", "mine.lng"},
+        {"user sets both", kProgram, "[Z4MERIX]\nLanguage Type=7\n[LANGUAGE NAME]\n7=x.lng\n",
+         "x.lng"},
+        {"empty user value counts as missing", kProgram, "[Z4MERIX]\nLanguage Type=\n",
+         "Z4MERIX_L.zh"},
+        {"empty user file", kProgram, "", "Z4MERIX_L.zh"},
+        {"user tag that no file maps", kProgram, "[Z4MERIX]\nLanguage Type=9\n", "Z4MERIX_L.en"},
+        {"only a user file", kNone, "[Z4MERIX]\nLanguage Type=1\n[LANGUAGE NAME]\n1=en.lng\n",
+         "en.lng"},
+        {"neither file", kNone, kNone, "Z4MERIX_L.en"},
+    };
+    for (const Case& c : cases) {
+        test::TempFolder folder;
+        if (c.program)
+            folder.write("opt/Z4MERIX/Z4MERIX.ini", *c.program);
+        if (c.user)
+            folder.write("home/z4-merix/Z4MERIX.ini", *c.user);
+        const std::string exeFolder = folder.file("opt/");
+        const std::string user = folder.file("home/z4-merix/Z4MERIX.ini");
+        const AppPaths paths = resolveAppPaths(exeFolder + "Z4-MERIX", user);
+        EXPECT_EQ(paths.settingsPath, exeFolder + "Z4MERIX\\Z4MERIX.ini") << c.what;
+        EXPECT_EQ(paths.userSettingsPath, user) << c.what;
+        EXPECT_EQ(paths.languagePath, exeFolder + "Z4MERIX\\" + c.languageFile) << c.what;
+    }
+}
+
+#ifndef _WIN32
+TEST(AppPaths, UserSettingsFileFollowsTheConfigurationFolder) {
+    struct Case {
+        const char* configHome;
+        const char* home;
+        std::string path;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/x/cfg", "/home/u", "/x/cfg/z4-merix/Z4MERIX.ini"},
+             {nullptr, "/home/u", "/home/u/.config/z4-merix/Z4MERIX.ini"},
+             {"", "/home/u", "/home/u/.config/z4-merix/Z4MERIX.ini"},
+             {"relative/cfg", "/home/u", "/home/u/.config/z4-merix/Z4MERIX.ini"},
+             {"/x/cfg", nullptr, "/x/cfg/z4-merix/Z4MERIX.ini"},
+             {nullptr, nullptr, ""},
+             {nullptr, "", ""},
+         }) {
+        EXPECT_EQ(userSettingsPath(c.configHome, c.home), c.path)
+            << (c.configHome ? c.configHome : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    }
+
+    // The environment's folder is the one the program reads.
+    test::TempFolder folder;
+    folder.write("opt/Z4MERIX/Z4MERIX.ini", "[LANGUAGE NAME]\n0=zh.lng\n1=en.lng\n");
+    folder.write("cfg/z4-merix/Z4MERIX.ini", "[Z4MERIX]\nLanguage Type=1\n");
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> restore =
+        saved ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", folder.file("cfg").c_str(), 1);
+    const AppPaths paths = resolveAppPaths(folder.file("opt/Z4-MERIX"));
+    if (restore)
+        setenv("XDG_CONFIG_HOME", restore->c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(paths.userSettingsPath, folder.file("cfg/z4-merix/Z4MERIX.ini"));
+    EXPECT_EQ(paths.languagePath, folder.file("opt/") + "Z4MERIX\\en.lng");
+}
+#endif
 
 TEST(Platform, NativePathAndRunningProgram) {
 #ifdef _WIN32

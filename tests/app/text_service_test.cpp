@@ -29,6 +29,8 @@ TEST(MessageTable, EveryIdOnceAndEveryTextHasAGbkForm) {
         expected.push_back(id);
     for (int id = 1200; id <= 1242; ++id)  // the program's own texts
         expected.push_back(id);
+    for (int id = 1280; id <= 1285; ++id)  // the guide's viewer, comparison lines
+        expected.push_back(id);
     EXPECT_EQ(ids, expected);
     for (int id : {0, 100, 102, 999, 1140, 1199, 1243, -1})
         EXPECT_EQ(builtInMessage(id), "") << id;

@@ -235,11 +235,11 @@ TEST_F(MainWindowTest, ConfigureIoShowsWhichFieldsDifferAndTheirValues) {
     EXPECT_EQ(text(control::kInputFunction0 + 1), message(1001));
     EXPECT_EQ(text(control::kConsistency), message(1005));
     ASSERT_FALSE(window->configDifferences().empty());
-    const FieldDifference& first = window->configDifferences().front();
+    EXPECT_EQ(window->configDifferences().front().name, "inputMode[0]");
+    // In the user's words: the caption of the input and the item its list shows.
     const QString tip = window->control(control::kConsistency)->toolTip();
-    EXPECT_TRUE(tip.contains(QString::fromStdString(first.name))) << tip.toStdString();
-    EXPECT_TRUE(tip.contains(QString::fromStdString(first.valueA)));
-    EXPECT_TRUE(tip.contains(QString::fromStdString(first.valueB)));
+    EXPECT_TRUE(tip.startsWith(q("IN:0: ") + message(1066) + q(" / PLC "))) << tip.toStdString();
+    EXPECT_FALSE(tip.contains(q("inputMode"))) << tip.toStdString();
     EXPECT_TRUE(window->statusTimer().isActive());
 
     // A click on the label lists them.
@@ -250,7 +250,8 @@ TEST_F(MainWindowTest, ConfigureIoShowsWhichFieldsDifferAndTheirValues) {
         EXPECT_EQ(list->objectName(), QString(kDifferencesDialogName));
         if (auto* table = list->findChild<QTableWidget*>()) {
             rows = table->rowCount();
-            EXPECT_EQ(table->item(0, 0)->text(), QString::fromStdString(first.name));
+            EXPECT_EQ(table->item(0, 0)->text(), q("IN:0"));
+            EXPECT_EQ(table->item(0, 1)->text(), message(1066));
         }
         list->reject();
     });

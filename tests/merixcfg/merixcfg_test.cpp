@@ -89,28 +89,62 @@ TEST_F(MerixcfgTest, PlcRunsOnlyWhereTheBuildRegisteredIt) {
 
 TEST_F(MerixcfgTest, ShowDefaultsEqualsShowOfASavedStartValueFile) {
     save(ModuleConfig{}, "start.txt");
-    const Outcome defaults = run({"show", "--defaults"});
-    const Outcome file = run({"show", path("start.txt")});
+    const Outcome defaults = run({"show", "--raw", "--defaults"});
+    const Outcome file = run({"show", path("start.txt"), "--raw"});
     EXPECT_EQ(defaults.status, kExitOk);
     EXPECT_EQ(defaults.out, file.out);
     EXPECT_EQ(defaults.out, showLines(PersistentConfig{}));
     EXPECT_EQ(std::count(defaults.out.begin(), defaults.out.end(), '\n'), 90);
     EXPECT_NE(defaults.out.find("\nprofile[1].locPosition=0x00000000\npulseMode[0].runMode=0\n"),
               std::string::npos);
-    EXPECT_EQ(run({"show", std::string(MERIX_CONFIG_TEST_DATA) + "/start_values.txt"}).out,
+    EXPECT_EQ(run({"show", "--raw", std::string(MERIX_CONFIG_TEST_DATA) + "/start_values.txt"}).out,
               defaults.out);
+    // As a user reads them, the same: the defaults and the saved start values agree.
+    const Outcome shown = run({"show", "--defaults"});
+    EXPECT_EQ(shown.out, run({"show", path("start.txt")}).out);
+    EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 90);
 }
 
 TEST_F(MerixcfgTest, ShowOfABinaryFileAddsTheSlotAddresses) {
     const ModuleConfig sample = samples::fullConfiguration();
     save(sample, "full.cfg");
-    const Outcome r = run({"show", path("full.cfg")});
+    const Outcome r = run({"show", "--raw", path("full.cfg")});
     EXPECT_EQ(r.status, kExitOk);
     EXPECT_EQ(r.out, showLines(sample) +
                          "slotBase[0]=768\nslotBase[1]=1800\nslotBase[2]=3839\nslotBase[3]=4096\n");
     EXPECT_NE(r.out.find("\ninputMode[2]=2\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nprofile[0].locPosition=0x80000120\n"), std::string::npos);
     EXPECT_TRUE(r.err.empty());
+}
+
+// Without --raw each value reads as the windows show it: decimal numbers, codes and modes with
+// the item of their list, slot addresses in octal.
+TEST_F(MerixcfgTest, ShowPrintsValuesAsAUserReadsThem) {
+    ModuleConfig config = samples::fullConfiguration();
+    config.inputMode[1] = 1;
+    config.profile[0].startSpeed = 0x1234;
+    config.profile[0].locPosition = 0x80000120;
+    config.pulseMode[1].runMode = 2;
+    config.filterTime[3] = 12;
+    config.pwmTimeBase[0] = 1;
+    config.countMode[2] = 9;  // a code no list offers stays a number
+    save(config, "full.txt");
+    const Outcome r = run({"show", path("full.txt")});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_TRUE(r.err.empty());
+    for (const char* line :
+         {"inputMode[1]=1 (单相计数通道2)\n", "profile[0].startSpeed=1234\n",
+          "profile[0].locPosition=-120\n", "pulseMode[1].runMode=2 (多段定位)\n",
+          "filterTime[3]=12\n", "pwmTimeBase[0]=1 (51.2 μs)\n", "countMode[2]=9\n"}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "in\n" << r.out;
+    }
+    EXPECT_EQ(r.out.find("slotBase"), std::string::npos) << "a text file keeps no addresses";
+
+    save(samples::fullConfiguration(), "full.cfg");
+    const Outcome binary = run({"show", path("full.cfg")});
+    EXPECT_NE(binary.out.find("\nslotBase[0]=R1400\nslotBase[1]=R3410\n"), std::string::npos)
+        << binary.out;
+    EXPECT_EQ(r.out.find("0x"), std::string::npos) << r.out;
 }
 
 TEST_F(MerixcfgTest, ConvertRoundTripsBothFormats) {
@@ -209,6 +243,7 @@ TEST_F(MerixcfgTest, BadInputGetsOneLineAndAnExitCode) {
         {{"show"}, kExitUsage, "show"},
         {{"show", "a.txt", "b.txt"}, kExitUsage, "show"},
         {{"show", "--bogus"}, kExitUsage, "--bogus"},
+        {{"show", "--raw"}, kExitUsage, "show"},
         {{"convert", "a.txt"}, kExitUsage, "convert"},
         {{"image"}, kExitUsage, "image"},
         {{"image", "--defaults", "--fast"}, kExitUsage, "--fast"},

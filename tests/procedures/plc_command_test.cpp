@@ -69,11 +69,16 @@ TEST_F(PlcCommandTest, UsageErrors) {
 
 TEST_F(PlcCommandTest, StatusPrintsPlcSlotsAndModule) {
     ASSERT_EQ(run({"status"}), 0) << err.str();
-    const std::string text = out.str();
-    for (const char* line : {"读取中……\n", "从PLC读取成功!\n", "--待操作--\n", "PLC类型: PA系列\n",
-                             "连接名称: PLC-1\n", "PLC状态: RUN\n", "装入模块: Slot1 Slot2\n",
-                             "Slot 1:   R3400\n", "Module Mode: - Run -\n", "Version: V 2\n",
-                             "Scan Time: 150 us\n", "Max Scan: 310 us\n"}) {
+    // Progress on stderr, the result on stdout, so that a script reads only the result.
+    const std::string progress = err.str(), text = out.str();
+    for (const char* line : {"读取中……\n", "从PLC读取成功!\n", "--待操作--\n"}) {
+        EXPECT_NE(progress.find(line), std::string::npos) << line << "in\n" << progress;
+        EXPECT_EQ(text.find(line), std::string::npos) << line << "in\n" << text;
+    }
+    for (const char* line :
+         {"PLC类型: PA系列\n", "连接名称: PLC-1\n", "PLC状态: RUN\n", "装入模块: Slot1 Slot2\n",
+          "Slot 1:   R3400\n", "Module Mode: - Run -\n", "Version: V 2\n", "Scan Time: 150 us\n",
+          "Max Scan: 310 us\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
     }
     EXPECT_EQ(plc.calls.back(), "release");
@@ -99,14 +104,14 @@ TEST_F(PlcCommandTest, SlotWithoutModuleFails) {
 TEST_F(PlcCommandTest, UnreachableServerPrintsConnectionError) {
     plc.serverReachable = false;
     EXPECT_EQ(run({"status"}), 1);
-    EXPECT_NE(out.str().find("连接错误...\n"), std::string::npos);
+    EXPECT_NE(err.str().find("连接错误...\n"), std::string::npos);
 }
 
 TEST_F(PlcCommandTest, FailedStepPrintsItsMessageAndWorksOffline) {
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.address == 1088; };
     EXPECT_EQ(run({"status"}), 1);
-    EXPECT_NE(out.str().find("写入SPD地址440错误!\n连接错误...\n离线模式\n"), std::string::npos)
-        << out.str();
+    EXPECT_NE(err.str().find("写入SPD地址440错误!\n连接错误...\n离线模式\n"), std::string::npos)
+        << err.str();
 }
 
 TEST_F(PlcCommandTest, WriteVerifyThenReadRoundTrips) {
@@ -124,7 +129,8 @@ TEST_F(PlcCommandTest, WriteVerifyThenReadRoundTrips) {
     ASSERT_TRUE(saveConfigFile(written, in));
 
     ASSERT_EQ(run({"write", "--slot", "2", "--verify", in.string()}), 0) << err.str() << out.str();
-    EXPECT_NE(out.str().find("下载成功!\n"), std::string::npos);
+    EXPECT_NE(err.str().find("下载成功!\n"), std::string::npos);
+    EXPECT_EQ(out.str(), "");  // nothing differs
 
     const fs::path back = dir / "back.cfg";
     ASSERT_EQ(run({"read", "--slot", "2", back.string()}), 0) << err.str();
@@ -144,9 +150,8 @@ TEST_F(PlcCommandTest, VerifyReportsWhatThePlcChanged) {
             p.setWord(1792 + 9, 0x2222);
     };
     EXPECT_EQ(run({"write", "--slot", "1", "--verify", in.string()}), 1);
-    EXPECT_NE(out.str().find("presetValue[0]: written 0x00001111, read 0x00002222\n"),
-              std::string::npos)
-        << out.str();
+    // The differences as the window shows them: caption, the value written, the value read.
+    EXPECT_EQ(out.str(), "IN:0 计数器预设值 1111 ≠ 2222\n");
     EXPECT_NE(err.str().find("1 field(s) differ"), std::string::npos);
 }
 
@@ -168,8 +173,8 @@ TEST_F(PlcCommandTest, FailedWriteExitsOne) {
         return t.isWrite && t.area == area::kRegister && t.address == 1792 + 16;
     };
     EXPECT_EQ(run({"write", "--slot", "1", in.string()}), 1);
-    EXPECT_NE(out.str().find("InputC发送失败!\n连接错误...\n离线模式\n"), std::string::npos)
-        << out.str();
+    EXPECT_NE(err.str().find("InputC发送失败!\n连接错误...\n离线模式\n"), std::string::npos)
+        << err.str();
 }
 
 }  // namespace

@@ -207,6 +207,12 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kDifferenceTipLine, 1240},
         {msg::kDifferingDescription, 1241},
         {msg::kEnterAnInteger, 1242},
+        {msg::kHelpCaption, 1280},
+        {msg::kHelpBack, 1281},
+        {msg::kHelpForward, 1282},
+        {msg::kHelpContents, 1283},
+        {msg::kHelpClose, 1284},
+        {msg::kDifferenceLine, 1285},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {
