@@ -194,6 +194,15 @@ constexpr std::array kMessages = std::to_array<BuiltInMessage>({
     {1240, "%1: %2 / PLC %3"},
     {1241, "%1 — %2: %3"},
     {1242, "Please enter an integer."},
+    {1250, "模块数据区 %1 与 Slot%2 的模块数据区 %3 重叠，未写入任何数据！"},
+    {1251, "未读出"},
+    {1252, "未能从PLC读出模块起始地址，请先点击“刷新信息”。未写入任何数据！"},
+    {1253, "已写入 %1/%2 块"},
+    {1254,
+     "找不到通讯服务程序 ferrum（本程序的文件夹和 PATH "
+     "中都没有），无法连接PLC。请安装后点击“选择连接”。"},
+    {1255, "通讯服务程序 %1 无法启动，无法连接PLC。请点击“选择连接”再试。"},
+    {1256, "通讯服务程序 (%1) 没有应答，无法连接PLC。请点击“选择连接”再试。"},
 });
 
 static_assert(std::ranges::is_sorted(kMessages, {}, &BuiltInMessage::id));

@@ -29,8 +29,10 @@ TEST(MessageTable, EveryIdOnceAndEveryTextHasAGbkForm) {
         expected.push_back(id);
     for (int id = 1200; id <= 1242; ++id)  // the program's own texts
         expected.push_back(id);
+    for (int id = 1250; id <= 1256; ++id)
+        expected.push_back(id);
     EXPECT_EQ(ids, expected);
-    for (int id : {0, 100, 102, 999, 1140, 1199, 1243, -1})
+    for (int id : {0, 100, 102, 999, 1140, 1199, 1243, 1249, 1257, -1})
         EXPECT_EQ(builtInMessage(id), "") << id;
 }
 

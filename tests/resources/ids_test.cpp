@@ -207,6 +207,13 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kDifferenceTipLine, 1240},
         {msg::kDifferingDescription, 1241},
         {msg::kEnterAnInteger, 1242},
+        {msg::kStartAddressOverlap, 1250},
+        {msg::kStartAddressNotRead, 1251},
+        {msg::kStartAddressesUnknown, 1252},
+        {msg::kBlocksWritten, 1253},
+        {msg::kServerNotFound, 1254},
+        {msg::kServerNotStarting, 1255},
+        {msg::kServerNotAnswering, 1256},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {
