@@ -92,12 +92,10 @@ bool Procedures::writeModule() {
         }
 
         // The module takes the configuration only from an end code written while the PLC runs:
-        // act on the mode the PLC is in now, not the one it was in when the write began.
+        // act on the mode the PLC is in now, not the one it was in when the write began (a
+        // failed read keeps the mode known last, as at the start).
         const bool wasRunning = session_.plcRunning;
-        if (!readPlcMode()) {
-            failWrite(msg::kModeReadFailed, progress);
-            return false;
-        }
+        readPlcMode();
         if (session_.plcRunning != wasRunning)
             progress.total += session_.plcRunning ? 1 : -1;
         if (session_.plcRunning) {
