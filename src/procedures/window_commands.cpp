@@ -222,10 +222,14 @@ void WindowCommands::afterFileOperations() {
     // family shows slots 0 to 2.
     const std::optional<PlcFamily> family = plcFamily(cfg_.plcTypeCode);
     const int firstSlot = family ? family->firstSlot : 0;
+    // While the pointer words are unknown a file's addresses are not the PLC's either.
+    const bool known = procedures_.session().pointerWordsKnown;
     for (int slot = 0; slot < 4; ++slot) {
         const bool shown = slot >= firstSlot && slot < firstSlot + PlcFamily::kSlots;
         display_.setText(control::startAddress(slot),
-                         shown ? octal_edit::setValue(cfg_.slotBase[slot]) : "---");
+                         !shown  ? "---"
+                         : known ? octal_edit::setValue(cfg_.slotBase[slot])
+                                 : text(msg::kStartAddressNotRead));
     }
     procedures_.showConsistency();
 }

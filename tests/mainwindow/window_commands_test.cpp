@@ -410,6 +410,12 @@ TEST_F(WindowCommandsTest, AfterFileOperationsShowsTheSlotsOfTheFamily) {
         EXPECT_EQ(window.text(control::startAddress(2)), "3600");
         EXPECT_EQ(window.text(control::startAddress(3)), "---");
     }
+    // A file's addresses are not shown as the PLC's while its pointer words are unknown.
+    cfg.plcTypeCode = 90;
+    proc.session().pointerWordsKnown = false;
+    commands.afterFileOperations();
+    EXPECT_EQ(window.text(control::startAddress(0)), "#1251");
+    EXPECT_EQ(window.text(control::startAddress(3)), "---");
 }
 
 TEST_F(WindowCommandsTest, AfterFileOperationsOfflineLeavesAddressesAndConsistency) {
