@@ -524,6 +524,37 @@ TEST_F(FerrumTest, AfterAReplyTimeoutNoComparisonShowsSame) {
     EXPECT_EQ(window.labels[control::kConsistency].text, "不同");
 }
 
+// A link that reaches no server says why, and keeps nothing behind ("选择连接" then starts over).
+TEST(LinkPlcAccessConnect, NamesWhyNoServerWasReached) {
+    ensureApplication();
+    const ScopedEndpoint nobody(uniqueEndpoint("no-server"));
+    const struct {
+        const char* program;
+        bool starts;
+        ServerProblem expected;
+        std::string detail;
+    } cases[] = {
+        {"ferrum", true, ServerProblem::notFound, ""},  // never a bare name
+        {"/nonexistent/ferrum", false, ServerProblem::notStarting, "/nonexistent/ferrum"},
+        {"/opt/ferrum/ferrum", true, ServerProblem::notAnswering, nobody.endpoint().toStdString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        LinkPlcAccess access;
+        access.setLinkSetup([&](link::ServerLink& link) {
+            link::LaunchSettings settings;
+            settings.program = c.program;
+            settings.limit = std::chrono::milliseconds(0);
+            settings.start = [&](const QString&) { return c.starts; };
+            link.SetLaunchSettings(settings);
+        });
+        EXPECT_FALSE(access.connect());
+        EXPECT_FALSE(access.hasLink());
+        EXPECT_EQ(access.connectProblem().kind, c.expected);
+        EXPECT_EQ(access.connectProblem().detail, c.detail);
+    }
+}
+
 TEST_F(FerrumTest, ALongConnectionNameIsCutAtACharacter) {
     const std::string name = "一二三四五六七八九十一二三四五六七八九十";  // 60 bytes
     start("[link " + name + "]\ntype = 90\nmode = RUN\nmodules = 0\n");
