@@ -33,8 +33,8 @@ inline constexpr int kResultPauseMs = 2000;
 
 // Start addresses used when the slot pointer words cannot be read (R3400, R3500, R3600, R4000).
 inline constexpr std::array<uint16_t, 4> kSlotBaseFallback{1792, 1856, 1920, 2048};
-// slotBaseRead when the pointer words could not be read: no valid start address is 0, so every
-// slot's start address counts as changed.
+// slotBaseRead when the pointer words could not be read: no valid start address is 0, so no
+// slot's block counts as known (Session::pointerWordsKnown says the same for the write).
 inline constexpr std::array<uint16_t, 4> kStartAddressUnknown{0, 0, 0, 0};
 
 // The text without an incomplete character at its end (a name cut at a byte limit).

@@ -42,6 +42,7 @@ bool Procedures::writeModule() {
 
         readPlcMode();  // a failure leaves plcRunning as it was and does not stop the write
 
+        const std::optional<uint16_t> pointer = slotPointerAddress(cfg_.plcTypeCode, slot);
         if (startAddressChanged) {
             if (session_.plcRunning) {
                 refuseWrite(text(msg::kStartAddressInRun));
@@ -49,7 +50,6 @@ bool Procedures::writeModule() {
             }
             // An unsupported family, or a slot its family keeps no pointer word for: the module
             // would never find the image at the new address, so nothing is written.
-            const std::optional<uint16_t> pointer = slotPointerAddress(cfg_.plcTypeCode, slot);
             if (!pointer) {
                 showStatus(text(msg::kTypeUnsupported));
                 endEarly();
@@ -71,7 +71,6 @@ bool Procedures::writeModule() {
                                       (session_.plcRunning ? 1 : 0)};
 
         if (startAddressChanged) {
-            const std::optional<uint16_t> pointer = slotPointerAddress(cfg_.plcTypeCode, slot);
             if (!sendWords(*pointer, std::span(&base, 1))) {
                 failWrite(msg::kStartAddressWriteFailed, progress);
                 return false;
