@@ -225,6 +225,23 @@ TEST_F(MainWindowTest, RestoreDefaultsAsksAndOnlineShowsTheTrueComparison) {
     EXPECT_EQ(labelTextColour(*window->control(control::kConsistency)), QColor(255, 255, 255));
 }
 
+// Every state of the consistency label keeps its text readable: the "..." of a silent PLC after
+// the white-on-red "不同" is not left white on grey.
+TEST_F(MainWindowTest, ConsistencyLabelStaysReadableWhenThePlcFallsSilent) {
+    plcWithModules();
+    open();
+    io.change = [](ModuleConfig& c) { c.inputMode[0] = 2; };
+    click(control::kConfigureIo);
+    QWidget& label = *window->control(control::kConsistency);
+    ASSERT_EQ(text(control::kConsistency), message(1005));
+    plc.reportNoResponse();
+    tick();
+    EXPECT_EQ(text(control::kConsistency), "...");
+    EXPECT_EQ(labelBackground(label), window->palette().color(QPalette::Button));
+    EXPECT_EQ(labelTextColour(label), window->palette().color(QPalette::WindowText));
+    EXPECT_NE(labelTextColour(label), QColor(255, 255, 255));
+}
+
 TEST_F(MainWindowTest, ConfigureIoShowsWhichFieldsDifferAndTheirValues) {
     plcWithModules();
     open();
