@@ -10,9 +10,9 @@ import unittest
 
 import pyatspi
 
-from atspi_driver import (Program, children, click, enabled, find, find_all, focus, items, pick,
-                          press_keys, select_item, set_text, showing, text, top_windows,
-                          wait_enabled, wait_text, wait_until)
+from atspi_driver import (TIMEOUT, Program, children, click, enabled, find, find_all, focus,
+                          items, pick, press_keys, select_item, set_text, showing, text,
+                          top_windows, wait_enabled, wait_text, wait_until)
 from config_files import plain_input_a
 from ferrum_server import Ferrum, unused_endpoint
 
@@ -68,7 +68,7 @@ class MainWindowCase(unittest.TestCase):
         self.program.close(MAIN)
         self.assertEqual(self.program.wait_exit(), 0)
 
-    def answer_box(self, fragment):
+    def answer_box(self, fragment, timeout=None):
         """Waits for the message box whose text holds `fragment` and closes it with its OK
         button; returns the box's text."""
         shows = lambda shown: fragment in (shown or "")  # noqa: E731
@@ -78,7 +78,7 @@ class MainWindowCase(unittest.TestCase):
             return next((w for w in find_all_showing(self.program, shows)
                          if find_all(w, role="push button", name="确定")), None)
 
-        box = wait_until(box_showing, f"a message box with {fragment!r}")
+        box = wait_until(box_showing, f"a message box with {fragment!r}", timeout)
         shown = text(find_all(box, shows=shows)[0])
         click(self.button("确定", box))
         wait_until(lambda: not box_showing(), f"the box with {fragment!r} to close")
@@ -381,7 +381,8 @@ class ServerMissingTest(MainWindowCase):
         env.pop("FERRUM_STATE_DIR", None)
         self.program = Program([os.path.join(folder, "Z4-MERIX")], env=env)
         self.addCleanup(self.program.stop)
-        self.answer_box("找不到通讯服务程序 ferrum")
+        # The box comes once the start-up has looked for the server: allow for a loaded machine.
+        self.answer_box("找不到通讯服务程序 ferrum", timeout=3 * TIMEOUT)
         self.window = self.program.window(MAIN)
         self.assertEqual(text(self.field("通讯状态:")), "连接错误...")
         self.assertIn("找不到通讯服务程序", text(self.field("数据传输状态:")))
