@@ -13,11 +13,11 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from atspi_driver import (Program, Timeout, click, find, find_all, pick, press_keys,  # noqa: E402
-                          select_item, showing, top_windows, wait_text, wait_until, window_id,
-                          close_window)
+from atspi_driver import (Program, Timeout, activate_window, click, close_window,  # noqa: E402
+                          find, find_all, focus, pick, press_keys, select_item, set_text, showing,
+                          top_windows, wait_text, wait_until, window_id)
 from config_files import SOURCE, plain_input_a  # noqa: E402
-from ferrum_server import Ferrum  # noqa: E402
+from ferrum_server import Ferrum, unused_endpoint  # noqa: E402
 from Xlib import X, display as xdisplay  # noqa: E402
 
 MAIN = "MERIX Config"
@@ -48,6 +48,24 @@ class Shooter:
         try:
             main = screen.create_resource_object("window", window_id(title, program.pid))
             boxes = [absolute_box(main)] + [absolute_box(w) for w in popups(screen, program.pid)]
+        finally:
+            screen.close()
+        left, top = min(b[0] for b in boxes), min(b[1] for b in boxes)
+        right, bottom = max(b[2] for b in boxes), max(b[3] for b in boxes)
+        path = os.path.join(self.folder, f"{name}.png")
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{right - left}x{bottom - top}+{left}+{top}", "+repage", "-strip", path],
+                       check=True, timeout=30)
+        self.taken.append(path)
+        print(f"  {path}")
+
+    def shoot_program(self, program, name):
+        """Saves every shown top-level window of the program at once (a window with the message
+        box on top of it, which carries the same title) as NAME.png."""
+        time.sleep(0.7)
+        screen = xdisplay.Display()
+        try:
+            boxes = [absolute_box(w) for w in mapped_windows(screen, program.pid)]
         finally:
             screen.close()
         left, top = min(b[0] for b in boxes), min(b[1] for b in boxes)
@@ -90,6 +108,28 @@ def popups(screen, pid):
         if owner is not None and owner.value[0] == pid:
             found.append(window)
     return found
+
+
+def mapped_windows(screen, pid):
+    """The mapped top-level windows of process `pid`, menus and boxes included."""
+    net_pid = screen.intern_atom("_NET_WM_PID")
+    found = []
+    for window in screen.screen().root.query_tree().children:
+        if window.get_attributes().map_state != X.IsViewable:
+            continue
+        owner = window.get_full_property(net_pid, X.AnyPropertyType)
+        if owner is not None and owner.value[0] == pid:
+            found.append(window)
+    return found
+
+
+def box_showing(program, fragment):
+    """The program's shown message box whose text holds `fragment`."""
+    shows = lambda shown: fragment in (shown or "")  # noqa: E731
+    return wait_until(lambda: next((w for w in top_windows(program.app) if showing(w)
+                                    and find_all(w, shows=shows)
+                                    and find_all(w, role="push button", name="确定")), None),
+                      f"a box with {fragment!r}")
 
 
 def shown_titles(program):
@@ -292,6 +332,54 @@ def offline_shots(shooter, bin_folder):
         ferrum.stop()
 
 
+def refusal_shots(shooter, bin_folder):
+    """A start address on another slot's block, refused before anything is written."""
+    ferrum = Ferrum(os.path.join(bin_folder, "ferrum"),
+                    "[link PLC1]\ntype = 90\nmodules = 0, 1\nmode = TERM STOP\n")
+    program = Program([os.path.join(bin_folder, "Z4-MERIX")], env=ferrum.env)
+    try:
+        window = program.window(MAIN)
+        wait_text(find(window, description="数据传输状态:"), "--待操作--")
+        edit = find(window, description="Slot 0:   R")
+        activate_window(MAIN, program.pid)
+        focus(edit)
+        set_text(edit, "3450")
+        press_keys("Tab")
+        click(find(window, role="push button", name="写入PLC"))
+        box = box_showing(program, "重叠")
+        shooter.shoot_program(program, "start-address-overlap")
+        click(find(box, role="push button", name="确定"))
+        program.close(MAIN)
+        program.wait_exit()
+    except (Timeout, AssertionError, OSError, subprocess.CalledProcessError) as error:
+        shooter.skip("start-address-overlap", error)
+    finally:
+        program.stop()
+        ferrum.stop()
+
+
+def server_missing_shot(shooter, bin_folder):
+    """A start-up that finds no server program: the box says so."""
+    folder = tempfile.mkdtemp(prefix="merix-alone-")
+    program = None
+    try:
+        shutil.copy2(os.path.join(bin_folder, "Z4-MERIX"), folder)
+        shutil.copytree(os.path.join(bin_folder, "Z4MERIX"), os.path.join(folder, "Z4MERIX"))
+        env = dict(os.environ, FERRUM_ENDPOINT=unused_endpoint(), PATH="/usr/bin:/bin")
+        program = Program([os.path.join(folder, "Z4-MERIX")], env=env)
+        box = box_showing(program, "找不到通讯服务程序")
+        shooter.shoot_program(program, "server-not-found")
+        click(find(box, role="push button", name="确定"))
+        program.close(MAIN)
+        program.wait_exit()
+    except (Timeout, AssertionError, OSError, subprocess.CalledProcessError) as error:
+        shooter.skip("server-not-found", error)
+    finally:
+        if program:
+            program.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def chooser_shot(shooter, bin_folder):
     """The server's link chooser, which a start-up with several links shows."""
     ferrum = Ferrum(os.path.join(bin_folder, "ferrum"), THREE_LINKS)
@@ -353,6 +441,8 @@ def main():
     print("screenshots:")
     online_shots(shooter, args.bin)
     offline_shots(shooter, args.bin)
+    refusal_shots(shooter, args.bin)
+    server_missing_shot(shooter, args.bin)
     chooser_shot(shooter, args.bin)
     english_shot(shooter, args.bin)
     print(f"{len(shooter.taken)} taken, {len(shooter.skipped)} skipped")

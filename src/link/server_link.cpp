@@ -86,6 +86,8 @@ ServerLink::~ServerLink() {
 
 int ServerLink::Connect(NotifyReceiver* notifyWnd, uint16_t clientKind) {
     notifyWnd_ = notifyWnd;
+    lastLaunch_ = LaunchOutcome::notTried;
+    lastLaunchProgram_.clear();
     const int connected = ConnectLocal(endpoint_);
     if (connected != 0) {
         IPCSimpleMessage hello(kClientHello, clientKind, 0);
@@ -165,21 +167,26 @@ int ServerLink::LaunchServer() {
     };
 
     const QString program = launch_.program.isEmpty() ? LocateServer() : launch_.program;
+    lastLaunchProgram_ = program;
     if (program.isEmpty() || !QFileInfo(program).isAbsolute()) {
         qWarning(
             "ServerLink: the server program was not found next to this program or on the PATH");
+        lastLaunch_ = LaunchOutcome::notFound;
         return 0;
     }
     ShowBusy(true);
     if (!start(program)) {
         qWarning("ServerLink: cannot start %s", qPrintable(program));
         ShowBusy(false);
+        lastLaunch_ = LaunchOutcome::notStarted;
         return 0;
     }
+    lastLaunch_ = LaunchOutcome::notAnswering;
     const auto begin = now();
     while (now() - begin < launch_.limit) {
         if (serverUp()) {
             ShowBusy(false);
+            lastLaunch_ = LaunchOutcome::up;
             return 1;
         }
         sleep(launch_.interval);

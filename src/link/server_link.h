@@ -59,6 +59,15 @@ struct LaunchSettings {
     std::function<bool()> serverUp;
 };
 
+// What the last LaunchServer found.
+enum class LaunchOutcome : uint8_t {
+    notTried,      // Connect reached a server, or found one that did not let it in
+    notFound,      // no server program next to this program or on the PATH
+    notStarted,    // the program could not be started
+    notAnswering,  // started, but its endpoint did not answer within the limit
+    up,
+};
+
 class ServerLink : public ipc::IPCClient {
     Q_OBJECT
   public:
@@ -75,6 +84,9 @@ class ServerLink : public ipc::IPCClient {
     int OnIncomingMessage(const uint8_t* packet, size_t length) override;
 
     void SetLaunchSettings(LaunchSettings settings) { launch_ = std::move(settings); }
+    // What the last Connect's start of the server came to, and the program it started.
+    LaunchOutcome LastLaunch() const { return lastLaunch_; }
+    QString LastLaunchProgram() const { return lastLaunchProgram_; }
     void SetEndpointName(const QString& name) { endpoint_ = name; }
     QString EndpointName() const { return endpoint_; }
     // The server program next to the running program, else on the PATH; empty when none.
@@ -130,6 +142,8 @@ class ServerLink : public ipc::IPCClient {
     QPointer<NotifyReceiver> notifyWnd_;
     QString endpoint_;
     LaunchSettings launch_;
+    LaunchOutcome lastLaunch_ = LaunchOutcome::notTried;
+    QString lastLaunchProgram_;
     std::function<void(bool)> busy_;
     std::unordered_set<uint32_t> sentLists_;
     std::unordered_set<uint32_t> sentBlocks_;

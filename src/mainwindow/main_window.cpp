@@ -77,7 +77,7 @@ QWidget* CModuleConfigDlg::control(int controlId) const {
 void CModuleConfigDlg::connectControls() {
     const std::pair<int, std::function<void()>> buttons[] = {
         {control::kSelectConnection, [this] { procedures_.selectConnection(); }},
-        {control::kRefresh, [this] { procedures_.refreshInfo(); }},
+        {control::kRefresh, [this] { commands_.refreshCommand(); }},
         {control::kConfigureIo,
          [this] {
              commands_.configureIo(

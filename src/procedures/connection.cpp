@@ -1,5 +1,7 @@
 // Connecting to the server and the PLC: the start-up sequence, "选择连接", PLC detection and the
 // slot scan.
+#include <algorithm>
+
 #include "procedures/procedures.h"
 
 namespace merix {
@@ -24,6 +26,18 @@ std::string wholeCharacters(std::string_view utf8) {
     return std::string(continuation < needed ? utf8.substr(0, lead - 1) : utf8);
 }
 
+std::string connectProblemText(const MessageLookup& messages, const ConnectProblem& problem) {
+    switch (problem.kind) {
+        case ServerProblem::notFound:
+            return messages(msg::kServerNotFound);
+        case ServerProblem::notStarting:
+            return withArguments(messages(msg::kServerNotStarting), {problem.detail});
+        case ServerProblem::notAnswering:
+            break;
+    }
+    return withArguments(messages(msg::kServerNotAnswering), {problem.detail});
+}
+
 bool Procedures::startupConnect() {
     if (running_) {
         startupOwed_ = true;  // posted again once the running procedure has ended
@@ -44,6 +58,9 @@ bool Procedures::startupSteps() {
         showConnectionError();
         // Without a PLC connection the commands behind these buttons cannot run.
         setButtons({control::kRefresh, control::kWrite, control::kRead}, false);
+        const std::string why = connectProblemText(messages_, plc_.connectProblem());
+        showStatus(why);
+        prompts_.messageBox(why);
         return false;
     }
     session_.connectionId = plc_.openConnection();
@@ -70,6 +87,9 @@ bool Procedures::startupSteps() {
 
 bool Procedures::selectConnection() {
     return exclusive([&] {
+        // No server was reached: the whole start-up, with a new attempt to start the server.
+        if (!plc_.hasLink())
+            return startupSteps();
         // No tick may run inside the wait for a handle, nor show the old connection afterwards.
         stopTimer();
         const uint32_t id = plc_.openConnection();
@@ -169,11 +189,15 @@ bool Procedures::refreshInfo() {
         stopTimer();
         setButtons({control::kWrite, control::kRead, control::kConfigureIo, control::kRefresh},
                    false);
+        const int selected = cfg_.curSlot;
         session_.slotList.clear();
         display_.setSlotList({}, -1);
-        scanSlots();
+        if (scanSlots())
+            keepSelectedSlot(selected);
         const bool found = cfg_.curSlot >= 0 && cfg_.curSlot <= 3;
         if (found) {
+            if (!session_.pointerWordsKnown)
+                learnPointerWords();
             setCurBase(cfg_.slotBase[cfg_.curSlot]);
             enableConnectionButtons();
         } else {
@@ -185,6 +209,31 @@ bool Procedures::refreshInfo() {
         startTimer();
         return found;
     });
+}
+
+void Procedures::keepSelectedSlot(int slot) {
+    const auto at = std::find(session_.slotList.begin(), session_.slotList.end(), slot);
+    if (at == session_.slotList.end())
+        return;  // the scan chose the first slot; the caller switches to it
+    std::vector<std::string> entries;
+    for (int listed : session_.slotList)
+        entries.push_back(slotEntryText(listed));
+    display_.setSlotList(entries, static_cast<int>(at - session_.slotList.begin()));
+    cfg_.curSlot = slot;
+    enableCurrentSlotEdit();
+}
+
+void Procedures::learnPointerWords() {
+    const uint16_t readAt = session_.curBase;
+    if (!readSlotPointers())
+        return;
+    // The record came from the fallback address: when the module's block is elsewhere, the
+    // record is not what the module holds.
+    if (cfg_.slotBase[cfg_.curSlot] != readAt) {
+        session_.plcHoldsCopy = false;
+        compareWithCopy();
+        showConsistencyLabel();
+    }
 }
 
 bool Procedures::closeConnectionCommand() {

@@ -23,7 +23,22 @@ bool LinkPlcAccess::connect() {
     link_ = std::make_unique<link::ServerLink>();
     if (setup_)
         setup_(*link_);
-    return link_->Connect(notices_, link::kProgramClientKind) != 0;
+    if (link_->Connect(notices_, link::kProgramClientKind) != 0)
+        return true;
+    switch (link_->LastLaunch()) {
+        case link::LaunchOutcome::notFound:
+            problem_ = {ServerProblem::notFound, {}};
+            break;
+        case link::LaunchOutcome::notStarted:
+            problem_ = {ServerProblem::notStarting, link_->LastLaunchProgram().toStdString()};
+            break;
+        default:
+            problem_ = {ServerProblem::notAnswering, link_->EndpointName().toStdString()};
+            break;
+    }
+    // Nothing is connected: "选择连接" starts from the beginning again.
+    link_.reset();
+    return false;
 }
 
 uint32_t LinkPlcAccess::openConnection() {

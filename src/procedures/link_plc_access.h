@@ -26,6 +26,7 @@ class LinkPlcAccess : public PlcAccess {
     void setLinkSetup(std::function<void(link::ServerLink&)> setup) { setup_ = std::move(setup); }
 
     bool connect() override;
+    ConnectProblem connectProblem() const override { return problem_; }
     uint32_t openConnection() override;
     void closeConnection(uint32_t connectionId) override;
     void attach(uint32_t connectionId) override;
@@ -50,6 +51,7 @@ class LinkPlcAccess : public PlcAccess {
     std::unique_ptr<link::PlcConnection> plc_;
     std::unique_ptr<link::TransferList> pollList_;
     uint32_t pollConnection_ = 0;  // the connection the poll list is registered on
+    ConnectProblem problem_;
 };
 
 }  // namespace merix

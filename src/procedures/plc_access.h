@@ -37,14 +37,28 @@ struct ConnectionName {
     std::string text;     // UTF-8
 };
 
+// Why connect() found no server.
+enum class ServerProblem : uint8_t {
+    notFound,      // the server program is not installed where the link looks for it
+    notStarting,   // the program was found but could not be started
+    notAnswering,  // a server was started or found, but it did not answer
+};
+
+struct ConnectProblem {
+    ServerProblem kind = ServerProblem::notAnswering;
+    std::string detail;  // UTF-8: the program, or the endpoint that did not answer
+};
+
 class PlcAccess {
   public:
     virtual ~PlcAccess() = default;
 
     // Creates a new server link and connects it to the server, starting the server when it is
     // absent. False when the server cannot be reached. Any previous link objects must have been
-    // released (release()).
+    // released (release()). A failed attempt leaves no link behind.
     virtual bool connect() = 0;
+    // Why the last connect() failed.
+    virtual ConnectProblem connectProblem() const = 0;
     // A new connection handle on the current link; 0 = none (also when there is no link).
     virtual uint32_t openConnection() = 0;
     // Closes a connection handle; the poll list registered on it goes with it.

@@ -47,7 +47,7 @@ bool Procedures::pollTick() {
         showStatus(text(msg::kCommError));
         showConnectionError();
         setButtons({control::kRefresh, control::kWrite, control::kRead}, false);
-        display_.setLabel(control::kConsistency, "...", colour::kButtonFace);
+        showNoComparison("...");
         showCommInfo(text(msg::kCommInfoError));
         startTimer();
         return false;

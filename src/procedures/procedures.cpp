@@ -127,6 +127,11 @@ void Procedures::showStartAddresses() {
     }
 }
 
+void Procedures::showStartAddressesUnknown() {
+    for (int slot = 0; slot < 4; ++slot)
+        display_.setText(control::startAddress(slot), text(msg::kStartAddressNotRead));
+}
+
 void Procedures::enableCurrentSlotEdit() {
     for (int slot = 0; slot < 4; ++slot) {
         display_.setEnabled(control::startAddress(slot), slot == cfg_.curSlot);
@@ -166,10 +171,12 @@ bool Procedures::readImage(uint16_t base) {
 
 void Procedures::snapshotConfig() {
     cfg_.snapshot();
+    session_.plcHoldsCopy = true;
 }
 
 void Procedures::compareWithCopy() {
-    session_.configDiffers = cfg_.differsFromSnapshot();
+    // After a partial write the module holds neither the copy nor, for sure, the record.
+    session_.configDiffers = cfg_.differsFromSnapshot() || !session_.plcHoldsCopy;
     display_.showConfigDifferences(differencesFromCopy());
 }
 
@@ -180,14 +187,23 @@ std::vector<FieldDifference> Procedures::differencesFromCopy() const {
 bool Procedures::showConsistency() {
     return exclusive([&] {
         compareWithCopy();
-        if (session_.configDiffers) {
-            display_.setLabel(control::kConsistency, text(msg::kDiffers), colour::kDiffers,
-                              colour::kWhite);
-        } else {
-            showSame();
-        }
+        showConsistencyLabel();
         return true;
     });
+}
+
+void Procedures::showConsistencyLabel() {
+    if (session_.configDiffers) {
+        display_.setLabel(control::kConsistency, text(msg::kDiffers), colour::kDiffers,
+                          colour::kWhite);
+    } else {
+        showSame();
+    }
+}
+
+void Procedures::showNoComparison(const std::string& shown) {
+    // The text colour too: the label may still have the white text of "不同".
+    display_.setLabel(control::kConsistency, shown, colour::kButtonFace, colour::kWindowText);
 }
 
 void Procedures::updateFunctionLabels() {
@@ -198,12 +214,12 @@ void Procedures::updateFunctionLabels() {
     }
 }
 
-void Procedures::loseConnection(int messageId) {
-    showStatus(text(messageId));
+void Procedures::loseConnection(const std::string& status) {
+    showStatus(status);
     session_.online = false;
     showConnectionError();
     setButtons({control::kRefresh, control::kWrite, control::kRead}, false);
-    display_.setLabel(control::kConsistency, kNoValue, colour::kButtonFace);
+    showNoComparison(kNoValue);
     showRunModeDialog();
 }
 
@@ -215,7 +231,7 @@ void Procedures::showRunModeDialog() {
     setButtons({control::kConfigureIo, control::kSelectConnection}, true);
     setButtons({control::kRefresh, control::kWrite, control::kRead}, false);
     display_.setLabel(control::kPlcState, kNoValue, colour::kButtonFace);
-    display_.setLabel(control::kConsistency, kNoValue, colour::kButtonFace, colour::kWindowText);
+    showNoComparison(kNoValue);
     display_.setLabel(control::kConnectionState, kNoValue, colour::kButtonFace);
     display_.setText(control::kSeries, kNoValue);
     display_.setText(control::kConnectionName, kNoValue);

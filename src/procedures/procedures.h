@@ -33,8 +33,8 @@ inline constexpr int kResultPauseMs = 2000;
 
 // Start addresses used when the slot pointer words cannot be read (R3400, R3500, R3600, R4000).
 inline constexpr std::array<uint16_t, 4> kSlotBaseFallback{1792, 1856, 1920, 2048};
-// slotBaseRead when the pointer words could not be read: no valid start address is 0, so every
-// slot's start address counts as changed.
+// slotBaseRead when the pointer words could not be read: no valid start address is 0, so no
+// slot's block counts as known (Session::pointerWordsKnown says the same for the write).
 inline constexpr std::array<uint16_t, 4> kStartAddressUnknown{0, 0, 0, 0};
 
 // The text without an incomplete character at its end (a name cut at a byte limit).
@@ -45,6 +45,9 @@ std::string slotEntryText(int slot);
 // The slot an entry names, -1 for any other text.
 int slotOfEntry(const std::string& entry);
 
+// The message box of a start-up that reached no server: what failed.
+std::string connectProblemText(const MessageLookup& messages, const ConnectProblem& problem);
+
 // Series text id of a supported PLC type code.
 std::optional<int> seriesMessage(uint16_t plcTypeCode);
 // Slot table byte -> slot for a PLC type code, three pairs in slot order; empty for an unsupported
@@ -53,6 +56,28 @@ std::vector<std::pair<int, int>> scannedSlots(uint16_t plcTypeCode);
 
 // The message shown when the transfer of a block of the write command fails.
 int writeFailureMessage(const WriteBlock& block);
+
+// How far a write got: transfers confirmed and transfers it sends in all (the pointer word when
+// it changes, the image blocks, the end code while the PLC runs).
+struct WriteProgress {
+    int written = 0;
+    int total = 0;
+};
+// "已写入 N/M 块", from message kBlocksWritten.
+std::string writtenBlocksText(const MessageLookup& messages, const WriteProgress& progress);
+
+// The text with "%1" to "%9" replaced by the arguments in order.
+std::string withArguments(std::string text, std::initializer_list<std::string> arguments);
+
+// Image blocks: a slot's module uses kImageWords words from its start address.
+bool blocksOverlap(uint16_t firstBase, uint16_t secondBase);
+// Another slot of the PLC's family whose known block (the start address read from its pointer
+// word) the block at `base` of `slot` would overlap; none when there is none. A pointer word
+// holding 0 marks a module never configured: its block is not known.
+std::optional<int> overlappingSlot(const ModuleConfig& config, int slot, uint16_t base);
+// The refusal of such a start address, naming the other slot and its block.
+std::string startAddressOverlapText(const MessageLookup& messages, uint16_t base, int otherSlot,
+                                    uint16_t otherBase);
 
 // Message ids of the eight function fields (inputs A..D, OUT0..OUT3); none leaves the field as
 // it is.
@@ -88,6 +113,12 @@ struct Session {
     uint16_t pollBase = 0;  // curBase when the poll list was registered
     // The last readModule ran to its end: the record holds the current slot's image.
     bool imageRead = false;
+    // The slot pointer words were read from the PLC: slotBase and slotBaseRead are the PLC's,
+    // not the fallback start addresses.
+    bool pointerWordsKnown = false;
+    // The module holds what the transferred copy says. False after a write that failed part
+    // way (a timed-out block may even land later) until a complete read or write.
+    bool plcHoldsCopy = true;
 };
 
 // Every procedure returns true when it ran to its end (a check: when the value was valid), false
@@ -133,6 +164,9 @@ class Procedures {
     void snapshotConfig();
     void compareWithCopy();
     void updateFunctionLabels();
+    // The consistency label when there is nothing to compare with: `shown` on the button face,
+    // in the window's text colour.
+    void showNoComparison(const std::string& shown);
     // The persistent fields in which the record differs from the transferred copy; valueA is the
     // record's value, valueB the copy's.
     std::vector<FieldDifference> differencesFromCopy() const;
@@ -149,6 +183,12 @@ class Procedures {
     bool startupSteps();
     bool readModuleSteps();
     bool validateSlotBaseStep(int slot);
+    // After a scan: the slot stays selected when the list still offers it.
+    void keepSelectedSlot(int slot);
+    // Reads the pointer words that could not be read before.
+    void learnPointerWords();
+    // "相同" or "不同" from configDiffers.
+    void showConsistencyLabel();
 
     std::string text(int id) const { return messages_(id); }
     void startTimer();
@@ -160,8 +200,12 @@ class Procedures {
     // Ends a command that stopped without losing the connection: its buttons come back and,
     // while on-line, the status display keeps running.
     void endEarly();
-    // A write transfer failed: the connection counts as lost.
-    void loseConnection(int messageId);
+    // A write transfer failed: the connection counts as lost; `status` says what failed.
+    void loseConnection(const std::string& status);
+    // A write refused before anything was sent: the box, the same text in the status line.
+    void refuseWrite(const std::string& reason);
+    // A write that failed after it began: the module may hold part of the record.
+    void failWrite(int messageId, const WriteProgress& progress);
     void showConnected();
     void showConnectionError();
     void showSame();
@@ -169,6 +213,8 @@ class Procedures {
     void showModuleStatus(const StatusWords& status);
     void showPlcMode(uint8_t mode, uint8_t subMode);
     void showStartAddresses();
+    // The start address edits while the pointer words are not known.
+    void showStartAddressesUnknown();
     void enableCurrentSlotEdit();
     // The start address of transfers and of the status poll; a registered poll list follows it.
     void setCurBase(uint16_t base);

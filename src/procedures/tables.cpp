@@ -2,6 +2,7 @@
 // the function field texts.
 #include <string>
 
+#include "controls/edit_values.h"
 #include "procedures/procedures.h"
 
 namespace merix {
@@ -68,6 +69,48 @@ int writeFailureMessage(const WriteBlock& block) {
             return msg::kEndCodeFailed;
     }
     return msg::kInputModeSendFailed;
+}
+
+std::string writtenBlocksText(const MessageLookup& messages, const WriteProgress& progress) {
+    return withArguments(messages(msg::kBlocksWritten),
+                         {std::to_string(progress.written), std::to_string(progress.total)});
+}
+
+std::string withArguments(std::string text, std::initializer_list<std::string> arguments) {
+    int number = 1;
+    for (const std::string& argument : arguments) {
+        const std::string mark = "%" + std::to_string(number++);
+        for (std::size_t at = text.find(mark); at != std::string::npos;
+             at = text.find(mark, at + argument.size()))
+            text.replace(at, mark.size(), argument);
+    }
+    return text;
+}
+
+bool blocksOverlap(uint16_t firstBase, uint16_t secondBase) {
+    return firstBase < secondBase + kImageWords && secondBase < firstBase + kImageWords;
+}
+
+std::optional<int> overlappingSlot(const ModuleConfig& config, int slot, uint16_t base) {
+    const std::optional<PlcFamily> family = plcFamily(config.plcTypeCode);
+    if (!family)
+        return std::nullopt;
+    for (int other = family->firstSlot; other < family->firstSlot + PlcFamily::kSlots; ++other) {
+        const uint16_t otherBase = config.slotBaseRead[other];
+        if (other != slot && otherBase != 0 && blocksOverlap(base, otherBase))
+            return other;
+    }
+    return std::nullopt;
+}
+
+std::string startAddressOverlapText(const MessageLookup& messages, uint16_t base, int otherSlot,
+                                    uint16_t otherBase) {
+    const auto range = [](uint16_t start) {
+        return "R" + octal_edit::setValue(start) + "~R" +
+               octal_edit::setValue(static_cast<uint16_t>(start + kImageWords - 1));
+    };
+    return withArguments(messages(msg::kStartAddressOverlap),
+                         {range(base), std::to_string(otherSlot), range(otherBase)});
 }
 
 std::array<std::optional<int>, 8> functionLabelMessages(const PersistentConfig& cfg) {

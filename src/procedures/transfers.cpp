@@ -33,38 +33,76 @@ bool Procedures::writeModule() {
         const uint16_t base = cfg_.slotBase[slot];
         const bool startAddressChanged = cfg_.slotBaseRead[slot] != base;
 
+        // The fallback start addresses are guesses: a pointer word written from them could put
+        // this module onto another one's block, and an image written at them could land there.
+        if (!session_.pointerWordsKnown) {
+            refuseWrite(text(msg::kStartAddressesUnknown));
+            return false;
+        }
+
         readPlcMode();  // a failure leaves plcRunning as it was and does not stop the write
 
+        const std::optional<uint16_t> pointer = slotPointerAddress(cfg_.plcTypeCode, slot);
         if (startAddressChanged) {
             if (session_.plcRunning) {
-                const std::string refused = text(msg::kStartAddressInRun);
-                prompts_.messageBox(refused);
-                showStatus(refused);
-                endEarly();
+                refuseWrite(text(msg::kStartAddressInRun));
                 return false;
             }
             // An unsupported family, or a slot its family keeps no pointer word for: the module
             // would never find the image at the new address, so nothing is written.
-            const std::optional<uint16_t> pointer = slotPointerAddress(cfg_.plcTypeCode, slot);
             if (!pointer) {
                 showStatus(text(msg::kTypeUnsupported));
                 endEarly();
                 return false;
             }
-            if (!sendWords(*pointer, std::span(&base, 1))) {
-                loseConnection(msg::kStartAddressWriteFailed);
+            if (const std::optional<int> other = overlappingSlot(cfg_, slot, base)) {
+                refuseWrite(
+                    startAddressOverlapText(messages_, base, *other, cfg_.slotBaseRead[*other]));
                 return false;
             }
         }
-        cfg_.slotBaseRead = cfg_.slotBase;
+
+        // Everything the write sends, in order: the pointer word when it changes, the image
+        // blocks, and the end code while the PLC runs (decided again just before it is sent).
+        std::vector<WriteBlock> blocks = planWriteBlocks(cfg_, true);
+        const WriteBlock endCode = blocks.back();
+        blocks.pop_back();
+        WriteProgress progress{0, (startAddressChanged ? 1 : 0) + static_cast<int>(blocks.size()) +
+                                      (session_.plcRunning ? 1 : 0)};
+
+        if (startAddressChanged) {
+            if (!sendWords(*pointer, std::span(&base, 1))) {
+                failWrite(msg::kStartAddressWriteFailed, progress);
+                return false;
+            }
+            ++progress.written;
+        }
+        // Only this slot's pointer word was written: the others keep what was read from the PLC.
+        cfg_.slotBaseRead[slot] = base;
         // From here on the module reads its image at `base`.
         setCurBase(base);
 
-        for (const WriteBlock& block : planWriteBlocks(cfg_, session_.plcRunning)) {
+        for (const WriteBlock& block : blocks) {
             if (!sendWords(session_.curBase + block.offset, block.words.view())) {
-                loseConnection(writeFailureMessage(block));
+                failWrite(writeFailureMessage(block), progress);
                 return false;
             }
+            ++progress.written;
+        }
+
+        // The module takes the configuration only from an end code written while the PLC runs:
+        // act on the mode the PLC is in now, not the one it was in when the write began (a
+        // failed read keeps the mode known last, as at the start).
+        const bool wasRunning = session_.plcRunning;
+        readPlcMode();
+        if (session_.plcRunning != wasRunning)
+            progress.total += session_.plcRunning ? 1 : -1;
+        if (session_.plcRunning) {
+            if (!sendWords(session_.curBase + endCode.offset, endCode.words.view())) {
+                failWrite(writeFailureMessage(endCode), progress);
+                return false;
+            }
+            ++progress.written;
         }
 
         updateFunctionLabels();
@@ -91,6 +129,19 @@ bool Procedures::writeModule() {
     });
 }
 
+void Procedures::refuseWrite(const std::string& reason) {
+    prompts_.messageBox(reason);
+    showStatus(reason);
+    endEarly();
+}
+
+void Procedures::failWrite(int messageId, const WriteProgress& progress) {
+    // A failed block may still be applied when the server wakes, and the blocks before it are in
+    // the module: until a complete read or write, the PLC holds no copy the record can equal.
+    session_.plcHoldsCopy = false;
+    loseConnection(text(messageId) + " " + writtenBlocksText(messages_, progress));
+}
+
 bool Procedures::readSlotPointers() {
     session_.readBuffer.fill(0);
     const std::optional<PlcFamily> family = plcFamily(cfg_.plcTypeCode);
@@ -107,6 +158,7 @@ bool Procedures::readSlotPointers() {
         cfg_.slotBase[family->firstSlot + i] = words.words[i];
     showStartAddresses();
     cfg_.slotBaseRead = cfg_.slotBase;
+    session_.pointerWordsKnown = true;
     enableCurrentSlotEdit();
     return true;
 }
@@ -118,8 +170,11 @@ bool Procedures::validateSlotBase(int slot) {
 bool Procedures::validateSlotBaseStep(int slot) {
     if (!isSlot(slot))
         return true;
-    const std::optional<int32_t> value =
-        octal_edit::getValue(display_.editText(control::startAddress(slot)));
+    const std::string shown = display_.editText(control::startAddress(slot));
+    // While the pointer words are unknown the edit says so: nothing typed, nothing to check.
+    if (!session_.pointerWordsKnown && shown == text(msg::kStartAddressNotRead))
+        return true;
+    const std::optional<int32_t> value = octal_edit::getValue(shown);
     if (value && *value >= 0 && isValidStartAddress(static_cast<uint32_t>(*value))) {
         cfg_.slotBase[slot] = static_cast<uint16_t>(*value);
         return true;
@@ -138,14 +193,13 @@ bool Procedures::readModuleSteps() {
     session_.imageRead = false;
     stopTimer();
     if (!readSlotPointers()) {
+        // The image is read at the fallback start address, but where the modules read their
+        // images is not known: the edits say so, and no write goes out until the pointer words
+        // have been read ("刷新信息").
         cfg_.slotBase = kSlotBaseFallback;
-        for (int slot = 0; slot < 4; ++slot) {
-            display_.setText(control::startAddress(slot),
-                             octal_edit::setValue(cfg_.slotBase[slot]));
-        }
-        // Where the modules read their images is not known: the next write of a slot writes
-        // its pointer word first (or is refused while the PLC runs).
         cfg_.slotBaseRead = kStartAddressUnknown;
+        session_.pointerWordsKnown = false;
+        showStartAddressesUnknown();
     }
     if (!validateSlotBaseStep(cfg_.curSlot))
         prompts_.messageBox(text(msg::kStartAddressRangeRead));

@@ -9,6 +9,9 @@ namespace merix {
 
 namespace {
 
+// What the consistency label shows off-line, as before the first connection.
+constexpr const char* kNothingToCompare = "....";
+
 FileFilter cfgFilter(const MessageLookup& messages) {
     return {messages(msg::kBinaryFileFilter), "*.cfg"};
 }
@@ -81,7 +84,8 @@ bool WindowCommands::isOnline() const {
 }
 
 void WindowCommands::showConsistencyOffline() {
-    display_.setLabel(control::kConsistency, text(msg::kSame), colour::kGood, colour::kBlack);
+    // No PLC to compare with: neither "相同" nor "不同".
+    procedures_.showNoComparison(kNothingToCompare);
 }
 
 void WindowCommands::restoreDefaultsCommand() {
@@ -89,7 +93,8 @@ void WindowCommands::restoreDefaultsCommand() {
         return;
     cfg_.restoreDefaults();
     // On-line the PLC still holds what was transferred: say whether the defaults equal it, and
-    // keep configDiffers true so that a slot switch asks before the defaults are lost.
+    // keep configDiffers true so that a slot switch asks before the defaults are lost. Off-line
+    // there is nothing to compare with.
     if (isOnline())
         procedures_.showConsistency();
     else
@@ -119,13 +124,30 @@ void WindowCommands::selectSlot(const std::string& entryText) {
     const int slot = slotOfEntry(entryText);
     if (slot == cfg_.curSlot)
         return;
+    switchToSlot(slot);
+}
+
+bool WindowCommands::switchToSlot(int slot) {
     if (procedures_.session().configDiffers && prompts_.askYesNo(text(msg::kSaveQuestion)) &&
         !saveConfigAs()) {
         showCurrentSlotInList();  // the unsaved record stays on its slot
-        return;
+        return false;
     }
     cfg_.curSlot = slot;
     procedures_.readModule();
+    return true;
+}
+
+void WindowCommands::refreshCommand() {
+    const int before = cfg_.curSlot;
+    if (!procedures_.refreshInfo() || cfg_.curSlot == before)
+        return;
+    // The list no longer offers the slot the record belongs to: switch as a pick does, so the
+    // record and "相同/不同" always belong to the selected slot.
+    const int next = cfg_.curSlot;
+    cfg_.curSlot = before;
+    if (!switchToSlot(next))
+        cfg_.curSlot = -1;  // the record stays, but no slot is selected to write it to
 }
 
 bool WindowCommands::saveConfigAs() {
@@ -200,10 +222,14 @@ void WindowCommands::afterFileOperations() {
     // family shows slots 0 to 2.
     const std::optional<PlcFamily> family = plcFamily(cfg_.plcTypeCode);
     const int firstSlot = family ? family->firstSlot : 0;
+    // While the pointer words are unknown a file's addresses are not the PLC's either.
+    const bool known = procedures_.session().pointerWordsKnown;
     for (int slot = 0; slot < 4; ++slot) {
         const bool shown = slot >= firstSlot && slot < firstSlot + PlcFamily::kSlots;
         display_.setText(control::startAddress(slot),
-                         shown ? octal_edit::setValue(cfg_.slotBase[slot]) : "---");
+                         !shown  ? "---"
+                         : known ? octal_edit::setValue(cfg_.slotBase[slot])
+                                 : text(msg::kStartAddressNotRead));
     }
     procedures_.showConsistency();
 }

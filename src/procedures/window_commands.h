@@ -49,6 +49,11 @@ class WindowCommands {
     // list's selection back on the current slot.
     void selectSlot(const std::string& entryText);
 
+    // Button "刷新信息": the slot list again, keeping the selected slot while it is listed;
+    // when it is not, the switch to the first slot as a pick makes it (the save question, then
+    // the read). A save that is cancelled leaves no slot selected.
+    void refreshCommand();
+
     // The save question's file dialog: the text format for ".txt", the binary format for ".cfg";
     // any other extension is refused with a message and no file is touched. True when saved.
     bool saveConfigAs();
@@ -71,6 +76,9 @@ class WindowCommands {
     bool isOnline() const;
     void showConsistencyOffline();
     void showCurrentSlotInList();
+    // The save question while the record differs, then the read of `slot`; false when the save
+    // was cancelled, refused or failed (nothing read).
+    bool switchToSlot(int slot);
 
     ModuleConfig& cfg_;
     Procedures& procedures_;

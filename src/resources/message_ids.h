@@ -196,6 +196,14 @@ inline constexpr int kPreviewTriangle = 1239;
 inline constexpr int kDifferenceTipLine = 1240;
 inline constexpr int kDifferingDescription = 1241;
 inline constexpr int kEnterAnInteger = 1242;
+// Writes that would land in the wrong place, partial writes, and a server that cannot be reached.
+inline constexpr int kStartAddressOverlap = 1250;
+inline constexpr int kStartAddressNotRead = 1251;
+inline constexpr int kStartAddressesUnknown = 1252;
+inline constexpr int kBlocksWritten = 1253;
+inline constexpr int kServerNotFound = 1254;
+inline constexpr int kServerNotStarting = 1255;
+inline constexpr int kServerNotAnswering = 1256;
 // The user guide's viewer, and one line of a field-by-field comparison.
 inline constexpr int kHelpCaption = 1280;
 inline constexpr int kHelpBack = 1281;

@@ -29,10 +29,12 @@ TEST(MessageTable, EveryIdOnceAndEveryTextHasAGbkForm) {
         expected.push_back(id);
     for (int id = 1200; id <= 1242; ++id)  // the program's own texts
         expected.push_back(id);
+    for (int id = 1250; id <= 1256; ++id)  // wrong-place writes, partial writes, no server
+        expected.push_back(id);
     for (int id = 1280; id <= 1285; ++id)  // the guide's viewer, comparison lines
         expected.push_back(id);
     EXPECT_EQ(ids, expected);
-    for (int id : {0, 100, 102, 999, 1140, 1199, 1243, -1})
+    for (int id : {0, 100, 102, 999, 1140, 1199, 1243, 1249, 1257, 1279, 1286, -1})
         EXPECT_EQ(builtInMessage(id), "") << id;
 }
 

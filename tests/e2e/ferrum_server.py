@@ -13,12 +13,17 @@ import time
 _serial = itertools.count(1)
 
 
+def unused_endpoint():
+    """A private endpoint name no server of this run serves yet."""
+    return f"merix-e2e-{os.getpid()}-{next(_serial)}"
+
+
 class Ferrum:
 
-    def __init__(self, binary, config=None, trace=True, wait=10):
+    def __init__(self, binary, config=None, trace=True, wait=10, endpoint=None):
         self.binary = binary
         self.folder = tempfile.mkdtemp(prefix="merix-ferrum-")
-        self.endpoint = f"merix-e2e-{os.getpid()}-{next(_serial)}"
+        self.endpoint = endpoint or unused_endpoint()
         self.env = dict(os.environ, FERRUM_ENDPOINT=self.endpoint)
         self.env.pop("FERRUM_STATE_DIR", None)
         self.trace_path = os.path.join(self.folder, "trace.log")

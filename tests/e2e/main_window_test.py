@@ -3,14 +3,18 @@ endpoint, read and driven over the accessibility bus by its captions, as a user 
 reader would."""
 
 import os
+import re
 import shutil
 import tempfile
 import unittest
 
-from atspi_driver import (Program, click, enabled, find, items, pick, press_keys, select_item,
-                          text, wait_enabled, wait_text, wait_until)
+import pyatspi
+
+from atspi_driver import (TIMEOUT, Program, children, click, enabled, find, find_all, focus,
+                          items, pick, press_keys, select_item, set_text, showing, text,
+                          top_windows, wait_enabled, wait_text, wait_until)
 from config_files import plain_input_a
-from ferrum_server import Ferrum
+from ferrum_server import Ferrum, unused_endpoint
 
 BIN = os.environ["MERIX_BIN"]
 MAIN = "MERIX Config"
@@ -18,6 +22,13 @@ RUN_MODE = "应用程序运行模式"
 PLC_BUTTONS = ("刷新信息", "写入PLC", "从PLC读出")
 NO_MODULE = "[link PLC1]\ntype = 90\nmodules = none\n"
 TWO_MODULES = "[link PLC1]\ntype = 90\nmodules = 0, 1\n"
+TWO_MODULES_STOPPED = TWO_MODULES + "mode = TERM STOP\n"
+IMAGE_WORDS = 128
+
+
+def find_all_showing(program, shows):
+    """The program's shown windows that hold a control showing `shows`."""
+    return [w for w in top_windows(program.app) if showing(w) and find_all(w, shows=shows)]
 
 
 def answer_yes(box):
@@ -56,6 +67,22 @@ class MainWindowCase(unittest.TestCase):
         """Closes the main window as its close box does; the program ends cleanly."""
         self.program.close(MAIN)
         self.assertEqual(self.program.wait_exit(), 0)
+
+    def answer_box(self, fragment, timeout=None):
+        """Waits for the message box whose text holds `fragment` and closes it with its OK
+        button; returns the box's text."""
+        shows = lambda shown: fragment in (shown or "")  # noqa: E731
+
+        def box_showing():
+            # The status line may hold the same text: the box is the window with an OK button.
+            return next((w for w in find_all_showing(self.program, shows)
+                         if find_all(w, role="push button", name="确定")), None)
+
+        box = wait_until(box_showing, f"a message box with {fragment!r}", timeout)
+        shown = text(find_all(box, shows=shows)[0])
+        click(self.button("确定", box))
+        wait_until(lambda: not box_showing(), f"the box with {fragment!r} to close")
+        return shown
 
     def run_mode_dialog(self):
         return self.program.window(RUN_MODE)
@@ -255,6 +282,121 @@ class SlotSwitchTest(MainWindowCase):
         self.assertEqual(text(self.field("IN:0")), "未 分 配")
         with open(saved, "rb") as file:
             self.assertEqual(len(file.read()), 384)
+
+
+class WriteTargetTest(MainWindowCase):
+    """No path puts two modules on one block, whatever the start-address fields say."""
+
+    def blocks(self):
+        """Slot -> block start of every module, as `ferrum ctl status` reports them."""
+        return {int(slot): int(address) for slot, address in
+                re.findall(r"slot (\d) module at (\d+)", self.ferrum.status())}
+
+    def assert_no_shared_block(self, step):
+        blocks = sorted(self.blocks().items(), key=lambda item: item[1])
+        for (slot_a, a), (slot_b, b) in zip(blocks, blocks[1:]):
+            self.assertGreaterEqual(b - a, IMAGE_WORDS,
+                                    f"after {step}: slots {slot_a} and {slot_b} share a block")
+
+    def test_no_write_puts_two_modules_on_one_block(self):
+        self.start(TWO_MODULES_STOPPED)
+        self.wait_online()
+        self.assert_no_shared_block("the start-up")
+        self.assertEqual(self.blocks(), {0: 1664, 1: 1792})
+
+        # An address inside slot 1's block, typed into slot 0's field: refused, nothing sent.
+        writes = len(self.ferrum.trace("write"))
+        start_address = self.field("Slot 0:   R")
+        self.program.activate(MAIN)
+        focus(start_address)
+        set_text(start_address, "3450")
+        press_keys("Tab")  # leaving the field takes the address
+        click(self.button("写入PLC"))
+        self.assertEqual(self.answer_box("重叠"),
+                         "模块数据区 R3450~R3647 与 Slot1 的模块数据区 R3400~R3577 重叠，未写入任何数据！")
+        wait_text(self.field("数据传输状态:"), lambda shown: "Slot1" in shown or shown == "--待操作--")
+        self.assertEqual(len(self.ferrum.trace("write")), writes)
+        self.assert_no_shared_block("the refused address")
+
+        # Pointer words that cannot be read: the fields say so, and no write goes out.
+        self.assertEqual(self.ferrum.ctl("cable", "pull")[0], 0)
+        click(self.button("从PLC读出"))
+        wait_text(start_address, "未读出")
+        self.assertEqual(self.ferrum.ctl("cable", "restore")[0], 0)
+        wait_enabled(self.button("写入PLC"))
+        click(self.button("写入PLC"))
+        self.answer_box("请先点击“刷新信息”")
+        self.assertEqual(len(self.ferrum.trace("write")), writes)
+        self.assert_no_shared_block("the write without pointer words")
+
+        # "刷新信息" reads them; the write then goes to slot 0's own block.
+        wait_enabled(self.button("刷新信息"))
+        click(self.button("刷新信息"))
+        wait_text(start_address, "3200")
+        wait_enabled(self.button("写入PLC"))
+        click(self.button("写入PLC"))
+        wait_text(self.field("数据传输状态:"), "下载成功!")
+        self.assertEqual(self.blocks(), {0: 1664, 1: 1792})
+        self.assert_no_shared_block("the write after the refresh")
+
+
+class RefreshTest(MainWindowCase):
+
+    def test_refresh_keeps_the_selected_slot_and_the_write_goes_there(self):
+        self.start(TWO_MODULES_STOPPED)
+        self.wait_online()
+        slots = find(self.window, role="list")
+        select_item(slots, " --Base0 Slot1--")
+        wait_text(self.field("Slot 1:   R"), "3400")
+        wait_enabled(self.field("Slot 1:   R"))
+        wait_text(self.field("数据传输状态:"), "--待操作--")
+
+        click(self.button("刷新信息"))
+        wait_enabled(self.button("写入PLC"))
+        selected = [child.name for child in children(slots)
+                    if child is not None and child.getState().contains(pyatspi.STATE_SELECTED)]
+        self.assertEqual(selected, [" --Base0 Slot1--"])
+        self.assertTrue(enabled(self.field("Slot 1:   R")))
+        self.assertEqual(text(self.field("数据一致:")), "相同")
+
+        writes = len(self.ferrum.trace("write"))
+        click(self.button("写入PLC"))
+        wait_text(self.field("数据传输状态:"), "下载成功!")
+        image_writes = [int(line["addr"]) for line in self.ferrum.trace("write")[writes:]
+                        if line["area"] == "17"]
+        self.assertTrue(image_writes)
+        for address in image_writes:
+            self.assertTrue(1792 <= address < 1792 + IMAGE_WORDS, address)
+
+
+class ServerMissingTest(MainWindowCase):
+
+    def test_a_missing_server_is_named_and_connect_runs_the_start_up_again(self):
+        # The program alone in a folder, with no server beside it or on the PATH.
+        folder = self.temporary_folder()
+        shutil.copy2(os.path.join(BIN, "Z4-MERIX"), folder)
+        shutil.copytree(os.path.join(BIN, "Z4MERIX"), os.path.join(folder, "Z4MERIX"))
+        endpoint = unused_endpoint()
+        env = dict(os.environ, FERRUM_ENDPOINT=endpoint, PATH="/usr/bin:/bin")
+        env.pop("FERRUM_STATE_DIR", None)
+        self.program = Program([os.path.join(folder, "Z4-MERIX")], env=env)
+        self.addCleanup(self.program.stop)
+        # The box comes once the start-up has looked for the server: allow for a loaded machine.
+        self.answer_box("找不到通讯服务程序 ferrum", timeout=3 * TIMEOUT)
+        self.window = self.program.window(MAIN)
+        self.assertEqual(text(self.field("通讯状态:")), "连接错误...")
+        self.assertIn("找不到通讯服务程序", text(self.field("数据传输状态:")))
+        for caption in PLC_BUTTONS:
+            self.assertFalse(enabled(self.button(caption)), caption)
+
+        # Once a server is up, "选择连接" runs the whole start-up.
+        self.ferrum = Ferrum(os.path.join(BIN, "ferrum"), endpoint=endpoint)
+        self.addCleanup(self.ferrum.stop)
+        click(self.button("选择连接"))
+        self.wait_online()
+        self.assertEqual(items(find(self.window, role="list")), [" --Base0 Slot0--"])
+        wait_text(self.field("数据一致:"), "相同")
+        self.close_window()
 
 
 if __name__ == "__main__":

@@ -21,10 +21,10 @@
 #include "app/text_service.h"
 #include "config_samples.h"
 #include "controls/dialog_builder.h"
+#include "controls/label_colours.h"
 #include "controls/pictures.h"
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
-#include "controls/label_colours.h"
 #include "resources/message_ids.h"
 #include "support/scripted_prompts.h"
 #include "temp_folder.h"
@@ -225,6 +225,23 @@ TEST_F(MainWindowTest, RestoreDefaultsAsksAndOnlineShowsTheTrueComparison) {
     EXPECT_EQ(labelTextColour(*window->control(control::kConsistency)), QColor(255, 255, 255));
 }
 
+// Every state of the consistency label keeps its text readable: the "..." of a silent PLC after
+// the white-on-red "不同" is not left white on grey.
+TEST_F(MainWindowTest, ConsistencyLabelStaysReadableWhenThePlcFallsSilent) {
+    plcWithModules();
+    open();
+    io.change = [](ModuleConfig& c) { c.inputMode[0] = 2; };
+    click(control::kConfigureIo);
+    QWidget& label = *window->control(control::kConsistency);
+    ASSERT_EQ(text(control::kConsistency), message(1005));
+    plc.reportNoResponse();
+    tick();
+    EXPECT_EQ(text(control::kConsistency), "...");
+    EXPECT_EQ(labelBackground(label), window->palette().color(QPalette::Button));
+    EXPECT_EQ(labelTextColour(label), window->palette().color(QPalette::WindowText));
+    EXPECT_NE(labelTextColour(label), QColor(255, 255, 255));
+}
+
 TEST_F(MainWindowTest, ConfigureIoShowsWhichFieldsDifferAndTheirValues) {
     plcWithModules();
     open();
@@ -303,10 +320,13 @@ TEST_F(MainWindowTest, APickInTheSlotListSwitchesOnlyWhenTheUserPicks) {
     EXPECT_EQ(cfg.curSlot, 1);
     EXPECT_TRUE(enabled(control::startAddress(1)));
 
-    // The refresh rebuilds and selects the list without running the handler.
+    // The refresh rebuilds the list and keeps the slot the record belongs to, without running
+    // the handler.
     plc.log.clear();
     click(control::kRefresh);
-    EXPECT_EQ(cfg.curSlot, 0);
+    EXPECT_EQ(cfg.curSlot, 1);
+    EXPECT_EQ(slotList->currentRow(), 1);
+    EXPECT_TRUE(enabled(control::startAddress(1)));
     for (const auto& t : plc.log)
         EXPECT_NE(t.count, kImageWords) << "no image read by a selection made in code";
 }
@@ -338,6 +358,7 @@ TEST_F(MainWindowTest, APollWithoutAnswerShowsNoResponseAndDisablesThePlcButtons
 
 TEST_F(MainWindowTest, F1OpensTheAboutBox) {
     plc.serverReachable = false;
+    prompts.expectBox(loadMessage(msg::kServerNotFound));
     open();
     QTest::keyClick(window.get(), Qt::Key_F1);
     EXPECT_EQ(aboutOpenings, 1);
@@ -370,6 +391,7 @@ TEST_F(MainWindowTest, FirstPaintWritesTheTimeSinceTheProcessStarted) {
     QFile::remove(file);
     qputenv("Z4MERIX_FIRST_PAINT_FILE", file.toLocal8Bit());
     plc.serverReachable = false;
+    prompts.expectBox(loadMessage(msg::kServerNotFound));
     open();
     window->repaint();
     qunsetenv("Z4MERIX_FIRST_PAINT_FILE");
@@ -389,6 +411,7 @@ namespace {
 
 TEST_F(MainWindowTest, PaintsBanner168AtTheTopLeftAtItsOwnSize) {
     plc.serverReachable = false;
+    prompts.expectBox(loadMessage(msg::kServerNotFound));
     open();
     const QPixmap banner = ui::loadPicture(bitmap_id::kMainBanner);
     ASSERT_FALSE(banner.isNull());
@@ -425,6 +448,7 @@ namespace {
 
 TEST_F(MainWindowTest, TheContextMenuCarriesTheAboutEntryAndHelp) {
     plc.serverReachable = false;
+    prompts.expectBox(loadMessage(msg::kServerNotFound));
     open();
     QStringList entries;
     QTimer::singleShot(0, [&] {

@@ -58,6 +58,7 @@ class WindowCommandsTest : public ::testing::Test {
         cfg.snapshot();
         proc.session().connectionId = 7;
         proc.session().slotList = {0, 1};
+        proc.session().pointerWordsKnown = true;
         window.clear();
     }
     void editRecord() {
@@ -94,7 +95,7 @@ TEST_F(WindowCommandsTest, RestoreDefaultsAnsweredNoChangesNothing) {
     EXPECT_EQ(cfg.persistent(), before.persistent());
 }
 
-TEST_F(WindowCommandsTest, RestoreDefaultsOfflineShowsSameAndOnlyTheCurrentSlotsEdit) {
+TEST_F(WindowCommandsTest, RestoreDefaultsOfflineComparesWithNothingAndOnlyTheCurrentSlotsEdit) {
     editRecord();
     cfg.curSlot = 1;
     cfg.slotBase[1] = 1000;
@@ -104,8 +105,10 @@ TEST_F(WindowCommandsTest, RestoreDefaultsOfflineShowsSameAndOnlyTheCurrentSlots
     EXPECT_EQ(window.text(control::startAddress(1)), "3400");
     for (int slot = 0; slot < 4; ++slot)
         EXPECT_EQ(window.isEnabled(control::startAddress(slot)), slot == 1) << slot;
-    EXPECT_EQ(window.labels[control::kConsistency].text, "#1006");
-    EXPECT_EQ(window.labels[control::kConsistency].background, colour::kGood);
+    // No PLC to compare with: neither "相同" nor "不同", in readable colours.
+    EXPECT_EQ(window.labels[control::kConsistency].text, "....");
+    EXPECT_EQ(window.labels[control::kConsistency].background, colour::kButtonFace);
+    EXPECT_EQ(window.labels[control::kConsistency].textColour, colour::kWindowText);
     EXPECT_EQ(window.text(control::kInputFunction0), "#1001");
 }
 
@@ -214,6 +217,54 @@ TEST_F(WindowCommandsTest, SwitchAnsweredNoReadsWithoutSaving) {
     commands.selectSlot(" --Base0 Slot1--");
     EXPECT_EQ(cfg.curSlot, 1);
     EXPECT_TRUE(readSlotImage());
+}
+
+// ---- refresh ----
+
+// "刷新信息" keeps the slot whose configuration the window shows; nothing is read again.
+TEST_F(WindowCommandsTest, RefreshKeepsTheSelectedSlot) {
+    goOnline(1);
+    editRecord();
+    commands.refreshCommand();
+    EXPECT_EQ(cfg.curSlot, 1);
+    EXPECT_EQ(window.slotEntries,
+              (std::vector<std::string>{" --Base0 Slot0--", " --Base0 Slot1--"}));
+    EXPECT_EQ(window.selectedSlotEntry, 1);
+    EXPECT_TRUE(window.isEnabled(control::startAddress(1)));
+    EXPECT_FALSE(window.isEnabled(control::startAddress(0)));
+    EXPECT_EQ(proc.session().curBase, kSlotBaseStart[1]);
+    EXPECT_FALSE(readSlotImage());
+    EXPECT_TRUE(window.isEnabled(control::kWrite));
+}
+
+// When the selected slot is gone from the list, the switch to the first slot goes the way of a
+// pick: the save question, then the read; a save that does not happen leaves no slot to write.
+TEST_F(WindowCommandsTest, RefreshWhoseSlotIsGoneSwitchesAsAPick) {
+    for (bool saveCancelled : {false, true}) {
+        SCOPED_TRACE(saveCancelled ? "save cancelled" : "answered No");
+        plc = FakePlc();
+        goOnline(1);
+        editRecord();
+        const ModuleConfig edited = cfg;
+        plc.setSystemByte(358 + 1, 0);  // slot 1 no longer reports a module
+        prompts.expectQuestion("#1043", saveCancelled);
+        if (saveCancelled)
+            prompts.expectSaveFile(std::nullopt);
+        commands.refreshCommand();
+        prompts.verify();
+        EXPECT_EQ(window.slotEntries, std::vector<std::string>{" --Base0 Slot0--"});
+        if (saveCancelled) {
+            EXPECT_EQ(cfg.curSlot, -1);
+            EXPECT_FALSE(readSlotImage());
+            EXPECT_EQ(cfg.persistent(), edited.persistent());
+            EXPECT_EQ(window.selectedSlotEntry, -1);
+        } else {
+            EXPECT_EQ(cfg.curSlot, 0);
+            EXPECT_TRUE(readSlotImage());
+            EXPECT_EQ(window.selectedSlotEntry, 0);
+            EXPECT_EQ(window.labels[control::kConsistency].text, "#1006");
+        }
+    }
 }
 
 TEST_F(WindowCommandsTest, AnUnknownEntryStillReadsAndStopsWithNoModule) {
@@ -359,6 +410,12 @@ TEST_F(WindowCommandsTest, AfterFileOperationsShowsTheSlotsOfTheFamily) {
         EXPECT_EQ(window.text(control::startAddress(2)), "3600");
         EXPECT_EQ(window.text(control::startAddress(3)), "---");
     }
+    // A file's addresses are not shown as the PLC's while its pointer words are unknown.
+    cfg.plcTypeCode = 90;
+    proc.session().pointerWordsKnown = false;
+    commands.afterFileOperations();
+    EXPECT_EQ(window.text(control::startAddress(0)), "#1251");
+    EXPECT_EQ(window.text(control::startAddress(3)), "---");
 }
 
 TEST_F(WindowCommandsTest, AfterFileOperationsOfflineLeavesAddressesAndConsistency) {

@@ -62,16 +62,46 @@ TEST_F(ConnectionTest, StartupConnectsDetectsScansReadsAndPolls) {
     EXPECT_EQ(poll[2].data.size(), 8u);
 }
 
-TEST_F(ConnectionTest, ServerUnreachableDisablesPlcCommands) {
+TEST_F(ConnectionTest, ServerUnreachableDisablesPlcCommandsAndSaysWhy) {
     plc.serverReachable = false;
+    prompts.expectBox(T(msg::kServerNotFound));
     proc.startupConnect();
     EXPECT_EQ(proc.session().online, false);
     EXPECT_EQ(window.labels[control::kConnectionState].text, T(1003));
     EXPECT_EQ(window.labels[control::kConnectionState].background, colour::kStopped);
+    EXPECT_EQ(window.lastStatus(), T(msg::kServerNotFound));
     for (int id : {1005, 1071, 1072})
         EXPECT_FALSE(window.isEnabled(id)) << id;
     EXPECT_TRUE(window.isEnabled(control::kConfigureIo));
     EXPECT_TRUE(plc.log.empty());  // and no run-mode choice: none was scripted
+    prompts.verify();
+
+    // Once a server is there, "选择连接" runs the whole start-up: a new link, then the PLC.
+    standardPlc();
+    plc.serverReachable = true;
+    plc.calls.clear();
+    EXPECT_TRUE(proc.selectConnection());
+    EXPECT_EQ(plc.calls,
+              (std::vector<std::string>{"release", "connect", "open", "attach 7", "registerPoll"}));
+    EXPECT_EQ(proc.session().online, true);
+    EXPECT_EQ(cfg.curSlot, 1);
+    EXPECT_TRUE(window.isEnabled(control::kWrite));
+}
+
+TEST(ConnectProblemText, NamesWhatFailed) {
+    const MessageLookup lookup = [](int id) { return std::string(builtInMessage(id)); };
+    const struct {
+        ConnectProblem problem;
+        std::string expected;
+    } cases[] = {
+        {{ServerProblem::notFound, {}}, std::string(builtInMessage(msg::kServerNotFound))},
+        {{ServerProblem::notStarting, "/opt/x/ferrum"},
+         "通讯服务程序 /opt/x/ferrum 无法启动，无法连接PLC。请点击“选择连接”再试。"},
+        {{ServerProblem::notAnswering, "IPCCommServer"},
+         "通讯服务程序 (IPCCommServer) 没有应答，无法连接PLC。请点击“选择连接”再试。"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(connectProblemText(lookup, c.problem), c.expected);
 }
 
 TEST_F(ConnectionTest, NoConnectionHandleOpensRunModeDialogOffline) {

@@ -30,7 +30,8 @@ class FakePlc : public PlcAccess {
 
     // Scripted behaviour.
     bool serverReachable = true;
-    uint32_t nextConnectionId = 7;  // 0 = OpenConnection finds no connection
+    ConnectProblem problem{ServerProblem::notFound, {}};  // why an unreachable server failed
+    uint32_t nextConnectionId = 7;                        // 0 = OpenConnection finds no connection
     ConnectionName name{1, "PLC-1"};
     // Returns true to make the transfer (0-based index in the log) fail.
     std::function<bool(const Transfer&, std::size_t index)> failWhen;
@@ -94,6 +95,7 @@ class FakePlc : public PlcAccess {
     const std::vector<MemoryBlock>& pollItems() const { return pollItems_; }
 
     // PlcAccess.
+    ConnectProblem connectProblem() const override { return problem; }
     bool connect() override {
         calls.push_back("connect");
         if (!serverReachable)

@@ -163,7 +163,7 @@ TEST_F(FerrumTest, FailureAtInputCLeavesSixBlocksAndLosesConnection) {
     EXPECT_EQ(server->words(base + 9, 1), std::vector<uint16_t>{0x1111});
     EXPECT_EQ(server->words(base + 13, 1), std::vector<uint16_t>{0x2222});
     EXPECT_EQ(server->words(base + 17, 1), std::vector<uint16_t>{0});
-    EXPECT_EQ(window.statusHistory[1], "InputC发送失败!");
+    EXPECT_EQ(window.statusHistory[1], "InputC发送失败! 已写入 6/9 块");
     EXPECT_TRUE(window.inOrder({"label 1023 连接错误...", "run-mode"}));
     EXPECT_EQ(procedures->session().online, false);
     EXPECT_FALSE(window.isEnabled(control::kWrite));
@@ -431,33 +431,128 @@ TEST_F(FerrumTest, ThePollFollowsAMovedImage) {
                              [](const TraceLine& t) { return t.area == 17 && t.address == 1664; }));
 }
 
-// Pointer words unreadable: the default start addresses are not taken as the PLC's, so the next
-// write tells the CPU where the image now is before it sends it.
-TEST_F(FerrumTest, AfterUnreadablePointerWordsAWriteWritesThePointerWordFirst) {
+// Pointer words unreadable: the fallback start addresses are not taken as the PLC's. Slot 0's
+// fallback is slot 1's block, so no write goes out (in either mode) until "刷新信息" has read the
+// pointer words; no two modules ever share a block.
+TEST_F(FerrumTest, AfterUnreadablePointerWordsNothingIsWrittenUntilRefresh) {
+    start(linkConfig(90, "TERM STOP", "0, 1"));
+    connect();
+    const auto noSharedBlock = [&] {
+        const std::string status = server->ctl({"status"}).second;
+        return status.find("slot 0 module at 1664") != std::string::npos &&
+               status.find("slot 1 module at 1792") != std::string::npos;
+    };
+    for (const char* mode : {"TERM STOP", "RUN"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(server->ctl({"mode", mode}).first, 0);
+        ASSERT_EQ(server->ctl({"cable", "pull"}).first, 0);
+        EXPECT_FALSE(procedures->readModule());
+        EXPECT_EQ(window.text(control::startAddress(0)), text(msg::kStartAddressNotRead));
+        ASSERT_EQ(server->ctl({"cable", "restore"}).first, 0);
+
+        const std::size_t mark = server->trace().size();
+        prompts.expectBox(text(msg::kStartAddressesUnknown));
+        EXPECT_FALSE(procedures->writeModule());
+        prompts.verify();
+        EXPECT_TRUE(server->traceSince(mark, "write").empty());
+        EXPECT_TRUE(noSharedBlock());
+    }
+    ASSERT_TRUE(procedures->refreshInfo());
+    EXPECT_EQ(window.text(control::startAddress(0)), "3200");
+    ASSERT_TRUE(procedures->writeModule()) << window.lastStatus();
+    EXPECT_TRUE(noSharedBlock());
+}
+
+// A start address inside another slot's block is refused before anything is sent.
+TEST_F(FerrumTest, AStartAddressOnAnotherSlotsBlockIsRefused) {
+    start(linkConfig(90, "TERM STOP", "0, 1"));
+    connect();
+    cfg.slotBase[0] = 1792 + 40;
+    const std::size_t mark = server->trace().size();
+    prompts.expectBox(
+        "模块数据区 R3450~R3647 与 Slot1 的模块数据区 R3400~R3577 重叠，未写入任何数据！");
+    EXPECT_FALSE(procedures->writeModule());
+    EXPECT_TRUE(server->traceSince(mark, "write").empty());
+    EXPECT_EQ(server->words(3896, 2), (std::vector<uint16_t>{1664, 1792}));
+}
+
+// The PLC switched to RUN while the blocks go out: the end code follows the mode it is in
+// now, so the module checks and runs the configuration the window calls "相同".
+TEST_F(FerrumTest, APlcSwitchedToRunDuringTheWriteGetsTheEndCode) {
     start(linkConfig(90, "TERM STOP", "0"));
     connect();
-    ASSERT_EQ(server->ctl({"cable", "pull"}).first, 0);
-    EXPECT_FALSE(procedures->readModule());
-    EXPECT_EQ(cfg.slotBase[0], kSlotBaseFallback[0]);
-    ASSERT_EQ(server->ctl({"cable", "restore"}).first, 0);
-
-    const std::size_t mark = server->trace().size();
+    cfg.inputMode[0] = 1;  // a configuration of its own, so the module has something new to run
+    ASSERT_EQ(server->ctl({"latency", "100"}).first, 0);
+    bool switched = false;
+    QTimer::singleShot(350, [&] { switched = server->ctl({"mode", "RUN"}).first == 0; });
     ASSERT_TRUE(procedures->writeModule()) << window.lastStatus();
-    const auto writes = server->traceSince(mark, "write");
-    ASSERT_FALSE(writes.empty());
-    EXPECT_EQ(writes[0].address, 3896u);
-    EXPECT_EQ(server->words(3896, 1), std::vector<uint16_t>{kSlotBaseFallback[0]});
+    ASSERT_TRUE(switched);
+    ASSERT_EQ(server->ctl({"latency", "0"}).first, 0);
+    const uint16_t base = cfg.slotBase[0];
+    EXPECT_EQ(server->words(base + 112, 1), std::vector<uint16_t>{EndCode});
     const std::string status = server->ctl({"status"}).second;
-    EXPECT_NE(status.find("slot 0 module at 1792"), std::string::npos) << status;
+    EXPECT_NE(status.find("slot 0 module at 1664 running accepted"), std::string::npos) << status;
+    EXPECT_EQ(window.labels[control::kPlcState].text, "RUN");
+    EXPECT_EQ(window.labels[control::kConsistency].text, "相同");
+}
 
-    // In RUN the same write is refused with its message instead.
-    ASSERT_EQ(server->ctl({"cable", "pull"}).first, 0);
-    EXPECT_FALSE(procedures->readModule());
-    ASSERT_EQ(server->ctl({"cable", "restore"}).first, 0);
-    ASSERT_EQ(server->ctl({"mode", "RUN"}).first, 0);
-    cfg.slotBase[0] = 1664;
-    prompts.expectBox(text(1138));
+// A block whose reply does not come in time fails the write, but the server still applies it
+// when it gets to it: from then on no comparison says "相同" until a complete transfer.
+TEST_F(FerrumTest, AfterAReplyTimeoutNoComparisonShowsSame) {
+    plc.setLinkSetup(
+        [](link::ServerLink& link) { link.SetReplyTimeout(std::chrono::milliseconds(400)); });
+    start(linkConfig(90, "TERM STOP", "0"));
+    connect();
+    cfg.inputMode[0] = 3;
+    procedures->snapshotConfig();  // the record equals the copy the window knows of
+    ASSERT_EQ(server->ctl({"latency", "1500"}).first, 0);
+    prompts.expectRunMode(RunMode::offline);
+    const std::size_t mark = server->trace().size();
     EXPECT_FALSE(procedures->writeModule());
+    // (The mode reads before it time out too; the write goes on with the mode known last.)
+    EXPECT_NE(std::find(window.statusHistory.begin(), window.statusHistory.end(),
+                        "输入模式发送失败！ 已写入 0/8 块"),
+              window.statusHistory.end())
+        << testing::PrintToString(window.statusHistory);
+    // The block the window gave up on lands after all.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto writes = server->traceSince(mark, "write");
+        return !writes.empty() && writes[0].result == 0;
+    }));
+    EXPECT_EQ(server->words(cfg.slotBase[0] + 4, 1), std::vector<uint16_t>{0x0003});
+    procedures->showConsistency();
+    EXPECT_EQ(window.labels[control::kConsistency].text, "不同");
+}
+
+// A link that reaches no server says why, and keeps nothing behind ("选择连接" then starts over).
+TEST(LinkPlcAccessConnect, NamesWhyNoServerWasReached) {
+    ensureApplication();
+    const ScopedEndpoint nobody(uniqueEndpoint("no-server"));
+    const struct {
+        const char* program;
+        bool starts;
+        ServerProblem expected;
+        std::string detail;
+    } cases[] = {
+        {"ferrum", true, ServerProblem::notFound, ""},  // never a bare name
+        {"/nonexistent/ferrum", false, ServerProblem::notStarting, "/nonexistent/ferrum"},
+        {"/opt/ferrum/ferrum", true, ServerProblem::notAnswering, nobody.endpoint().toStdString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        LinkPlcAccess access;
+        access.setLinkSetup([&](link::ServerLink& link) {
+            link::LaunchSettings settings;
+            settings.program = c.program;
+            settings.limit = std::chrono::milliseconds(0);
+            settings.start = [&](const QString&) { return c.starts; };
+            link.SetLaunchSettings(settings);
+        });
+        EXPECT_FALSE(access.connect());
+        EXPECT_FALSE(access.hasLink());
+        EXPECT_EQ(access.connectProblem().kind, c.expected);
+        EXPECT_EQ(access.connectProblem().detail, c.detail);
+    }
 }
 
 TEST_F(FerrumTest, ALongConnectionNameIsCutAtACharacter) {

@@ -40,6 +40,7 @@ class ProceduresTest : public ::testing::Test {
         cfg.curSlot = slot;
         cfg.slotBase[slot] = base;
         cfg.slotBaseRead = cfg.slotBase;
+        proc.session().pointerWordsKnown = true;
         proc.session().online = true;
         plc.connect();
         plc.attach(7);

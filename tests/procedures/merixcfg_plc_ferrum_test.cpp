@@ -165,7 +165,8 @@ TEST(MerixcfgPlcFerrum, FailedBlockExitsOneWithItsMessage) {
     ASSERT_EQ(server.ctl({"fail-write", "4"}).first, 0);
     const ToolRun write = merixcfg({"plc", "write", "--verify", in});
     EXPECT_EQ(write.exitCode, 1);
-    EXPECT_NE(write.out.find("AB滤波时间发送失败!\n连接错误...\n离线模式\n"), std::string::npos)
+    EXPECT_NE(write.out.find("AB滤波时间发送失败! 已写入 2/9 块\n连接错误...\n离线模式\n"),
+              std::string::npos)
         << write.out;
 }
 

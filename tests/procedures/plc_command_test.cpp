@@ -173,7 +173,8 @@ TEST_F(PlcCommandTest, FailedWriteExitsOne) {
         return t.isWrite && t.area == area::kRegister && t.address == 1792 + 16;
     };
     EXPECT_EQ(run({"write", "--slot", "1", in.string()}), 1);
-    EXPECT_NE(err.str().find("InputC发送失败!\n连接错误...\n离线模式\n"), std::string::npos)
+    EXPECT_NE(err.str().find("InputC发送失败! 已写入 6/9 块\n连接错误...\n离线模式\n"),
+              std::string::npos)
         << err.str();
 }
 

@@ -106,6 +106,20 @@ TEST_F(PollTest, SilentPlcAndItsReturn) {
     EXPECT_TRUE(window.slotEntries.empty());
 }
 
+// The consistency label keeps readable text in every state: after the white text of "不同",
+// a silent PLC's "..." comes in the window's text colour, not white on the button face.
+TEST_F(PollTest, ConsistencyLabelStaysReadableAfterDiffers) {
+    cfg.inputMode[0] = 3;  // differs from the transferred copy
+    proc.showConsistency();
+    ASSERT_EQ(window.labels[control::kConsistency].text, T(1005));
+    ASSERT_EQ(window.labels[control::kConsistency].textColour, colour::kWhite);
+    plc.reportNoResponse();
+    proc.pollTick();
+    EXPECT_EQ(window.labels[control::kConsistency].text, "...");
+    EXPECT_EQ(window.labels[control::kConsistency].background, colour::kButtonFace);
+    EXPECT_EQ(window.labels[control::kConsistency].textColour, colour::kWindowText);
+}
+
 TEST_F(PollTest, ModeReadFailure) {
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.address == 265; };
     EXPECT_FALSE(proc.readPlcMode());

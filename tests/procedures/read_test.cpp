@@ -67,8 +67,10 @@ TEST_F(ReadTest, UnreadablePointerWordsUseDefaultAddresses) {
         proc.readModule();
         EXPECT_EQ(cfg.slotBase, kSlotBaseFallback);
         EXPECT_EQ(cfg.slotBaseRead, kStartAddressUnknown);
-        EXPECT_EQ(window.text(1103), "3400");
-        EXPECT_EQ(window.text(1106), "4000");
+        EXPECT_FALSE(proc.session().pointerWordsKnown);
+        // The edits say the addresses are not known instead of showing the fallback as if read.
+        for (int slot = 0; slot < 4; ++slot)
+            EXPECT_EQ(window.text(control::startAddress(slot)), T(msg::kStartAddressNotRead));
         EXPECT_EQ(plc.log.back().address, 1792u);
         EXPECT_EQ(window.lastStatus(), T(1002));
     }

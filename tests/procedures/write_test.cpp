@@ -34,7 +34,11 @@ TEST_F(WriteTest, RunningPlcGetsNineBlocksEndCodeLast) {
         EXPECT_EQ(t.data.size(), 2u * t.count);
     }
     EXPECT_EQ(plc.word(kBase + 112), EndCode);
-    EXPECT_EQ(plc.log.size(), 11u);
+    // The mode is read again just before the end code.
+    ASSERT_EQ(plc.log.size(), 13u);
+    EXPECT_EQ(plc.log[10].address, 266u);
+    EXPECT_EQ(plc.log[11].address, 265u);
+    EXPECT_EQ(plc.log[12].address, kBase + 112u);
 
     EXPECT_EQ(window.statusHistory, (std::vector<std::string>{T(1007), T(1024), T(1002)}));
     EXPECT_TRUE(window.inOrder({"label 1115 " + T(1006), "text 1114 " + T(1024), "pause 2000",
@@ -136,29 +140,107 @@ TEST_F(WriteTest, ChangedStartAddressWithoutPointerWordRefused) {
     }
 }
 
-// After a read that could not read the pointer words, the default start addresses are not
-// where the modules read: the write tells the CPU first, or is refused while the PLC runs.
-TEST_F(WriteTest, AfterUnreadablePointerWordsThePointerWordGoesFirst) {
+// After a read that could not read the pointer words, the fallback start addresses are not
+// where the modules read: nothing is written, in either mode, until "刷新信息" has read them.
+TEST_F(WriteTest, AfterUnreadablePointerWordsAWriteIsRefusedUntilRefresh) {
     for (bool running : {false, true}) {
         SCOPED_TRACE(running ? "RUN" : "STOP");
         plc = FakePlc();
         connectTo(90, running, 0, kBase);
+        plc.setSystemByte(358, kMerixSlotMark);
+        plc.setWord(3896, kBase);
+        plc.setWord(3897, 1792);
+        plc.setWord(3898, 1920);
         plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.count == 3; };
         ASSERT_TRUE(proc.readModule());
         plc.failWhen = nullptr;
         plc.log.clear();
-        if (running)
-            prompts.expectBox(T(1138));
-        EXPECT_EQ(proc.writeModule(), !running);
+        prompts.expectBox(T(msg::kStartAddressesUnknown));
+        EXPECT_FALSE(proc.writeModule());
+        EXPECT_TRUE(plc.writes().empty());
+        EXPECT_EQ(window.lastStatus(), T(msg::kStartAddressesUnknown));
+        expectButtons(kAllButtons, true);
+        prompts.verify();
+
+        ASSERT_TRUE(proc.refreshInfo());
+        EXPECT_EQ(cfg.slotBase[0], kBase);
+        EXPECT_EQ(window.text(control::startAddress(0)), "3200");
+        plc.log.clear();
+        EXPECT_TRUE(proc.writeModule());
         const auto writes = plc.registerWrites();
-        if (running) {
-            EXPECT_TRUE(writes.empty());
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes[0].address, kBase + 4u);  // the pointer word stays as the PLC has it
+        EXPECT_EQ(plc.word(3896), kBase);
+    }
+}
+
+// A start address whose block would overlap another slot's known block is refused before
+// anything is sent, naming the other slot; a block that only touches it is fine.
+TEST_F(WriteTest, StartAddressOverlappingAnotherSlotsBlockIsRefused) {
+    const struct {
+        uint8_t type;
+        int slot;
+        uint16_t base;
+        std::optional<int> other;
+    } cases[] = {
+        {90, 0, 1792, 1},         // slot 1's own start (the old fallback of slot 0)
+        {90, 0, 1792 - 127, 1},   // the last word reaches into slot 1's block
+        {90, 2, 1664 - 128, {}},  // ends just before slot 0's block
+        {90, 2, 1792 + 127, 1},   // starts on slot 1's last word
+        {90, 1, 1664 + 64, 0},    // inside slot 0's block
+        {85, 1, 2048 + 100, 3},   // another family's slots
+        {90, 1, 2048, {}},        // right after slot 2's; slot 3 has no pointer word here
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "type " << int(c.type) << " slot " << c.slot << " at " << c.base);
+        plc = FakePlc();
+        connectTo(c.type, false, c.slot, kSlotBaseStart[c.slot]);
+        cfg.slotBaseRead = {1664, 1792, 1920, 2048};
+        cfg.slotBase = cfg.slotBaseRead;
+        cfg.slotBase[c.slot] = c.base;
+        EXPECT_EQ(overlappingSlot(cfg, c.slot, c.base), c.other);
+        if (c.other)
+            prompts.expectBox(T(msg::kStartAddressOverlap));
+        EXPECT_EQ(proc.writeModule(), !c.other);
+        prompts.verify();
+        if (c.other) {
+            EXPECT_TRUE(plc.writes().empty());
+            EXPECT_EQ(cfg.slotBaseRead[c.slot], kSlotBaseStart[c.slot]);
+            expectButtons(kAllButtons, true);
         } else {
-            ASSERT_FALSE(writes.empty());
-            EXPECT_EQ(writes[0].address, 3896u);
-            EXPECT_EQ(plc.word(3896), kSlotBaseFallback[0]);
-            EXPECT_EQ(writes[1].address, kSlotBaseFallback[0] + 4u);
+            EXPECT_EQ(plc.word(*slotPointerAddress(c.type, c.slot)), c.base);
         }
+    }
+    // A pointer word holding 0 names no block: a module never configured.
+    cfg.slotBaseRead = {1664, 0, 1920, 2048};
+    EXPECT_EQ(overlappingSlot(cfg, 0, 1792), std::nullopt);
+}
+
+TEST(StartAddressOverlapText, NamesTheOtherSlotAndBothBlocks) {
+    const MessageLookup lookup = [](int id) { return std::string(builtInMessage(id)); };
+    EXPECT_EQ(startAddressOverlapText(lookup, 1792, 1, 1792),
+              "模块数据区 R3400~R3577 与 Slot1 的模块数据区 R3400~R3577 重叠，未写入任何数据！");
+}
+
+// The label never shows "相同" for a record the module does not run: the end code follows the
+// PLC's mode at the moment it is due, not the mode read when the write began.
+TEST_F(WriteTest, EndCodeFollowsAModeChangedDuringTheWrite) {
+    for (bool runningAtStart : {false, true}) {
+        SCOPED_TRACE(runningAtStart ? "RUN, then STOP" : "STOP, then RUN");
+        plc = FakePlc();
+        connectTo(90, runningAtStart, 0, kBase);
+        plc.afterWrite = [&](FakePlc& p, const FakePlc::Transfer& t) {
+            if (t.address == kBase + 4)  // the first block is in: the user turns the switch
+                p.setSystemByte(266, runningAtStart ? 4 : 1);
+        };
+        ASSERT_TRUE(proc.writeModule());
+        const auto offsets = writeOffsets(kBase);
+        EXPECT_EQ(offsets.back() == 112, !runningAtStart);
+        EXPECT_EQ(plc.word(kBase + 112), runningAtStart ? 0 : EndCode);
+        EXPECT_EQ(proc.session().plcRunning, !runningAtStart);
+        EXPECT_EQ(window.labels[control::kPlcState].text, runningAtStart ? "STOP" : "RUN");
+        EXPECT_EQ(window.labels[control::kConsistency].text, T(1006));
     }
 }
 
@@ -166,19 +248,19 @@ TEST_F(WriteTest, AfterUnreadablePointerWordsThePointerWordGoesFirst) {
 TEST_F(WriteTest, AMovedImageMovesThePoll) {
     connectTo(90, false, 1, 1792);
     proc.registerPoll();
-    cfg.slotBase[1] = 2000;
+    cfg.slotBase[1] = 2100;
     plc.calls.clear();
     ASSERT_TRUE(proc.writeModule());
     EXPECT_EQ(plc.calls, std::vector<std::string>{"registerPoll"});
-    EXPECT_EQ(plc.pollItems()[2].address, 2000u);
+    EXPECT_EQ(plc.pollItems()[2].address, 2100u);
     // Refused, the image stays where it was, and so does the poll.
-    cfg.slotBase[1] = 2100;
+    cfg.slotBase[1] = 2300;
     plc.setSystemByte(266, 1);
     plc.calls.clear();
     prompts.expectBox(T(1138));
     EXPECT_FALSE(proc.writeModule());
     EXPECT_TRUE(plc.calls.empty());
-    EXPECT_EQ(proc.session().curBase, 2000);
+    EXPECT_EQ(proc.session().curBase, 2100);
 }
 
 TEST_F(WriteTest, NoSlotSelectedStopsAndKeepsWindowUsable) {
@@ -200,29 +282,37 @@ TEST_F(WriteTest, EarlyExitWhileOfflineLeavesTimerOff) {
     expectButtons(kAllButtons, true);
 }
 
-// Every block's failure shows its own message, leaves the blocks before it in the PLC and is
-// taken as a lost connection.
+// Every block's failure shows its own message and how far the write got, leaves the blocks
+// before it in the PLC and is taken as a lost connection.
 TEST_F(WriteTest, FailingBlockLosesConnectionWithItsMessage) {
     ModuleConfig full;
     full.outputMode = {1, 0, 4, 0};
     full.pulseMode[0].runMode = 2;
     const auto plan = planWriteBlocks(full, true);
+    // The count's own text, so that the numbers show.
+    Procedures counting(cfg, plc, window, prompts, window, [](int id) {
+        return id == msg::kBlocksWritten ? std::string("%1/%2") : shownText(id);
+    });
     for (std::size_t failing = 0; failing < plan.size(); ++failing) {
         SCOPED_TRACE(testing::Message() << "block " << failing << " at " << plan[failing].offset);
         plc = FakePlc();
         prompts.expectRunMode(RunMode::offline);
         connectTo(90, true, 0, kBase);
+        counting.session() = proc.session();
         static_cast<PersistentConfig&>(cfg) = full;
         cfg.transferredCopy = PersistentConfig::zeroed();
         std::size_t writesSeen = 0;
         plc.failWhen = [&](const FakePlc::Transfer& t, std::size_t) {
             return t.isWrite && writesSeen++ == failing;
         };
-        proc.writeModule();
+        counting.writeModule();
 
         EXPECT_EQ(plc.registerWrites().size(), failing + 1);
-        EXPECT_EQ(window.statusHistory[1], T(writeFailureMessage(plan[failing])));
-        EXPECT_EQ(proc.session().online, false);
+        EXPECT_EQ(window.statusHistory[1], T(writeFailureMessage(plan[failing])) + " " +
+                                               std::to_string(failing) + "/" +
+                                               std::to_string(plan.size()));
+        EXPECT_EQ(counting.session().online, false);
+        EXPECT_FALSE(counting.session().plcHoldsCopy);
         prompts.verify();
         EXPECT_EQ(cfg.transferredCopy, PersistentConfig::zeroed());
         EXPECT_FALSE(window.timerRunning);
@@ -245,11 +335,11 @@ TEST_F(WriteTest, InputCFailureKeepsFirstSixBlocksAndShowsLostConnection) {
     EXPECT_EQ(writeOffsets(kBase), (std::vector<uint32_t>{4, 5, 6, 7, 8, 12, 16}));
     EXPECT_EQ(plc.word(kBase + 4), 0x0101);
     EXPECT_EQ(plc.word(kBase + 9), 0x11);
-    EXPECT_EQ(plc.word(kBase + 17), 0);             // input C never arrived
+    EXPECT_EQ(plc.word(kBase + 17), 0);     // input C never arrived
     EXPECT_EQ(window.lastStatus(), "...");  // the off-line display follows
-    EXPECT_EQ(window.statusHistory[1], T(1017));
-    EXPECT_TRUE(window.inOrder({"text 1114 " + T(1017), "label 1023 " + T(1003), "disable 1005",
-                                "label 1115 ...", "run-mode"}));
+    EXPECT_EQ(window.statusHistory[1], T(1017) + " " + T(msg::kBlocksWritten));
+    EXPECT_TRUE(window.inOrder({"text 1114 " + window.statusHistory[1], "label 1023 " + T(1003),
+                                "disable 1005", "label 1115 ...", "run-mode"}));
     // After "离线模式": 1003 and 1006 usable, the PLC commands not.
     EXPECT_TRUE(window.isEnabled(control::kSelectConnection));
     EXPECT_TRUE(window.isEnabled(control::kConfigureIo));
@@ -261,19 +351,43 @@ TEST_F(WriteTest, InputCFailureKeepsFirstSixBlocksAndShowsLostConnection) {
 
 TEST_F(WriteTest, PointerWordFailureIsLostConnection) {
     connectTo(90, false, 1, 1792);
-    cfg.slotBase[1] = 2000;
+    cfg.slotBase[1] = 2100;
     prompts.expectRunMode(RunMode::offline);
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.isWrite; };
     proc.writeModule();
-    EXPECT_EQ(window.statusHistory[1], T(1010));
+    EXPECT_EQ(window.statusHistory[1], T(1010) + " " + T(msg::kBlocksWritten));
     EXPECT_EQ(plc.registerWrites().size(), 1u);
     EXPECT_EQ(cfg.slotBaseRead[1], 1792);
     EXPECT_EQ(proc.session().online, false);
 }
 
+// The blocks before a failed one are in the module, and the failed one may still land: no
+// comparison says "相同" until a complete read or write, not even for the record as it was.
+TEST_F(WriteTest, AfterAFailedWriteNoComparisonShowsSame) {
+    connectTo(90, true, 0, kBase);
+    plc.setWord(3896, kBase);
+    cfg.snapshot();
+    prompts.expectRunMode(RunMode::offline);
+    plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) {
+        return t.isWrite && t.address == kBase + 6;
+    };
+    EXPECT_FALSE(proc.writeModule());
+    EXPECT_EQ(cfg.persistent(), cfg.transferredCopy);
+    proc.showConsistency();
+    EXPECT_EQ(window.labels[control::kConsistency].text, T(1005));
+    EXPECT_TRUE(proc.session().configDiffers);
+
+    plc.failWhen = nullptr;
+    plc.attach(7);
+    proc.session().online = true;
+    ASSERT_TRUE(proc.readModule());
+    proc.showConsistency();
+    EXPECT_EQ(window.labels[control::kConsistency].text, T(1006));
+}
+
 TEST_F(WriteTest, ReadAfterWriteFailingKeepsWindowUsable) {
     connectTo(90, false, 1, 1792);
-    cfg.slotBase[1] = 2000;
+    cfg.slotBase[1] = 2100;
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) {
         return !t.isWrite && t.area == area::kRegister;
     };
