@@ -1,6 +1,7 @@
 #include "controls/pictures.h"
 
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -46,7 +47,7 @@ QString nameOf(int resourceId) {
     return {};
 }
 
-QPixmap render(const QString& path, QSize logicalSize, qreal devicePixelRatio) {
+QPixmap renderAfresh(const QString& path, QSize logicalSize, qreal devicePixelRatio) {
     QSvgRenderer renderer(path);
     if (!renderer.isValid())
         return {};
@@ -62,12 +63,50 @@ QPixmap render(const QString& path, QSize logicalSize, qreal devicePixelRatio) {
     return QPixmap::fromImage(std::move(image));
 }
 
+// Each picture is rendered once per size and density and shared from then on (a pixmap is
+// shared implicitly, so a copy costs nothing); the drawings are few and never change while the
+// program runs. A null result is kept too, so that a broken drawing is not parsed again.
+struct RenderKey {
+    QString path;
+    QSize size;
+    qreal ratio;
+    bool operator==(const RenderKey&) const = default;
+};
+
+size_t qHash(const RenderKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.path, key.size.width(), key.size.height(), key.ratio);
+}
+
+// Lives as long as the process: pixmaps must not be freed after the application object.
+QHash<RenderKey, QPixmap>& renderedPictures() {
+    static auto* rendered = new QHash<RenderKey, QPixmap>;
+    return *rendered;
+}
+
+QPixmap render(const QString& path, QSize logicalSize, qreal devicePixelRatio) {
+    const RenderKey key{path, logicalSize, devicePixelRatio};
+    QHash<RenderKey, QPixmap>& rendered = renderedPictures();
+    if (const auto found = rendered.constFind(key); found != rendered.constEnd())
+        return *found;
+    return *rendered.insert(key, renderAfresh(path, logicalSize, devicePixelRatio));
+}
+
+QSize defaultSize(const QString& path) {
+    static auto* sizes = new QHash<QString, QSize>;
+    if (const auto found = sizes->constFind(path); found != sizes->constEnd())
+        return *found;
+    return *sizes->insert(path, QSvgRenderer(path).defaultSize());
+}
+
 }  // namespace
 
 QPixmap loadPicture(const QString& resourceName, qreal devicePixelRatio) {
-    if (resourceName.isEmpty() || !QFile::exists(pathOf(resourceName)))
+    if (resourceName.isEmpty())
         return {};
-    return render(pathOf(resourceName), {}, devicePixelRatio);
+    const QString path = pathOf(resourceName);
+    if (!renderedPictures().contains({path, {}, devicePixelRatio}) && !QFile::exists(path))
+        return {};
+    return render(path, {}, devicePixelRatio);
 }
 
 QPixmap loadPicture(int resourceId, qreal devicePixelRatio) {
@@ -78,15 +117,18 @@ QSize pictureSize(int resourceId) {
     const QString name = nameOf(resourceId);
     if (name.isEmpty())
         return {};
-    return QSvgRenderer(pathOf(name)).defaultSize();
+    return defaultSize(pathOf(name));
 }
 
 QIcon programIcon() {
-    QIcon icon;
-    const QString path = pathOf(nameOf(kIconId));
-    for (int side : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(render(path, QSize(side, side), 1.0));
-    return icon;
+    static const QIcon* icon = [] {
+        auto* made = new QIcon;
+        const QString path = pathOf(nameOf(kIconId));
+        for (int side : {16, 24, 32, 48, 64, 128, 256})
+            made->addPixmap(render(path, QSize(side, side), 1.0));
+        return made;
+    }();
+    return *icon;
 }
 
 }  // namespace merix::ui
