@@ -359,6 +359,8 @@ class ControlIndex : public QObject {
         watch(control);
     }
 
+    void untag(QWidget& control) { forget(&control); }
+
     QWidget* find(int id) const {
         const auto hit = byId_.find(id);
         if (hit != byId_.end() && !hit->second.empty())
@@ -507,6 +509,14 @@ void setControlId(QWidget& control, int id) {
     if (QWidget* dialog = control.parentWidget())
         if (ControlIndex* index = ControlIndex::of(*dialog))
             index->tag(control, id);
+}
+
+void clearControlId(QWidget& control) {
+    control.setProperty(kIdProperty, QVariant());
+    control.setObjectName(QString());
+    if (QWidget* dialog = control.parentWidget())
+        if (ControlIndex* index = ControlIndex::of(*dialog))
+            index->untag(control);
 }
 
 int controlId(const QWidget& control) {

@@ -68,6 +68,9 @@ void showArea(QWidget& dialog, int area);
 // Tags a control created at run time, so that it is found and labelled like the template's; one
 // tagged again changes its id in place.
 void setControlId(QWidget& control, int id);
+// Takes the tag away: the control is no control of the dialog any more until tagged again (a
+// hidden run-time control kept for later, which no look-up may find meanwhile).
+void clearControlId(QWidget& control);
 // The id a control is tagged with, kNoId when it has none.
 int controlId(const QWidget& control);
 
