@@ -147,7 +147,13 @@ void IPCClient::ReadAvailable() {
         return;
     }
     if (ReadDescriptor() && !notices_.empty()) {
-        ScheduleDelivery();
+        // From the event loop with no call and no handler running, the notices go at once: a
+        // queued delivery would cost the loop another wake-up for each update the server sends.
+        if (callDepth_ == 0 && !delivering_) {
+            DeliverNotices();
+        } else {
+            ScheduleDelivery();
+        }
     }
     emit bytesArrived();
 }
