@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -120,15 +121,40 @@ QSize pictureSize(int resourceId) {
     return defaultSize(pathOf(name));
 }
 
+namespace {
+
+// The icon drawn at the size asked for, when it is asked for. The window system is offered the
+// usual window-icon sizes only: it takes a pixmap of every size offered when the icon is set, and
+// rendering and sending 128 and 256 pixels would cost the start-up for what no frame shows.
+class PictureIconEngine : public QIconEngine {
+  public:
+    explicit PictureIconEngine(QString path) : path_(std::move(path)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return render(path_, size, 1.0);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, ratio));
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override {
+        return render(path_, size, scale);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {{16, 16}, {24, 24}, {32, 32}, {48, 48}};
+    }
+    QString key() const override { return QStringLiteral("merix-picture"); }
+    QIconEngine* clone() const override { return new PictureIconEngine(path_); }
+
+  private:
+    QString path_;
+};
+
+}  // namespace
+
 QIcon programIcon() {
-    static const QIcon* icon = [] {
-        auto* made = new QIcon;
-        const QString path = pathOf(nameOf(kIconId));
-        for (int side : {16, 24, 32, 48, 64, 128, 256})
-            made->addPixmap(render(path, QSize(side, side), 1.0));
-        return made;
-    }();
-    return *icon;
+    return QIcon(new PictureIconEngine(pathOf(nameOf(kIconId))));
 }
 
 }  // namespace merix::ui

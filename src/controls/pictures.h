@@ -18,7 +18,7 @@ QPixmap loadPicture(int resourceId, qreal devicePixelRatio = 1.0);
 QPixmap loadPicture(const QString& resourceName, qreal devicePixelRatio = 1.0);
 // The picture's own size in logical pixels; empty for an unknown id.
 QSize pictureSize(int resourceId);
-// Icon 128 at the usual icon sizes.
+// Icon 128, drawn at whatever size is asked for; the window system is offered 16 to 48 pixels.
 QIcon programIcon();
 
 }  // namespace merix::ui

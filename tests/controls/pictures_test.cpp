@@ -58,6 +58,10 @@ TEST(Pictures, EachSizeIsRenderedOnceAndSharedFromThenOn) {
     EXPECT_EQ(std::set<qint64>(keys.begin(), keys.end()).size(), keys.size());
     EXPECT_NE(loadPicture(167).cacheKey(), loadPicture(166).cacheKey());
     EXPECT_EQ(programIcon().pixmap(32, 32).cacheKey(), programIcon().pixmap(32, 32).cacheKey());
+    // The icon is drawn on request; the window system, which takes every size offered when the
+    // window gets its icon, is offered the window-icon sizes only.
+    EXPECT_EQ(programIcon().availableSizes(),
+              (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}}));
     EXPECT_TRUE(loadPicture(QStringLiteral("nothing"), 2.0).isNull());
 }
 
