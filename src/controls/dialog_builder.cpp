@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -187,7 +188,7 @@ class GroupFrame : public QGroupBox {
     GroupFrame(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
 
   protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         const QFontMetrics metrics(font());
         const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
@@ -195,7 +196,10 @@ class GroupFrame : public QGroupBox {
         painter.drawRect(frame.adjusted(0, 0, -1, -1));
         painter.setPen(palette().color(QPalette::Light));
         painter.drawRect(frame.adjusted(1, 1, 0, 0));
-        if (title().isEmpty())
+        // A value inside the frame that changes repaints the frame below it: the title, whose
+        // shaping is the dear part, only when its strip is to be painted.
+        if (title().isEmpty() ||
+            !event->region().intersects(QRect(0, 0, width(), metrics.height())))
             return;
         const QRect caption(6, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
         painter.fillRect(caption, palette().color(QPalette::Window));
