@@ -270,6 +270,9 @@ QWidget* createControl(QWidget& dialog, const ControlTemplate& c, Prompts* promp
             return makeEdit<COctEdit>(dialog, prompts);
         case ControlKind::listBox: {
             auto* list = new ListBox(&dialog);
+            // Every item is one line of the list's font: the view lays the items out from the
+            // first one's size instead of asking each for its own at every layout and paint.
+            list->setUniformItemSizes(true);
             if (!(c.style & style::kVScroll))
                 list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             return list;
