@@ -97,9 +97,18 @@ def start(subject, env, argv=()):
 
 
 def finish(subject, process, screen, ferrum):
-    screen.ask_to_close(screen.window(subject.title))
+    window = screen.window(subject.title)
     try:
-        process.wait(10)
+        # Asked again each second: a request in the first instants after the window maps, or
+        # while a command runs, may be dropped or held back.
+        for _ in range(10):
+            screen.ask_to_close(window)
+            try:
+                process.wait(1)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        process.wait(5)
     finally:
         if process.poll() is None:
             process.kill()
