@@ -2,7 +2,7 @@
 // every kind of panel, shown and painted (what a click on "配置IO..." waits for), beside an empty
 // dialog of the same size shown and painted. Pick: a click in input C's list that rebuilds C's
 // panel and lays out OUT0's and OUT2's lists again, until the dialog has painted again. Each with
-// the built-in texts and with a language file, which every message lookup reads afresh.
+// the built-in texts and with a language file (the English one).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

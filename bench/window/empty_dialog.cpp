@@ -2,9 +2,16 @@
 // built with the same compiler, flags and Qt as Z4-MERIX. It honours the same first-paint contract:
 // when Z4MERIX_FIRST_PAINT_FILE names a file, its first paint writes the milliseconds since the
 // process started into it (one line, decimal).
+//
+// With --opener (the dialog figures; the start-up figures run it without) it also holds what the
+// benchmark clicks in Z4-MERIX, in the same places: a button where "配置IO..." is that opens an
+// empty modal dialog of the I/O dialog's size
+// ("Empty Child"), in which any key repaints the whole dialog (the floor of a pick).
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
+#include <QPushButton>
 
 #include "mainwindow/process_clock.h"
 
@@ -27,6 +34,22 @@ class EmptyDialog : public QDialog {
     bool painted_ = false;
 };
 
+// Repaints itself whole at every key, as a pick repaints what it changed.
+class EmptyChild : public QDialog {
+  public:
+    explicit EmptyChild(QWidget* parent) : QDialog(parent) {
+        setWindowTitle("Empty Child");
+        setFixedSize(771, 585);  // the I/O dialog: 514 x 390 units at 1.5 px per unit
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape)
+            return QDialog::keyPressEvent(event);
+        update();
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,6 +57,15 @@ int main(int argc, char** argv) {
     EmptyDialog dialog;
     dialog.setWindowTitle("Empty Dialog");
     dialog.resize(704, 503);  // the main window: 469 x 335 dialog units at 1.5 px per unit
+    if (QApplication::arguments().contains("--opener")) {
+        // Where the main window has "配置IO..." (195, 292, 60, 14 units).
+        auto* open = new QPushButton("Open", &dialog);
+        open->setGeometry(293, 438, 90, 21);
+        QObject::connect(open, &QPushButton::clicked, &dialog, [&dialog] {
+            EmptyChild child(&dialog);
+            child.exec();
+        });
+    }
     dialog.show();
     return app.exec();
 }

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# window_bench.sh [--runs N] [--idle SECONDS] [--settle SECONDS]
-# Start-up to first paint, peak memory and idle CPU of Z4-MERIX beside an empty Qt Widgets dialog,
-# on a virtual display against the bundled simulator. Builds what it measures (preset default).
+# window_bench.sh [--before FOLDER] [--english] [--runs N] [--idle SECONDS] [--openings N] ...
+# Start-up to first pixels (from outside and inside), peak memory, idle CPU and system calls of
+# Z4-MERIX beside an empty Qt Widgets dialog, and opening the I/O dialog and a pick in it from
+# outside beside an empty dialog's, on a virtual display against the bundled simulator. Builds
+# what it measures (preset default). --before FOLDER runs another build's Z4-MERIX beside it
+# (a copy of an older build/default/bin). Pin it to idle cores with taskset where you can:
+#   taskset -c 2,3 bench/window/window_bench.sh --before /tmp/old-bin
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"

@@ -6,7 +6,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <array>
@@ -84,5 +87,48 @@ std::optional<std::string> readFileBytes(std::string_view storedPath, std::size_
         return std::nullopt;
     return bytes;
 }
+
+#ifdef _WIN32
+
+std::optional<FileStamp> fileStamp(std::string_view storedPath) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(nativePath(storedPath).c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
+    const auto ns = [](FILETIME t) {  // 100 ns ticks since 1601
+        const uint64_t ticks = (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+        return int64_t(ticks - 116444736000000000ULL) * 100;
+    };
+    FileStamp stamp;
+    stamp.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.modifiedNs = ns(data.ftLastWriteTime);
+    stamp.changedNs = ns(data.ftCreationTime);
+    return stamp;
+}
+
+int64_t fileClockNowNs() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t ticks = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return int64_t(ticks - 116444736000000000ULL) * 100;
+}
+
+#else
+
+std::optional<FileStamp> fileStamp(std::string_view storedPath) {
+    struct stat info {};
+    if (::stat(nativePath(storedPath).c_str(), &info) != 0)
+        return std::nullopt;
+    const auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return FileStamp{uint64_t(info.st_dev), uint64_t(info.st_ino), uint64_t(info.st_size),
+                     ns(info.st_mtim), ns(info.st_ctim)};
+}
+
+int64_t fileClockNowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+#endif
 
 }  // namespace merix

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,5 +23,18 @@ std::optional<std::string> readFileBytes(std::string_view storedPath,
                                          std::size_t maxBytes = static_cast<std::size_t>(-1));
 // How many times readFileBytes opened a file so far in this process (tests count reads with it).
 std::size_t fileOpenCount();
+
+// What one status query says of a file: equal stamps mean the file was not replaced, resized or
+// written in between, as far as its time stamps can tell (changeTime is the inode change time
+// where the system has one, so that a write with the modification time set back still shows).
+struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedNs = 0, changedNs = 0;  // since the epoch
+    bool operator==(const FileStamp&) const = default;
+};
+// The file's stamp from one status query; none when it cannot be queried (missing, no access).
+std::optional<FileStamp> fileStamp(std::string_view storedPath);
+// Nanoseconds since the epoch on the clock the file system stamps files with.
+int64_t fileClockNowNs();
 
 }  // namespace merix

@@ -37,7 +37,7 @@ void showBusy(bool on) {
 
 Z4MerixProgram::Z4MerixProgram(const std::string& programPath)
     : paths_(resolveAppPaths(programPath)),
-      prompts_(nullptr, runModeDialog_),
+      prompts_(nullptr, [this]() -> CInitialDlg& { return runModeDialog_.get(); }),
       channelEditors_(config_, prompts_),
       ioDialog_(prompts_, &channelEditors_),
       plc_(quintptr(QApplication::applicationPid()), &notices_) {

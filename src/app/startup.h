@@ -2,7 +2,9 @@
 // window run modally; the program ends when it closes.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_paths.h"
@@ -18,8 +20,42 @@
 
 namespace merix {
 
+// A long-lived dialog (or pair of them) made when it is first needed rather than before the
+// window, so that the window shows sooner; from then on it is the same object every time, and
+// it goes with the program.
+template <class Made>
+class OnFirstUse {
+  public:
+    template <class... Args>
+    explicit OnFirstUse(Args&... args)
+        : make_([&args...](std::optional<Made>& slot) { slot.emplace(args...); }) {}
+    Made& get() {
+        if (!made_)
+            make_(made_);
+        return *made_;
+    }
+    bool made() const { return made_.has_value(); }
+
+  private:
+    std::function<void(std::optional<Made>&)> make_;
+    std::optional<Made> made_;
+};
+
+// The pulse profile and PWM dialogs behind the I/O dialog's picks, made at the first pick.
+class ChannelEditorsOnFirstUse : public io::ChannelEditors {
+  public:
+    ChannelEditorsOnFirstUse(ModuleConfig& config, Prompts& prompts) : editors_(config, prompts) {}
+    bool editPulse(int channel) override { return editors_.get().editPulse(channel); }
+    bool editPwm(int channel) override { return editors_.get().editPwm(channel); }
+    bool made() const { return editors_.made(); }
+
+  private:
+    OnFirstUse<pulse::DialogChannelEditors> editors_;
+};
+
 // Everything that lives for the whole run, in the order it is made: the record, the dialogs that
-// keep their state between openings, the prompts, the link, and the main window last.
+// keep their state between openings (each made at its first opening), the prompts, the link,
+// and the main window last.
 class Z4MerixProgram {
   public:
     // Works out the paths of the program at `programPath` and points the text service at its
@@ -29,15 +65,18 @@ class Z4MerixProgram {
     const AppPaths& paths() const { return paths_; }
     ModuleConfig& config() { return config_; }
     CModuleConfigDlg& window() { return *window_; }
+    // Whether the run-mode dialog and the channel editors were made yet.
+    bool runModeDialogMade() const { return runModeDialog_.made(); }
+    bool channelEditorsMade() const { return channelEditors_.made(); }
 
   private:
     AppPaths paths_;
     ModuleConfig config_;
-    CInitialDlg runModeDialog_;
-    CFileOperate fileOperations_;
+    OnFirstUse<CInitialDlg> runModeDialog_;
+    CFileOperate fileOperations_;  // makes its controls at its first opening
     DialogPrompts prompts_;
     // The pulse profile and PWM dialogs, which the I/O dialog opens for a pulse or PWM pick.
-    pulse::DialogChannelEditors channelEditors_;
+    ChannelEditorsOnFirstUse channelEditors_;
     IoAssignDialogOpener ioDialog_;
     // The server's notices (mode and cable changes) reach the window; it needs no handler for
     // them, as the next status tick shows their effect.

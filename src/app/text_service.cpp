@@ -1,14 +1,37 @@
 #include "app/text_service.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
+#include "app/platform.h"
 #include "app/profile.h"
 #include "resources/dialog_template.h"
 #include "resources/message_ids.h"
 
 namespace merix {
 
+struct TextService::Sections {
+    ProfileSection messages;  // [Msg]
+    ProfileSection strings;   // [String]
+};
+
+struct TextService::Cache {
+    std::mutex mutex;
+    bool filled = false;
+    bool settled = false;  // the stamps were older than the settle time when the file was read
+    std::optional<FileStamp> stamp;  // none: the file was missing
+    std::shared_ptr<const Sections> sections;
+};
+
 namespace {
+
+std::atomic<int64_t> settleNs{2'000'000'000};
+
+const std::shared_ptr<const TextService::Sections>& noSections() {
+    static const auto none = std::make_shared<const TextService::Sections>();
+    return none;
+}
 
 constexpr std::string_view kMessageSection = "Msg";
 constexpr std::string_view kStringSection = "String";
@@ -24,16 +47,6 @@ std::string titleKey(int dialogId) {
 
 std::string controlKey(int dialogId, int controlId) {
     return "IDD" + std::to_string(dialogId) + "_" + std::to_string(controlId);
-}
-
-// The [String] section of the language file, read once; empty without a file.
-ProfileSection readStrings(const std::string& languagePath) {
-    if (languagePath.empty())
-        return {};
-    const auto text = readProfileFile(languagePath);
-    if (!text)
-        return {};
-    return ProfileSection(text->utf8, text->source, kStringSection);
 }
 
 // The ids of the template's controls, each once, in template order (kNoId once for all of them).
@@ -59,17 +72,49 @@ TextService::DialogTexts textsOf(const ProfileSection& strings, int dialogId,
 
 }  // namespace
 
-std::optional<std::string> TextService::lookup(std::string_view section,
-                                               const std::string& key) const {
+TextService::TextService(std::string languagePath)
+    : languagePath_(std::move(languagePath)), cache_(std::make_shared<Cache>()) {}
+
+void TextService::setSettleTime(std::chrono::nanoseconds settle) {
+    settleNs = settle.count();
+}
+
+std::shared_ptr<const TextService::Sections> TextService::sections() const {
+    if (languagePath_.empty() || !cache_)
+        return noSections();
+    Cache& cache = *cache_;
+    const std::lock_guard lock(cache.mutex);
+    const std::optional<FileStamp> stamp = fileStamp(languagePath_);
+    if (cache.filled && cache.settled && stamp == cache.stamp)
+        return cache.sections;
+    // Stamped before reading: a write during the read changes the stamp, so the next lookup
+    // reads again.
+    const int64_t readAt = fileClockNowNs();
+    std::shared_ptr<const Sections> sections = noSections();
+    if (stamp && stamp->size <= kProfileFileMaxBytes) {
+        if (const auto text = readProfileFile(languagePath_))
+            sections = std::make_shared<const Sections>(
+                Sections{ProfileSection(text->utf8, text->source, kMessageSection),
+                         ProfileSection(text->utf8, text->source, kStringSection)});
+    }
+    cache.filled = true;
+    cache.stamp = stamp;
+    cache.settled = !stamp || std::max(stamp->modifiedNs, stamp->changedNs) + settleNs <= readAt;
+    cache.sections = sections;
+    return sections;
+}
+
+std::optional<std::string> TextService::lookup(bool messages, const std::string& key) const {
     if (languagePath_.empty())
         return std::nullopt;
-    return readProfileString(languagePath_, section, key);
+    const std::shared_ptr<const Sections> found = sections();
+    return (messages ? found->messages : found->strings).value(key);
 }
 
 std::string TextService::loadMessage(int id) const {
     if (id == msg::kAboutMenuEntry)
         return std::string(builtInMessage(id));
-    if (auto text = lookup(kMessageSection, "MSG" + std::to_string(id)))
+    if (auto text = lookup(true, "MSG" + std::to_string(id)))
         return *std::move(text);
     return std::string(builtInMessage(id));
 }
@@ -77,21 +122,21 @@ std::string TextService::loadMessage(int id) const {
 std::optional<std::string> TextService::dialogTitle(int dialogId) const {
     if (ui::findDialogTemplate(dialogId) == nullptr)
         return std::nullopt;
-    return lookup(kStringSection, titleKey(dialogId));
+    return lookup(false, titleKey(dialogId));
 }
 
 std::optional<std::string> TextService::controlText(int dialogId, int controlId) const {
     const ui::DialogTemplate* dialog = ui::findDialogTemplate(dialogId);
     if (dialog == nullptr || ui::findControl(*dialog, controlId) == nullptr)
         return std::nullopt;
-    return lookup(kStringSection, controlKey(dialogId, controlId));
+    return lookup(false, controlKey(dialogId, controlId));
 }
 
 TextService::DialogTexts TextService::dialogTexts(int dialogId) const {
     const ui::DialogTemplate* dialog = ui::findDialogTemplate(dialogId);
     if (dialog == nullptr)
         return {};
-    return textsOf(readStrings(languagePath_), dialogId, templateControlIds(*dialog));
+    return textsOf(sections()->strings, dialogId, templateControlIds(*dialog));
 }
 
 TextService::DialogTexts TextService::dialogTexts(int dialogId,
@@ -104,7 +149,7 @@ TextService::DialogTexts TextService::dialogTexts(int dialogId,
         if (ui::findControl(*dialog, id) != nullptr)
             ids.push_back(id);
     }
-    return textsOf(readStrings(languagePath_), dialogId, ids);
+    return textsOf(sections()->strings, dialogId, ids);
 }
 
 void setLanguagePath(std::string languagePath) {

@@ -1,8 +1,12 @@
 // The localized text service: every run-time text by message id, and the captions and control
 // texts that re-label a dialog when it opens. Lookups fall back to the built-in texts when the
-// file, the section or the key is missing or the value is empty. There is no cache: a message
-// lookup reads the language file afresh, and a dialog's localisation reads it once for all of
-// its texts (dialogTexts).
+// file, the section or the key is missing or the value is empty.
+//
+// The language file is read once and kept parsed; each lookup asks the system for the file's
+// status once (size, time stamps, identity) and reads it again when that changed, so a changed
+// file still takes effect at the very next lookup. A file whose time stamps are younger than
+// the settle time when it is read is read again at every lookup until it is older: a second
+// write within one tick of the file system's clock, of the same size, would otherwise go unseen.
 //
 // Language file sections: [Msg] MSG<id>=text; [String] IDD<dialog>_Title=caption and
 // IDD<dialog>_<control>=text, where controls without an id share IDD<dialog>_-1. Only controls
@@ -16,7 +20,9 @@
 // TextConversionError rather than show empty or built-in texts in its place.
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +36,7 @@ namespace merix {
 class TextService {
   public:
     TextService() = default;  // no language file: every text built in
-    explicit TextService(std::string languagePath) : languagePath_(std::move(languagePath)) {}
+    explicit TextService(std::string languagePath);
 
     const std::string& languagePath() const { return languagePath_; }
 
@@ -55,10 +61,20 @@ class TextService {
     // The same restricted to `controlIds` (ids that are not in the template get nothing).
     DialogTexts dialogTexts(int dialogId, const std::vector<int>& controlIds) const;
 
+    // How old a file's time stamps must be before an unchanged status is trusted (2 s, which
+    // covers the coarsest file system clocks); process-wide. Tests of the cache set 0.
+    static void setSettleTime(std::chrono::nanoseconds settle);
+
+    struct Sections;
+    struct Cache;
+
   private:
-    std::optional<std::string> lookup(std::string_view section, const std::string& key) const;
+    // The file's sections as they are now: from the cache, or read again when it changed.
+    std::shared_ptr<const Sections> sections() const;
+    std::optional<std::string> lookup(bool messages, const std::string& key) const;
 
     std::string languagePath_;
+    std::shared_ptr<Cache> cache_;  // shared by copies, which name the same file
 };
 
 // The process-wide service, pointed at the language file once at start-up.

@@ -3,23 +3,28 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "app/text_service.h"
 #include "controls/blink_label.h"
@@ -33,9 +38,6 @@ namespace merix::ui {
 namespace {
 
 constexpr const char* kIdProperty = "controlId";
-constexpr const char* kIndexProperty = "controlIndex";    // place in the template
-constexpr const char* kCaptionProperty = "captionIndex";  // template index of its caption
-constexpr const char* kAreaProperty = "controlArea";      // the area it takes turns in
 
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -186,7 +188,7 @@ class GroupFrame : public QGroupBox {
     GroupFrame(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
 
   protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         const QFontMetrics metrics(font());
         const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
@@ -194,7 +196,10 @@ class GroupFrame : public QGroupBox {
         painter.drawRect(frame.adjusted(0, 0, -1, -1));
         painter.setPen(palette().color(QPalette::Light));
         painter.drawRect(frame.adjusted(1, 1, 0, 0));
-        if (title().isEmpty())
+        // A value inside the frame that changes repaints the frame below it: the title, whose
+        // shaping is the dear part, only when its strip is to be painted.
+        if (title().isEmpty() ||
+            !event->region().intersects(QRect(0, 0, width(), metrics.height())))
             return;
         const QRect caption(6, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
         painter.fillRect(caption, palette().color(QPalette::Window));
@@ -265,6 +270,9 @@ QWidget* createControl(QWidget& dialog, const ControlTemplate& c, Prompts* promp
             return makeEdit<COctEdit>(dialog, prompts);
         case ControlKind::listBox: {
             auto* list = new ListBox(&dialog);
+            // Every item is one line of the list's font: the view lays the items out from the
+            // first one's size instead of asking each for its own at every layout and paint.
+            list->setUniformItemSizes(true);
             if (!(c.style & style::kVScroll))
                 list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             return list;
@@ -311,10 +319,162 @@ QRect fitGeometry(const ControlTemplate& c, QRect geometry) {
     return geometry;
 }
 
-int indexOf(const QWidget& control) {
-    const QVariant index = control.property(kIndexProperty);
-    return index.isValid() ? index.toInt() : -1;
-}
+// --- the controls of a built dialog by id
+
+// Made once by buildDialog, as the dialog's child, and kept up to date as controls are tagged,
+// re-tagged, destroyed or moved to another parent, so that a lookup is one hash look-up rather
+// than a walk over every child. Template controls keep their template place (and what the
+// template says of them: caption, area); controls tagged later follow in the order they were
+// tagged. The dialog's own events tell it about children tagged before they joined it.
+class ControlIndex : public QObject {
+  public:
+    ControlIndex(QWidget& dialog, const DialogTemplate& dialogTemplate)
+        : QObject(&dialog), dialog_(dialog), templateId_(dialogTemplate.id) {
+        setObjectName(QStringLiteral("controlIndex"));
+        for (const ControlTemplate& c : dialogTemplate.controls)
+            templateIds_.insert(c.id);
+        registry().insert(&dialog, this);
+    }
+    ~ControlIndex() override { registry().remove(&dialog_); }
+
+    static ControlIndex* of(const QWidget& dialog) { return registry().value(&dialog); }
+
+    // A template control at its place, with the template index of its caption and its area.
+    void addTemplateControl(QWidget& control, int id, int caption, int area) {
+        entries_.push_back({&control, id, static_cast<int>(entries_.size()), caption, area});
+        place(entries_.size() - 1);
+        watch(control);
+    }
+    // Every template control is in: from now on the dialog's children are watched.
+    void finishTemplate() {
+        templateSize_ = entries_.size();
+        dialog_.installEventFilter(this);
+    }
+
+    // `control` was tagged with `id`: a new entry after every other, or its entry re-keyed.
+    void tag(QWidget& control, int id) {
+        if (const auto at = positionOf(control)) {
+            if (entries_[*at].id == id)
+                return;
+            unplace(*at);
+            entries_[*at].id = id;
+            place(*at);
+            return;
+        }
+        entries_.push_back({&control, id, -1, -1, kAlwaysShown});
+        place(entries_.size() - 1);
+        watch(control);
+    }
+
+    void untag(QWidget& control) { forget(&control); }
+
+    QWidget* find(int id) const {
+        const auto hit = byId_.find(id);
+        if (hit != byId_.end() && !hit->second.empty())
+            return entries_[hit->second.front()].widget;
+        if (templateIds_.contains(id))
+            qWarning("dialog %d: control %d of its template is gone", templateId_, id);
+        return nullptr;
+    }
+    bool isTemplateId(int id) const { return templateIds_.contains(id); }
+    int templateId() const { return templateId_; }
+
+    std::vector<QWidget*> controls() const {
+        std::vector<QWidget*> all;
+        all.reserve(entries_.size());
+        for (const Entry& entry : entries_)
+            all.push_back(entry.widget);
+        return all;
+    }
+    // Each template control that has a caption, with that caption's control.
+    template <class Visit>
+    void forEachCaptioned(Visit visit) const {
+        std::vector<QWidget*> byTemplateIndex(templateSize_, nullptr);
+        for (const Entry& entry : entries_)
+            if (entry.templateIndex >= 0)
+                byTemplateIndex[static_cast<std::size_t>(entry.templateIndex)] = entry.widget;
+        for (const Entry& entry : entries_)
+            if (entry.caption >= 0 && byTemplateIndex[static_cast<std::size_t>(entry.caption)])
+                visit(*entry.widget, *byTemplateIndex[static_cast<std::size_t>(entry.caption)]);
+    }
+    // Each control of a numbered area, with its area.
+    template <class Visit>
+    void forEachInArea(Visit visit) const {
+        for (const Entry& entry : entries_)
+            if (entry.area != kAlwaysShown)
+                visit(*entry.widget, entry.area);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &dialog_ && event->type() == QEvent::ChildAdded) {
+            auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+            if (child && !positionOf(*child)) {
+                const QVariant id = child->property(kIdProperty);
+                if (id.isValid())
+                    tag(*child, id.toInt());
+            }
+        } else if (watched == &dialog_ && event->type() == QEvent::ChildRemoved) {
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                forget(child);
+        }
+        return false;
+    }
+
+  private:
+    struct Entry {
+        QWidget* widget;
+        int id;
+        int templateIndex;  // -1 for controls tagged later
+        int caption;        // template index of its caption, -1 for none
+        int area;
+    };
+
+    // Never destroyed: a dialog may outlive the statics.
+    static QHash<const QWidget*, ControlIndex*>& registry() {
+        static auto* dialogs = new QHash<const QWidget*, ControlIndex*>;
+        return *dialogs;
+    }
+
+    void watch(QWidget& control) {
+        connect(&control, &QObject::destroyed, this, [this](QObject* gone) { forget(gone); });
+    }
+
+    std::optional<std::size_t> positionOf(const QObject& control) const {
+        for (std::size_t i = entries_.size(); i-- > 0;)
+            if (entries_[i].widget == &control)
+                return i;
+        return std::nullopt;
+    }
+
+    // Entry positions under each id stay in entry order: the first is the one found.
+    void place(std::size_t at) {
+        std::vector<std::size_t>& same = byId_[entries_[at].id];
+        same.insert(std::upper_bound(same.begin(), same.end(), at), at);
+    }
+    void unplace(std::size_t at) {
+        std::vector<std::size_t>& same = byId_[entries_[at].id];
+        same.erase(std::remove(same.begin(), same.end(), at), same.end());
+    }
+
+    void forget(QObject* gone) {
+        const auto at = positionOf(*gone);
+        if (!at)
+            return;
+        disconnect(gone, &QObject::destroyed, this, nullptr);
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*at));
+        byId_.clear();
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            byId_[entries_[i].id].push_back(i);
+    }
+
+    QWidget& dialog_;
+    int templateId_;
+    QSet<int> templateIds_;
+    std::vector<Entry> entries_;
+    std::size_t templateSize_ = 0;
+    std::unordered_map<int, std::vector<std::size_t>> byId_;
+};
 
 }  // namespace
 
@@ -345,16 +505,25 @@ void installFontSubstitutions() {
 }
 
 void showArea(QWidget& dialog, int area) {
-    for (QWidget* control : dialogControls(dialog)) {
-        const QVariant own = control->property(kAreaProperty);
-        if (own.isValid())
-            control->setVisible(own.toInt() == area);
-    }
+    if (const ControlIndex* index = ControlIndex::of(dialog))
+        index->forEachInArea(
+            [area](QWidget& control, int own) { control.setVisible(own == area); });
 }
 
 void setControlId(QWidget& control, int id) {
     control.setProperty(kIdProperty, id);
     control.setObjectName(QStringLiteral("c%1").arg(id));
+    if (QWidget* dialog = control.parentWidget())
+        if (ControlIndex* index = ControlIndex::of(*dialog))
+            index->tag(control, id);
+}
+
+void clearControlId(QWidget& control) {
+    control.setProperty(kIdProperty, QVariant());
+    control.setObjectName(QString());
+    if (QWidget* dialog = control.parentWidget())
+        if (ControlIndex* index = ControlIndex::of(*dialog))
+            index->untag(control);
 }
 
 int controlId(const QWidget& control) {
@@ -373,6 +542,7 @@ void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts*
         dialogUnitScale(dialogTemplate.font, screen ? screen->logicalDotsPerInch() : 96.0);
 
     const std::span<const ControlTemplate> controls = dialogTemplate.controls;
+    auto* index = new ControlIndex(dialog, dialogTemplate);
     std::vector<QGroupBox*> frames;
     QButtonGroup* radioGroup = nullptr;
     QWidget* previous = nullptr;
@@ -380,15 +550,13 @@ void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts*
         const ControlTemplate& c = controls[i];
         const QRect geometry = fitGeometry(c, toPixels(occupiedRect(c), scale));
         QWidget* widget = createControl(dialog, c, prompts, geometry);
-        setControlId(*widget, c.id);
-        widget->setProperty(kIndexProperty, static_cast<int>(i));
-        widget->setProperty(kCaptionProperty, captionOf(controls, i));
+        widget->setProperty(kIdProperty, c.id);
+        widget->setObjectName(QStringLiteral("c%1").arg(c.id));
+        index->addTemplateControl(*widget, c.id, captionOf(controls, i), c.area);
         applyStyle(*widget, c);
         widget->setGeometry(geometry);
-        if (c.area != kAlwaysShown) {
-            widget->setProperty(kAreaProperty, c.area);
+        if (c.area != kAlwaysShown)
             widget->setVisible(false);
-        }
         if (auto* frame = qobject_cast<QGroupBox*>(widget))
             frames.push_back(frame);
         if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
@@ -407,6 +575,7 @@ void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts*
     // Frames go below everything, the first frame lowest, so they never cover what they hold.
     for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame)
         (*frame)->lower();
+    index->finishTemplate();
 
     const QRect size = toPixels({0, 0, dialogTemplate.width, dialogTemplate.height}, scale);
     dialog.setFixedSize(size.size());
@@ -414,26 +583,31 @@ void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts*
 }
 
 std::vector<QWidget*> dialogControls(const QWidget& dialog) {
-    std::vector<QWidget*> controls;
+    if (const ControlIndex* index = ControlIndex::of(dialog))
+        return index->controls();
+    std::vector<QWidget*> controls;  // not built from a template: the tagged children in order
     for (QObject* child : dialog.children()) {
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget && widget->property(kIdProperty).isValid())
             controls.push_back(widget);
     }
-    std::stable_sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) {
-        const int ia = indexOf(*a), ib = indexOf(*b);
-        if (ia < 0 || ib < 0)
-            return ia >= 0 && ib < 0;  // template controls first, later ones in child order
-        return ia < ib;
-    });
     return controls;
 }
 
 QWidget* findControl(const QWidget& dialog, int id) {
+    if (const ControlIndex* index = ControlIndex::of(dialog))
+        return index->find(id);
     for (QWidget* control : dialogControls(dialog))
         if (controlId(*control) == id)
             return control;
     return nullptr;
+}
+
+void reportWrongKind(const QWidget& dialog, int id, const QWidget& found, const char* wanted) {
+    const ControlIndex* index = ControlIndex::of(dialog);
+    if (index && index->isTemplateId(id))
+        qWarning("dialog %d: control %d is a %s, not a %s", index->templateId(), id,
+                 found.metaObject()->className(), wanted);
 }
 
 QString controlText(const QWidget& control) {
@@ -462,19 +636,10 @@ void setControlText(QWidget& control, const QString& text) {
 }
 
 void updateAccessibleDescriptions(QWidget& dialog) {
-    const std::vector<QWidget*> controls = dialogControls(dialog);
-    std::vector<QWidget*> byIndex(controls.size(), nullptr);
-    for (QWidget* control : controls) {
-        const int index = indexOf(*control);
-        if (index >= 0 && static_cast<std::size_t>(index) < byIndex.size())
-            byIndex[index] = control;
-    }
-    for (QWidget* control : controls) {
-        const QVariant caption = control->property(kCaptionProperty);
-        const int index = caption.isValid() ? caption.toInt() : -1;
-        if (index >= 0 && static_cast<std::size_t>(index) < byIndex.size() && byIndex[index])
-            control->setAccessibleDescription(controlText(*byIndex[index]));
-    }
+    if (const ControlIndex* index = ControlIndex::of(dialog))
+        index->forEachCaptioned([](QWidget& control, const QWidget& caption) {
+            control.setAccessibleDescription(controlText(caption));
+        });
 }
 
 void localizeDialog(QWidget& dialog, int dialogId, const TextService& texts) {

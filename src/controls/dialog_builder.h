@@ -40,21 +40,37 @@ inline constexpr const char* kCjkFace = "Noto Sans CJK SC";
 // hidden until showArea shows their area.
 void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts* prompts = nullptr);
 
-// The tagged direct children of the dialog in template order, then those tagged later.
+// The tagged direct children of the dialog in template order, then those tagged later in the
+// order they were tagged. buildDialog makes the dialog's index of them once and keeps it up to
+// date (tagging, re-tagging, destroying, re-parenting), so looking a control up costs one hash
+// look-up; a dialog not built from a template has its tagged children in child order.
 std::vector<QWidget*> dialogControls(const QWidget& dialog);
-// The first control of that id, nullptr when there is none.
+// The first control of that id, nullptr when there is none. A miss for an id of the dialog's
+// template (its control destroyed or re-tagged) is reported as a warning, never passed over
+// in silence.
 QWidget* findControl(const QWidget& dialog, int id);
+// Warns that template control `id` is not of the kind the code asked for.
+void reportWrongKind(const QWidget& dialog, int id, const QWidget& found, const char* wanted);
+// The control of that id when it is a `Widget`; a template control of another kind is reported.
 template <class Widget>
 Widget* control(const QWidget& dialog, int id) {
-    return qobject_cast<Widget*>(findControl(dialog, id));
+    QWidget* found = findControl(dialog, id);
+    auto* typed = qobject_cast<Widget*>(found);
+    if (found && !typed)
+        reportWrongKind(dialog, id, *found, Widget::staticMetaObject.className());
+    return typed;
 }
 
 // Shows the controls of `area` and hides those of every other numbered area; controls of no area
 // (kAlwaysShown) keep their visibility.
 void showArea(QWidget& dialog, int area);
 
-// Tags a control created at run time, so that it is found and labelled like the template's.
+// Tags a control created at run time, so that it is found and labelled like the template's; one
+// tagged again changes its id in place.
 void setControlId(QWidget& control, int id);
+// Takes the tag away: the control is no control of the dialog any more until tagged again (a
+// hidden run-time control kept for later, which no look-up may find meanwhile).
+void clearControlId(QWidget& control);
 // The id a control is tagged with, kNoId when it has none.
 int controlId(const QWidget& control);
 

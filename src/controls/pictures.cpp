@@ -1,6 +1,8 @@
 #include "controls/pictures.h"
 
 #include <QFile>
+#include <QHash>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -46,7 +48,7 @@ QString nameOf(int resourceId) {
     return {};
 }
 
-QPixmap render(const QString& path, QSize logicalSize, qreal devicePixelRatio) {
+QPixmap renderAfresh(const QString& path, QSize logicalSize, qreal devicePixelRatio) {
     QSvgRenderer renderer(path);
     if (!renderer.isValid())
         return {};
@@ -62,12 +64,50 @@ QPixmap render(const QString& path, QSize logicalSize, qreal devicePixelRatio) {
     return QPixmap::fromImage(std::move(image));
 }
 
+// Each picture is rendered once per size and density and shared from then on (a pixmap is
+// shared implicitly, so a copy costs nothing); the drawings are few and never change while the
+// program runs. A null result is kept too, so that a broken drawing is not parsed again.
+struct RenderKey {
+    QString path;
+    QSize size;
+    qreal ratio;
+    bool operator==(const RenderKey&) const = default;
+};
+
+size_t qHash(const RenderKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.path, key.size.width(), key.size.height(), key.ratio);
+}
+
+// Lives as long as the process: pixmaps must not be freed after the application object.
+QHash<RenderKey, QPixmap>& renderedPictures() {
+    static auto* rendered = new QHash<RenderKey, QPixmap>;
+    return *rendered;
+}
+
+QPixmap render(const QString& path, QSize logicalSize, qreal devicePixelRatio) {
+    const RenderKey key{path, logicalSize, devicePixelRatio};
+    QHash<RenderKey, QPixmap>& rendered = renderedPictures();
+    if (const auto found = rendered.constFind(key); found != rendered.constEnd())
+        return *found;
+    return *rendered.insert(key, renderAfresh(path, logicalSize, devicePixelRatio));
+}
+
+QSize defaultSize(const QString& path) {
+    static auto* sizes = new QHash<QString, QSize>;
+    if (const auto found = sizes->constFind(path); found != sizes->constEnd())
+        return *found;
+    return *sizes->insert(path, QSvgRenderer(path).defaultSize());
+}
+
 }  // namespace
 
 QPixmap loadPicture(const QString& resourceName, qreal devicePixelRatio) {
-    if (resourceName.isEmpty() || !QFile::exists(pathOf(resourceName)))
+    if (resourceName.isEmpty())
         return {};
-    return render(pathOf(resourceName), {}, devicePixelRatio);
+    const QString path = pathOf(resourceName);
+    if (!renderedPictures().contains({path, {}, devicePixelRatio}) && !QFile::exists(path))
+        return {};
+    return render(path, {}, devicePixelRatio);
 }
 
 QPixmap loadPicture(int resourceId, qreal devicePixelRatio) {
@@ -78,15 +118,43 @@ QSize pictureSize(int resourceId) {
     const QString name = nameOf(resourceId);
     if (name.isEmpty())
         return {};
-    return QSvgRenderer(pathOf(name)).defaultSize();
+    return defaultSize(pathOf(name));
 }
 
+namespace {
+
+// The icon drawn at the size asked for, when it is asked for. The window system is offered the
+// usual window-icon sizes only: it takes a pixmap of every size offered when the icon is set, and
+// rendering and sending 128 and 256 pixels would cost the start-up for what no frame shows.
+class PictureIconEngine : public QIconEngine {
+  public:
+    explicit PictureIconEngine(QString path) : path_(std::move(path)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return render(path_, size, 1.0);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, ratio));
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override {
+        return render(path_, size, scale);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {{16, 16}, {24, 24}, {32, 32}, {48, 48}};
+    }
+    QString key() const override { return QStringLiteral("merix-picture"); }
+    QIconEngine* clone() const override { return new PictureIconEngine(path_); }
+
+  private:
+    QString path_;
+};
+
+}  // namespace
+
 QIcon programIcon() {
-    QIcon icon;
-    const QString path = pathOf(nameOf(kIconId));
-    for (int side : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(render(path, QSize(side, side), 1.0));
-    return icon;
+    return QIcon(new PictureIconEngine(pathOf(nameOf(kIconId))));
 }
 
 }  // namespace merix::ui

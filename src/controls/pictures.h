@@ -1,7 +1,8 @@
 // The program's pictures by resource id or name: the icon 128 and the banners 166 (pulse
 // profiles, also the About box), 167 (I/O configuration, file and PWM dialogs) and 168 (main
-// window). They are drawings (SVG) rendered on request at the device pixel ratio asked for, so
-// they stay sharp on high-density screens; a pixmap's logical size is the picture's own size.
+// window). They are drawings (SVG) rendered at the device pixel ratio asked for, so they stay
+// sharp on high-density screens; a pixmap's logical size is the picture's own size. Each is
+// rendered once per size and ratio, and the same (shared) pixmap is handed out from then on.
 #pragma once
 
 #include <QIcon>
@@ -17,7 +18,7 @@ QPixmap loadPicture(int resourceId, qreal devicePixelRatio = 1.0);
 QPixmap loadPicture(const QString& resourceName, qreal devicePixelRatio = 1.0);
 // The picture's own size in logical pixels; empty for an unknown id.
 QSize pictureSize(int resourceId);
-// Icon 128 at the usual icon sizes.
+// Icon 128, drawn at whatever size is asked for; the window system is offered 16 to 48 pixels.
 QIcon programIcon();
 
 }  // namespace merix::ui

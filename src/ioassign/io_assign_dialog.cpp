@@ -34,6 +34,8 @@ namespace {
 constexpr int kClosedComboHeight = 20;
 // The accessible description a control has when nothing differs.
 constexpr const char* kBaseDescription = "baseDescription";
+// Whether the control has the tint of a differing field now.
+constexpr const char* kTinted = "differingTint";
 
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -143,8 +145,8 @@ void CIOConfig::listPicked(ModeList list, int position) {
 void CIOConfig::applyEffects(const PickEffects& effects) {
     for (int input = 0; input < 4; ++input) {
         if (effects.rebuilds(input)) {
-            tearDownPanel(input);
-            buildPanel(input);
+            hidePanel(input);
+            showPanel(input);
         }
     }
     for (ModeList list : kModeLists)
@@ -158,40 +160,57 @@ void CIOConfig::showList(ModeList list) {
     if (!box)
         return;
     const ListView view = listView(config_, list);
-    box->clear();
+    QStringList items;
     for (const ListItem& item : view.items)
-        box->addItem(message(item.messageId));
-    box->setCurrentRow(view.selected);
+        items << message(item.messageId);
+    // The same items again (most picks): only the selection and the state change, so the list
+    // is not laid out and painted afresh.
+    bool same = box->count() == items.size();
+    for (int row = 0; same && row < items.size(); ++row)
+        same = box->item(row)->text() == items[row];
+    if (!same) {
+        box->clear();
+        box->addItems(items);
+    }
+    if (box->currentRow() != view.selected)
+        box->setCurrentRow(view.selected);
     box->setEnabled(view.enabled);
 }
 
-void CIOConfig::tearDownPanel(int input) {
-    // Destroyed at once, so that no id of the old panel can be found any more.
-    for (QWidget* control : panels_[input].controls)
-        delete control;
+void CIOConfig::hidePanel(int input) {
+    // Untagged as well as hidden, so that no id of the old panel can be found any more.
+    for (QWidget* control : panels_[input].controls) {
+        control->hide();
+        ui::clearControlId(*control);
+    }
     panels_[input] = {};
 }
 
-void CIOConfig::buildPanel(int input) {
-    PanelWidgets& panel = panels_[input];
+void CIOConfig::showPanel(int input) {
+    const std::vector<PanelRowView> rows = panelRows(config_, input);
+    if (rows.empty())
+        return;
+    const int kind = rows.front().caption.text.messageId;
+    auto kept = keptPanels_[input].find(kind);
+    if (kept == keptPanels_[input].end()) {
+        kept = keptPanels_[input].emplace(kind, buildPanel(input, rows)).first;
+    } else {
+        refreshPanel(input, kept->second, rows);
+    }
+    PanelWidgets& panel = kept->second;
     QWidget* previous = lists_[input];
-    for (const PanelRowView& row : panelRows(config_, input)) {
-        QWidget* caption = createCaption(row);
-        QWidget* value = createValueControl(input, row);
-        const int index = static_cast<int>(row.row);
-        panel.captions[index] = caption;
-        panel.values[index] = value;
-        panel.controls.push_back(caption);
-        panel.controls.push_back(value);
-        const QString description = static_cast<QLabel*>(caption)->text();
-        value->setProperty(kBaseDescription, description);
-        value->setAccessibleDescription(description);
-        if (previous)
-            QWidget::setTabOrder(previous, value);
-        previous = value;
+    for (std::size_t i = 0; i < panel.controls.size(); ++i) {
+        ui::setControlId(*panel.controls[i], panel.controlIds[i]);
+        // Values follow their list in the tab order, row by row (captions take no focus).
+        if (i % 2 == 1) {
+            if (previous)
+                QWidget::setTabOrder(previous, panel.controls[i]);
+            previous = panel.controls[i];
+        }
     }
     for (QWidget* control : panel.controls)
         control->show();
+    panels_[input] = panel;
     checkHoldTime(input);  // the record's value, as the panel shows it
 }
 
@@ -199,6 +218,51 @@ void CIOConfig::checkHoldTime(int input) {
     if (auto* edit = qobject_cast<QLineEdit*>(panels_[input].values[int(PanelRow::HoldTime)]))
         showCheck(input, PanelRow::HoldTime,
                   holdTimeEdited(config_, input, edit->text().toStdString()));
+}
+
+CIOConfig::PanelWidgets CIOConfig::buildPanel(int input, const std::vector<PanelRowView>& rows) {
+    PanelWidgets panel;
+    for (const PanelRowView& row : rows) {
+        QWidget* caption = createCaption(row);
+        QWidget* value = createValueControl(input, row);
+        const int index = static_cast<int>(row.row);
+        panel.captions[index] = caption;
+        panel.values[index] = value;
+        panel.controls.push_back(caption);
+        panel.controlIds.push_back(row.caption.id);
+        panel.controls.push_back(value);
+        panel.controlIds.push_back(row.value.id);
+        const QString description = static_cast<QLabel*>(caption)->text();
+        value->setProperty(kBaseDescription, description);
+        value->setAccessibleDescription(description);
+    }
+    return panel;
+}
+
+// A kept panel shown again: the record's values now, and the texts as the language file has them.
+void CIOConfig::refreshPanel(int, PanelWidgets& panel, const std::vector<PanelRowView>& rows) {
+    for (const PanelRowView& row : rows) {
+        const int index = static_cast<int>(row.row);
+        auto* caption = static_cast<QLabel*>(panel.captions[index]);
+        QWidget* value = panel.values[index];
+        caption->setText(text(row.caption.text));
+        if (auto* combo = qobject_cast<QComboBox*>(value)) {
+            for (int i = 0; i < combo->count() && i < static_cast<int>(row.items.size()); ++i) {
+                const QString item = text(row.items[static_cast<std::size_t>(i)]);
+                if (combo->itemText(i) != item)
+                    combo->setItemText(i, item);
+            }
+            combo->setCurrentIndex(row.selected);
+            if (combo->isEditable())
+                combo->setEditText(combo->currentText());
+        } else if (auto* edit = qobject_cast<QLineEdit*>(value)) {
+            edit->setText(qt(row.text));
+        } else if (auto* label = qobject_cast<QLabel*>(value)) {
+            label->setText(text(row.value.text));
+        }
+        value->setEnabled(row.value.enabled);
+        value->setProperty(kBaseDescription, caption->text());
+    }
 }
 
 QWidget* CIOConfig::createCaption(const PanelRowView& row) {
@@ -215,8 +279,12 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
         case PanelControlKind::DropDownList:
         case PanelControlKind::DropDownWithEdit: {
             auto* combo = new QComboBox(this);
+            // The font before the items: a font change lays the list of items out again.
+            combo->setFont(panelFont_);
+            QStringList items;
             for (const ShownText& item : row.items)
-                combo->addItem(text(item));
+                items << text(item);
+            combo->addItems(items);
             if (row.value.kind == PanelControlKind::DropDownWithEdit) {
                 combo->setEditable(true);
                 combo->setInsertPolicy(QComboBox::NoInsert);
@@ -231,7 +299,7 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
             combo->setAccessibleName(combo->currentText());
             connect(combo, &QComboBox::currentTextChanged, combo,
                     [combo](const QString& shown) { combo->setAccessibleName(shown); });
-            const int itemHeight = combo->fontMetrics().height() + 2;
+            const int itemHeight = fontMetrics().height() + 2;  // of the dialog's font
             combo->setMaxVisibleItems(std::max(1, (height - kClosedComboHeight) / itemHeight));
             height = std::min(height, kClosedComboHeight);
             if (row.row == PanelRow::CountMode) {
@@ -338,37 +406,40 @@ void CIOConfig::markDifferences() {
 
 void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fields) {
     const QString base = control.property(kBaseDescription).toString();
-    if (!fields) {
-        control.setPalette(QPalette());
-        control.setAccessibleDescription(base);
-        return;
+    QString description = base;
+    if (fields) {
+        differing_.insert(ui::controlId(control));
+        QStringList names;
+        for (const std::string& field : *fields)
+            names << QString::fromStdString(field);
+        // "A — 不同: inputMode[0]": the field's caption, the main window's word for a difference
+        // and the fields, as the main window's list of differences names them.
+        description = message(msg::kDifferingDescription)
+                          .arg(base, message(msg::kDiffers), names.join(QStringLiteral(", ")));
     }
-    differing_.insert(ui::controlId(control));
-    QPalette tinted = control.palette();
-    tinted.setColor(QPalette::Base, toQColor(kDifferingTint));
-    tinted.setColor(QPalette::Button, toQColor(kDifferingTint));
-    control.setPalette(tinted);
-    QStringList names;
-    for (const std::string& field : *fields)
-        names << QString::fromStdString(field);
-    // "A — 不同: inputMode[0]": the field's caption, the main window's word for a difference and
-    // the fields, as the main window's list of differences names them.
-    control.setAccessibleDescription(
-        message(msg::kDifferingDescription)
-            .arg(base, message(msg::kDiffers), names.join(QStringLiteral(", "))));
+    // Renewed only when it changes: each palette set repaints the control.
+    const bool tinted = fields != nullptr;
+    if (control.property(kTinted).toBool() != tinted) {
+        QPalette palette;
+        if (tinted) {
+            palette = control.palette();
+            palette.setColor(QPalette::Base, toQColor(kDifferingTint));
+            palette.setColor(QPalette::Button, toQColor(kDifferingTint));
+        }
+        control.setPalette(palette);
+        control.setProperty(kTinted, tinted);
+    }
+    if (control.accessibleDescription() != description)
+        control.setAccessibleDescription(description);
 }
 
 QString CIOConfig::text(const ShownText& shown) const {
     return shown.messageId != 0 ? message(shown.messageId) : qt(shown.literal);
 }
 
-// The text service reads the language file for every lookup; a pick shows the same items again,
-// so each text is read once per opening.
+// The text service keeps the language file parsed and notices when it changes.
 QString CIOConfig::message(int id) const {
-    auto known = messages_.find(id);
-    if (known == messages_.end())
-        known = messages_.emplace(id, QString::fromStdString(texts_.loadMessage(id))).first;
-    return known->second;
+    return QString::fromStdString(texts_.loadMessage(id));
 }
 
 }  // namespace merix::io

@@ -1,10 +1,12 @@
 // CIOConfig, the I/O assignment dialog (template 129): the eight function lists, the input panels
-// created and destroyed at run time beside them, and the slot status line. A thin binding of the
-// widgets to the rules of mode_lists.h, assignment.h, input_panels.h and io_dialog.h: every user
-// pick or edit calls its rule and shows what the rule reports. Picking a pulse or PWM output opens
-// that channel's editor through ChannelEditors. While on-line, every list and panel field whose
-// value differs from the PLC's copy is marked (background tint, and the accessible description
-// says so).
+// created at run time beside them, and the slot status line. An input's panel of each kind is
+// made the first time its function needs it and kept, hidden and untagged (no look-up finds it),
+// while the input has another function: a pick shows and hides panels instead of building them. A
+// thin binding of the widgets to the rules of mode_lists.h, assignment.h, input_panels.h and
+// io_dialog.h: every user pick or edit calls its rule and shows what the rule reports. Picking a
+// pulse or PWM output opens that channel's editor through ChannelEditors. While on-line, every list
+// and panel field whose value differs from the PLC's copy is marked (background tint, and the
+// accessible description says so).
 #pragma once
 
 #include <QDialog>
@@ -70,14 +72,17 @@ class CIOConfig : public QDialog {
         std::vector<QWidget*> controls;  // every control of the panel, captions included
         std::array<QWidget*, 4> values{};
         std::array<QWidget*, 4> captions{};
+        std::vector<int> controlIds;  // the id of each of `controls`, to tag them again
     };
 
     void initSlotCaption();
     void listPicked(ModeList list, int position);
     void applyEffects(const PickEffects& effects);
     void showList(ModeList list);
-    void tearDownPanel(int input);
-    void buildPanel(int input);
+    void hidePanel(int input);
+    void showPanel(int input);
+    PanelWidgets buildPanel(int input, const std::vector<PanelRowView>& rows);
+    void refreshPanel(int input, PanelWidgets& panel, const std::vector<PanelRowView>& rows);
     QWidget* createValueControl(int input, const PanelRowView& row);
     QWidget* createCaption(const PanelRowView& row);
     void placePanelControl(QWidget& control, const PanelControl& placed, int height);
@@ -98,9 +103,10 @@ class CIOConfig : public QDialog {
     IoDialogSession session_;
     QFont panelFont_;
     std::array<ui::ListBox*, 8> lists_{};
-    std::array<PanelWidgets, 4> panels_{};
+    std::array<PanelWidgets, 4> panels_{};  // the panel each input shows now
+    // Every panel made so far, by input and kind (the message id of its first caption).
+    std::array<std::map<int, PanelWidgets>, 4> keptPanels_{};
     std::set<int> differing_;
-    mutable std::map<int, QString> messages_;  // texts read during this opening, by message id
 };
 
 }  // namespace merix::io

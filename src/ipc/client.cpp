@@ -1,26 +1,30 @@
 #include "ipc/client.h"
 
 #include <QEventLoop>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 
 #include "ipc/endpoint.h"
-#include "ipc/frame_writer.h"
 
-#ifdef Q_OS_UNIX
+#ifndef Q_OS_UNIX
+#error "the client transport is written for local (Unix domain) sockets"
+#endif
+
 #include <cerrno>
+#include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#endif
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace merix::ipc {
 
 namespace {
-constexpr qint64 kReadChunk = 64 * 1024;
-// What one read straight from the descriptor takes at most; a reply is mostly far smaller.
-constexpr size_t kDirectReadChunk = 4096;
+// What one read from the descriptor takes at most; a reply is mostly far smaller.
+constexpr size_t kReadChunk = 4096;
 // How often a painting wait looks again, in case its reply was read by a nested call.
 constexpr int kRecheckMs = 20;
 // A wait without a limit looks at the socket alone in slices of this length.
@@ -28,15 +32,35 @@ constexpr qint64 kUnboundedSliceMs = 1000;
 // A painting wait first waits this long for its reply without an event loop: most replies come
 // much sooner, and the window does not miss a paint in that time.
 constexpr qint64 kFastReplyMs = 50;
+
+// poll() that resumes after a signal; the number of ready descriptors, 0 on time-out.
+int PollOnce(pollfd& ready, qint64 timeoutMs) {
+    int n;
+    do {
+        n = ::poll(&ready, 1, int(std::clamp<qint64>(timeoutMs, 0, 1 << 30)));
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
 }  // namespace
 
 IPCClient::IPCClient(QObject* parent) : QObject(parent) {}
 
 IPCClient::~IPCClient() {
-    if (socket_) {
-        socket_->disconnect(this);
-        socket_->abort();
-        delete socket_;
+    CloseSocket();
+}
+
+void IPCClient::CloseSocket() {
+    if (notifier_) {
+        // It may be the notifier whose signal runs now: it goes once that has returned.
+        notifier_->setEnabled(false);
+        notifier_->disconnect(this);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 
@@ -59,24 +83,24 @@ int IPCClient::ConnectLocal(const QString& endpointName) {
 }
 
 bool IPCClient::TryConnect(const QString& path, bool* absent) {
-    auto* socket = new QLocalSocket(this);
-    socket->connectToServer(path);
-    if (!socket->waitForConnected(int(connectTimeout_.count()))) {
-        *absent = socket->error() == QLocalSocket::ServerNotFoundError ||
-                  socket->error() == QLocalSocket::ConnectionRefusedError;
-        Fail(QString("cannot connect to %1: %2").arg(path, socket->errorString()));
-        delete socket;
+    int error = 0;
+    const int fd = ConnectLocalStream(path, connectTimeout_, &error);
+    if (fd < 0) {
+        *absent = error == ENOENT || error == ECONNREFUSED;
+        Fail(
+            QString("cannot connect to %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
         return false;
     }
     QString why;
-    if (!PeerIsSameUser(socket->socketDescriptor(), &why)) {
+    if (!PeerIsSameUser(fd, &why)) {
         *absent = false;
         Fail("refusing server: " + why);
-        socket->abort();
-        delete socket;
+        ::close(fd);
         return false;
     }
-    socket_ = socket;
+    fd_ = fd;
+    notifier_ = new QSocketNotifier(qintptr(fd_), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &IPCClient::ReadAvailable);
     shutdownDeadline_.reset();
     decoder_ = FrameDecoder();
     replies_.clear();
@@ -84,23 +108,13 @@ bool IPCClient::TryConnect(const QString& path, bool* absent) {
     notices_.clear();
     connected_ = true;
     lastError_.clear();
-    connect(socket_, &QLocalSocket::readyRead, this, &IPCClient::ReadAvailable);
-    connect(socket_, &QLocalSocket::disconnected, this, &IPCClient::OnSocketDisconnected);
-    if (socket_->bytesAvailable() > 0) {
-        ReadAvailable();
-    }
     return true;
 }
 
 void IPCClient::Disconnect() {
     const bool was = connected_;
     connected_ = false;
-    if (socket_) {
-        socket_->disconnect(this);
-        socket_->abort();
-        socket_->deleteLater();
-        socket_ = nullptr;
-    }
+    CloseSocket();
     replies_.clear();
     unreadableReplies_.clear();
     notices_.clear();
@@ -115,6 +129,10 @@ bool IPCClient::IsConnected() const {
 }
 
 void IPCClient::OnSocketDisconnected() {
+    // The descriptor stays readable at its end: no more notices from it.
+    if (notifier_) {
+        notifier_->setEnabled(false);
+    }
     if (!connected_) {
         return;
     }
@@ -125,64 +143,103 @@ void IPCClient::OnSocketDisconnected() {
 }
 
 void IPCClient::ReadAvailable() {
-    while (socket_ && connected_ && socket_->bytesAvailable() > 0) {
-        const qint64 available = std::min(socket_->bytesAvailable(), kReadChunk);
-        const auto room = decoder_.Prepare(size_t(available));
-        const qint64 got = socket_->read(reinterpret_cast<char*>(room.data()), available);
-        decoder_.Commit(got > 0 ? size_t(got) : 0);
-        if (!TakeFrames()) {
-            return;
+    if (fd_ < 0 || !connected_) {
+        return;
+    }
+    if (ReadDescriptor() && !notices_.empty()) {
+        // From the event loop with no call and no handler running, the notices go at once: a
+        // queued delivery would cost the loop another wake-up for each update the server sends.
+        if (callDepth_ == 0 && !delivering_) {
+            DeliverNotices();
+        } else {
+            ScheduleDelivery();
         }
     }
-    if (!notices_.empty()) {
-        ScheduleDelivery();
+    emit bytesArrived();
+}
+
+bool IPCClient::ReadDescriptor() {
+    for (;;) {
+        const auto room = decoder_.Prepare(kReadChunk);
+        const ssize_t got = ::recv(fd_, room.data(), room.size(), MSG_DONTWAIT);
+        decoder_.Commit(got > 0 ? size_t(got) : 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            TakeFrames();  // what came before the end still counts
+            OnSocketDisconnected();
+            return false;
+        }
+        if (got > 0 && !TakeFrames()) {
+            return false;
+        }
+        if (got < ssize_t(room.size())) {
+            return true;
+        }
     }
 }
 
 bool IPCClient::WaitAndReadDirectly(qint64 timeoutMs) {
-#ifdef Q_OS_UNIX
-    // The socket's own buffer holds older bytes than the descriptor: they go first.
-    if (socket_->bytesAvailable() > 0) {
-        ReadAvailable();
-        return true;
-    }
-    const int fd = int(socket_->socketDescriptor());
-    pollfd ready{fd, POLLIN, 0};
-    int n;
-    do {
-        n = ::poll(&ready, 1, int(timeoutMs));
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (PollOnce(ready, timeoutMs) <= 0) {
         return false;
     }
-    for (;;) {
-        const auto room = decoder_.Prepare(kDirectReadChunk);
-        const ssize_t got = ::recv(fd, room.data(), room.size(), MSG_DONTWAIT);
-        decoder_.Commit(got > 0 ? size_t(got) : 0);
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            // The server went away; the socket notices it too, later, and is ignored then.
-            TakeFrames();
-            OnSocketDisconnected();
-            return true;
-        }
-        if (got > 0 && !TakeFrames()) {
-            return true;
-        }
-        if (got < ssize_t(room.size())) {
-            break;
-        }
-    }
-    if (!notices_.empty()) {
+    if (ReadDescriptor() && !notices_.empty()) {
         ScheduleDelivery();
     }
     return true;
-#else
-    if (!socket_->waitForReadyRead(int(timeoutMs))) {
-        return false;
+}
+
+bool IPCClient::WriteFrame(std::span<const uint8_t> packet) {
+    const uint32_t length = static_cast<uint32_t>(packet.size());
+    const uint8_t prefix[kLengthPrefixSize] = {uint8_t(length), uint8_t(length >> 8),
+                                               uint8_t(length >> 16), uint8_t(length >> 24)};
+    const size_t total = sizeof prefix + packet.size();
+    const auto deadline = std::chrono::steady_clock::now() + replyTimeout_;
+    size_t sent = 0;
+    while (sent < total) {
+        // One system call for the whole frame as a rule; what the socket did not take follows.
+        iovec parts[2];
+        int count = 0;
+        if (sent < sizeof prefix) {
+            parts[count++] = {const_cast<uint8_t*>(prefix) + sent, sizeof prefix - sent};
+        }
+        const size_t body = sent < sizeof prefix ? 0 : sent - sizeof prefix;
+        parts[count++] = {const_cast<uint8_t*>(packet.data()) + body, packet.size() - body};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = size_t(count);
+        const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            Fail(QString("cannot send: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+            OnSocketDisconnected();
+            return false;
+        }
+        // The server reads more slowly than this frame comes: wait for room, taking in what it
+        // sends meanwhile so that neither side waits for the other.
+        const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                deadline - std::chrono::steady_clock::now())
+                                .count();
+        if (left <= 0) {
+            Fail("cannot send: the server does not take the request");
+            return false;
+        }
+        pollfd ready{fd_, POLLOUT | POLLIN, 0};
+        if (PollOnce(ready, left) > 0 && (ready.revents & (POLLIN | POLLHUP | POLLERR)) &&
+            !ReadDescriptor()) {
+            Fail("cannot send: the server went away");
+            return false;
+        }
     }
-    ReadAvailable();
     return true;
-#endif
 }
 
 bool IPCClient::TakeFrames() {
@@ -198,9 +255,7 @@ bool IPCClient::TakeFrames() {
             // The stream cannot be framed any more: give the connection up.
             qWarning("IPC: dropping the connection: %s", reason.c_str());
             Fail(QString::fromStdString("unreadable stream from the server: " + reason));
-            QLocalSocket* socket = socket_;
             OnSocketDisconnected();
-            socket->abort();
             return false;
         }
         if (status == FrameDecoder::Status::Refused) {
@@ -267,7 +322,7 @@ std::optional<uint32_t> IPCClient::SendSemiSyncMessage(IPCMessage& message, Repl
 }
 
 std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait, ReplyWait limit) {
-    if (!connected_ || !socket_) {
+    if (!connected_ || fd_ < 0) {
         Fail("not connected to the server");
         return std::nullopt;
     }
@@ -282,13 +337,19 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait, ReplyWai
         Fail(QString("message of %1 bytes exceeds the frame limit").arg(packet.size()));
         return std::nullopt;
     }
-    if (!WriteFrame(*socket_, packet)) {
-        Fail("cannot send: " + socket_->errorString());
-        return std::nullopt;
-    }
 
     awaited_.insert(id);
     ++callDepth_;
+    if (!WriteFrame(packet)) {
+        --callDepth_;
+        awaited_.erase(id);
+        replies_.erase(id);
+        unreadableReplies_.erase(id);
+        if (callDepth_ == 0 && !notices_.empty()) {
+            ScheduleDelivery();
+        }
+        return std::nullopt;
+    }
     const bool bounded = limit == ReplyWait::Bounded;
     const auto deadline = std::chrono::steady_clock::now() + replyTimeout_;
     // A shutdown begun meanwhile (from a handler run by a painting wait) shortens the wait.
@@ -316,15 +377,7 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait, ReplyWai
             return std::min<qint64>(remainingMs(), untilEnd);
         };
         while (!done() && left() > 0) {
-            QLocalSocket* socket = socket_;
-            if (socket->bytesToWrite() > 0) {
-                socket->waitForBytesWritten(int(std::max<qint64>(left(), 1)));
-                ReadAvailable();  // what came meanwhile
-            }
-            if (!done() && !WaitAndReadDirectly(std::max<qint64>(left(), 1)) &&
-                socket->state() != QLocalSocket::ConnectedState) {
-                OnSocketDisconnected();
-            }
+            WaitAndReadDirectly(std::max<qint64>(left(), 1));
         }
     };
     if (wait == Wait::Blocking) {
@@ -346,7 +399,7 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait, ReplyWai
         QTimer recheck;
         connect(&recheck, &QTimer::timeout, &loop, check);
         recheck.start(kRecheckMs);
-        connect(socket_, &QLocalSocket::readyRead, &loop, check);
+        connect(this, &IPCClient::bytesArrived, &loop, check);
         connect(this, &IPCClient::disconnected, &loop, &QEventLoop::quit);
         connect(this, &IPCClient::waitShortened, &loop,
                 [&] { timeout.start(int(std::max<qint64>(remainingMs(), 0))); });

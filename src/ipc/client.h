@@ -1,5 +1,7 @@
 // Client side of the transport: one connection to a named endpoint, blocking requests,
-// unsolicited messages handed to OnIncomingMessage.
+// unsolicited messages handed to OnIncomingMessage. The connection is a plain local (Unix
+// domain) socket descriptor, watched by a QSocketNotifier while no request waits on it: the one
+// owner of the socket is this client, and it needs nothing of Qt Network.
 #pragma once
 
 #include <QObject>
@@ -9,12 +11,13 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "ipc/frame.h"
 #include "ipc/message.h"
 
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace merix::ipc {
 
@@ -74,6 +77,8 @@ class IPCClient : public QObject {
     void disconnected();
     // BeginShutdown cut the wait of a running request short.
     void waitShortened();
+    // Bytes from the server were taken in (a painting wait looks for its reply then).
+    void bytesArrived();
 
   protected:
     virtual void OnDisconnect() {}
@@ -83,11 +88,18 @@ class IPCClient : public QObject {
     std::optional<uint32_t> Send(IPCMessage& message, Wait wait,
                                  ReplyWait limit = ReplyWait::Bounded);
     bool TryConnect(const QString& path, bool* absent);
-    // Moves what the socket's own buffer holds into the decoder and takes the frames.
+    // Reads what the descriptor holds into the decoder and takes the frames (the notifier's
+    // handler, and after a write that had to wait).
     void ReadAvailable();
-    // Waits up to `timeoutMs` for bytes and reads them straight from the descriptor into the
-    // decoder (no size query, no copy through the socket's buffer); false when none came.
+    // Reads into the decoder until the descriptor has nothing more; false when the server went
+    // away or the stream broke (the connection is given up then).
+    bool ReadDescriptor();
+    // Waits up to `timeoutMs` for bytes and reads them; false when none came.
     bool WaitAndReadDirectly(qint64 timeoutMs);
+    // Sends the frame whole, reading what arrives meanwhile; false when the server is gone or
+    // does not take it before the reply wait ends.
+    bool WriteFrame(std::span<const uint8_t> packet);
+    void CloseSocket();
     // Takes the decoded frames: replies to awaited requests, notices; false when the stream broke.
     bool TakeFrames();
     void OnSocketDisconnected();
@@ -96,7 +108,8 @@ class IPCClient : public QObject {
     std::optional<uint32_t> Finish(IPCMessage& message, const Packet& reply);
     void Fail(const QString& reason) { lastError_ = reason; }
 
-    QLocalSocket* socket_ = nullptr;
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
     FrameDecoder decoder_;
     uint32_t nextRequestId_ = 0;
     std::set<uint32_t> awaited_;

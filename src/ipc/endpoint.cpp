@@ -5,12 +5,15 @@
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #endif
@@ -117,6 +120,78 @@ std::optional<QString> ResolveEndpoint(const QString& name, QString* error) {
     return QString("ferrum-") + name;
 #endif
 }
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// poll() that resumes after a signal; the number of ready descriptors, 0 on time-out.
+int PollOnce(pollfd& ready, qint64 timeoutMs) {
+    int n;
+    do {
+        n = ::poll(&ready, 1, int(std::clamp<qint64>(timeoutMs, 0, 1 << 30)));
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+}  // namespace
+
+int ConnectLocalStream(const QString& name, std::chrono::milliseconds timeout, int* error) {
+    const QByteArray path = QFile::encodeName(name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path) {
+        *error = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            return fd;
+        }
+        const int why = errno;
+        const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                deadline - std::chrono::steady_clock::now())
+                                .count();
+        if (why == EINTR) {
+            continue;
+        }
+        if (why == EINPROGRESS && left > 0) {
+            pollfd ready{fd, POLLOUT, 0};
+            int failure = ETIMEDOUT;
+            socklen_t size = sizeof failure;
+            if (PollOnce(ready, left) > 0 &&
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &size) == 0 && failure == 0) {
+                return fd;
+            }
+            *error = failure;
+        } else if (why == EAGAIN && left > 0) {
+            // The server's backlog is full: it takes connections as it gets to them.
+            ::usleep(2000);
+            continue;
+        } else {
+            *error = why == EAGAIN ? ETIMEDOUT : why;
+        }
+        ::close(fd);
+        return -1;
+    }
+}
+
+bool EndpointAnswers(const QString& path, std::chrono::milliseconds timeout) {
+    int error = 0;
+    const int fd = ConnectLocalStream(path, timeout, &error);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+#endif
 
 bool PeerIsSameUser(qintptr socketDescriptor, QString* error) {
 #if defined(Q_OS_LINUX)

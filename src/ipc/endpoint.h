@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace merix::ipc {
@@ -29,6 +30,13 @@ QString ControlEndpointName(const QString& name);
 // with mode 0700, else /tmp/ferrum-<uid>; the folder is created with mode 0700 and refused
 // unless it is a real folder (no symlink) owned by the user with no access for others.
 std::optional<QString> ResolveEndpoint(const QString& name, QString* error);
+
+// A non-blocking local stream socket connected to the socket file `path` (from ResolveEndpoint)
+// within `timeout`; -1 when not, with the system's error code in `error` (ENOENT or
+// ECONNREFUSED: nothing listens there). The caller owns and closes the descriptor. Unix only.
+int ConnectLocalStream(const QString& path, std::chrono::milliseconds timeout, int* error);
+// Whether a server takes connections at `path` now: connects within `timeout` and hangs up.
+bool EndpointAnswers(const QString& path, std::chrono::milliseconds timeout);
 
 // Whether the process at the other end of a connected local socket runs as this user.
 bool PeerIsSameUser(qintptr socketDescriptor, QString* error);

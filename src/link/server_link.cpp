@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -159,11 +158,7 @@ int ServerLink::LaunchServer() {
         if (!path) {
             return false;
         }
-        QLocalSocket probe;
-        probe.connectToServer(*path);
-        const bool up = probe.waitForConnected(500);
-        probe.abort();
-        return up;
+        return ipc::EndpointAnswers(*path, milliseconds(500));
     };
 
     const QString program = launch_.program.isEmpty() ? LocateServer() : launch_.program;

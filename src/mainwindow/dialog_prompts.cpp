@@ -110,7 +110,10 @@ QString boxText(const std::string& utf8) {
 }
 
 DialogPrompts::DialogPrompts(QWidget* owner, CInitialDlg& runModeDialog)
-    : owner_(owner), runModeDialog_(runModeDialog) {}
+    : DialogPrompts(owner, [&runModeDialog]() -> CInitialDlg& { return runModeDialog; }) {}
+
+DialogPrompts::DialogPrompts(QWidget* owner, std::function<CInitialDlg&()> runModeDialog)
+    : owner_(owner), runModeDialog_(std::move(runModeDialog)) {}
 
 QWidget* DialogPrompts::parentForBox() const {
     if (QWidget* modal = QApplication::activeModalWidget())
@@ -137,7 +140,7 @@ bool DialogPrompts::askYesNo(const std::string& text) {
 }
 
 RunMode DialogPrompts::chooseRunMode() {
-    return runModeDialog_.choose(parentForBox());
+    return runModeDialog_().choose(parentForBox());
 }
 
 std::optional<std::string> DialogPrompts::openFile(const FileDialogRequest& request) {

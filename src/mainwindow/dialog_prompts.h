@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "procedures/prompts.h"
 
@@ -24,6 +25,8 @@ class DialogPrompts : public QObject, public Prompts {
     // `owner` is the window the boxes belong to when no other modal dialog is open; the run-mode
     // dialog is the one object that survives between openings.
     DialogPrompts(QWidget* owner, CInitialDlg& runModeDialog);
+    // The same with the run-mode dialog made when it is first asked for.
+    DialogPrompts(QWidget* owner, std::function<CInitialDlg&()> runModeDialog);
 
     void setOwner(QWidget* owner) { owner_ = owner; }
 
@@ -44,7 +47,7 @@ class DialogPrompts : public QObject, public Prompts {
     QWidget* parentForBox() const;
 
     QPointer<QWidget> owner_;
-    CInitialDlg& runModeDialog_;
+    std::function<CInitialDlg&()> runModeDialog_;
     bool pausing_ = false;
 };
 

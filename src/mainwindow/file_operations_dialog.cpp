@@ -16,6 +16,12 @@ namespace merix {
 
 CFileOperate::CFileOperate(QWidget* parent) : QDialog(parent) {
     setObjectName("CFileOperate");
+}
+
+void CFileOperate::build() {
+    if (built_)
+        return;
+    built_ = true;
     ui::buildDialog(*this, *ui::findDialogTemplate(dialog_id::kFileOperations));
     if (auto* status = ui::control<QLabel>(*this, control::file::kStatus))
         templateStatus_ = status->text();
@@ -33,17 +39,20 @@ CFileOperate::CFileOperate(QWidget* parent) : QDialog(parent) {
 }
 
 void CFileOperate::open(QWidget* owner, WindowCommands& commands) {
+    build();
     commands_ = &commands;
     execOver(*this, owner);
     commands_ = nullptr;
 }
 
 QString CFileOperate::statusText() const {
+    const_cast<CFileOperate*>(this)->build();
     auto* status = ui::control<QLabel>(*this, control::file::kStatus);
     return status ? status->text() : QString();
 }
 
 void CFileOperate::showEvent(QShowEvent* event) {
+    build();
     // The status line starts from the template's text at every opening.
     if (auto* status = ui::control<QLabel>(*this, control::file::kStatus))
         status->setText(templateStatus_);

@@ -1,6 +1,6 @@
 // The file operation dialog (template 163): load a configuration file into the record or save the
 // record, with a status line telling the outcome of the last command. One object for the whole
-// run; the rules live in WindowCommands.
+// run, whose controls are made when it first opens; the rules live in WindowCommands.
 #pragma once
 
 #include <QDialog>
@@ -25,12 +25,15 @@ class CFileOperate : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The controls are made at the first opening (or the first look at the status line).
+    void build();
     void loadConfigFile();
     void saveConfigFile();
     void showStatus(const std::optional<std::string>& text);
 
     WindowCommands* commands_ = nullptr;
     QString templateStatus_;
+    bool built_ = false;
 };
 
 }  // namespace merix

@@ -37,6 +37,16 @@ TEST_F(StartupTest, WithoutSettingsTheDefaultLanguageFileAndTheBuiltInTexts) {
     EXPECT_EQ(program.window().windowTitle(), "MERIX Config");
 }
 
+// The run-mode dialog and the channel editors are made when first asked for, not before the
+// window shows.
+TEST_F(StartupTest, TheLongLivedDialogsWaitForTheirFirstUse) {
+    Z4MerixProgram program(folder.path().string() + "/Z4-MERIX");
+    program.window().show();
+    EXPECT_FALSE(program.runModeDialogMade());
+    EXPECT_FALSE(program.channelEditorsMade());
+    EXPECT_TRUE(program.window().close());
+}
+
 TEST_F(StartupTest, TheWindowClosesAndTheProgramEnds) {
     auto program = std::make_unique<Z4MerixProgram>(folder.path().string() + "/Z4-MERIX");
     program->window().show();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -103,6 +106,66 @@ TEST_F(LanguageFile, NoCacheAndGbkFiles) {
     EXPECT_EQ(service.loadMessage(1006), "same");
     write(utf8ToGbk("[Msg]\nMSG1006=\xE4\xB8\x80\xE6\xA0\xB7\n"));  // 一样 in GBK
     EXPECT_EQ(service.loadMessage(1006), "\xE4\xB8\x80\xE6\xA0\xB7");
+}
+
+// The parsed file is kept and checked by its status at each lookup: whatever changes the file,
+// the very next lookup (a message or a dialog's texts) shows it; an unchanged file is not read
+// again. With settle time 0 the status alone decides; the default settle time also catches a
+// second write of the same size within one tick of the file system's clock.
+class CachedLanguageFile : public LanguageFile {
+  protected:
+    ~CachedLanguageFile() override { TextService::setSettleTime(std::chrono::seconds(2)); }
+    std::filesystem::path file() const { return folder.path() / "Z4MERIX" / "Z4MERIX_L.en"; }
+    static std::string messageFile(std::string_view text) {
+        return "[Msg]\r\nMSG1006=" + std::string(text) +
+               "\r\n[String]\r\nIDD165_Title=" + std::string(text) + "\r\n";
+    }
+};
+
+TEST_F(CachedLanguageFile, AnyChangeShowsAtTheNextLookupAndAnUnchangedFileIsReadOnce) {
+    TextService::setSettleTime(std::chrono::nanoseconds(0));
+    const TextService service(path());
+    const TextService copy = service;  // shares the cache, as the process-wide service's users do
+    const auto shows = [&](const std::string& expected) {
+        EXPECT_EQ(service.loadMessage(1006), expected);
+        EXPECT_EQ(copy.dialogTexts(165).title.value_or(builtInMessage(1006).data()), expected);
+    };
+    namespace fs = std::filesystem;
+    const auto replaceKeepingTime = [&](std::string_view text) {  // a save by rename
+        const fs::file_time_type time = fs::last_write_time(file());
+        test::writeFile(file().string() + ".new", messageFile(text));
+        fs::last_write_time(file().string() + ".new", time);
+        fs::rename(file().string() + ".new", file());
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string expected;
+    };
+    const std::vector<Step> steps{
+        {"first read", [&] { write(messageFile("one")); }, "one"},
+        {"a longer text in place", [&] { write(messageFile("three")); }, "three"},
+        {"replaced, same size and time", [&] { replaceKeepingTime("THREE"); }, "THREE"},
+        {"removed", [&] { fs::remove(file()); }, std::string(builtInMessage(1006))},
+        {"created again", [&] { write(messageFile("back")); }, "back"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        shows(step.expected);
+        const std::size_t opens = fileOpenCount();
+        for (int i = 0; i < 3; ++i)
+            shows(step.expected);
+        EXPECT_EQ(fileOpenCount(), opens);  // unchanged: no read, one status query each
+    }
+}
+
+TEST_F(CachedLanguageFile, ASecondWriteOfTheSameSizeWithinOneClockTickShows) {
+    const TextService service(path());
+    for (const char* text : {"aaaa", "bbbb", "cccc"}) {
+        write(messageFile(text));
+        EXPECT_EQ(service.loadMessage(1006), text);
+    }
 }
 
 // A dialog's localisation walks its template: every control of the template that the file

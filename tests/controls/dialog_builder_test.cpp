@@ -88,6 +88,69 @@ TEST_F(BuiltDialog, EveryControlIsADirectChildTaggedWithItsIdInTemplateOrder) {
     EXPECT_EQ(dialog.windowTitle(), "MERIX Config");
 }
 
+// The warnings Qt reports while it lives.
+class CapturedWarnings {
+  public:
+    CapturedWarnings() { previous_ = qInstallMessageHandler(&CapturedWarnings::record); }
+    ~CapturedWarnings() {
+        qInstallMessageHandler(previous_);
+        lines().clear();
+    }
+    static std::vector<QString>& lines() {
+        static std::vector<QString> seen;
+        return seen;
+    }
+
+  private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg)
+            lines().push_back(text);
+    }
+    QtMessageHandler previous_;
+};
+
+// The index of a built dialog follows what happens to its controls after the build: run-time
+// controls tagged, re-tagged, destroyed, tagged before they joined the dialog or moved away.
+TEST_F(BuiltDialog, LookUpsFollowControlsTaggedChangedAndDestroyedAfterTheBuild) {
+    CapturedWarnings warnings;
+    auto* first = new QLabel("first", &dialog);
+    auto* second = new QLabel("second", &dialog);
+    setControlId(*first, 5000);
+    setControlId(*second, 5000);
+    EXPECT_EQ(at(5000), first);  // the first tagged of an id
+    std::vector<QWidget*> controls = dialogControls(dialog);
+    ASSERT_EQ(controls.size(), std::size(kControls) + 2);
+    EXPECT_EQ(controls[std::size(kControls)], first);
+    EXPECT_EQ(controls.back(), second);
+
+    setControlId(*first, 5001);  // tagged again: only the new id finds it
+    EXPECT_EQ(at(5001), first);
+    EXPECT_EQ(at(5000), second);
+    delete second;
+    EXPECT_EQ(at(5000), nullptr);
+    EXPECT_EQ(dialogControls(dialog).size(), std::size(kControls) + 1);
+
+    auto* outsider = new QLabel("outsider");
+    setControlId(*outsider, 5002);
+    outsider->setParent(&dialog);  // tagged before it joined
+    EXPECT_EQ(at(5002), outsider);
+    outsider->setParent(nullptr);
+    EXPECT_EQ(at(5002), nullptr);
+    delete outsider;
+    EXPECT_TRUE(warnings.lines().empty()) << warnings.lines().front().toStdString();
+
+    // A template control that is gone, or of another kind than asked for, is reported.
+    delete at(1103);
+    EXPECT_EQ(at(1103), nullptr);
+    EXPECT_EQ(control<QLabel>(dialog, 1003), nullptr);
+    ASSERT_EQ(warnings.lines().size(), 2u);
+    EXPECT_EQ(warnings.lines()[0], "dialog 102: control 1103 of its template is gone");
+    EXPECT_EQ(warnings.lines()[1], "dialog 102: control 1003 is a QPushButton, not a QLabel");
+    EXPECT_EQ(at(4711), nullptr);  // an id nobody has is no template control
+    EXPECT_EQ(warnings.lines().size(), 2u);
+    EXPECT_EQ(dialogControls(dialog).size(), std::size(kControls));
+}
+
 TEST_F(BuiltDialog, EachKindIsItsWidget) {
     EXPECT_NE(control<QFrame>(dialog, kNoId), nullptr);
     EXPECT_NE(control<QGroupBox>(dialog, 1030), nullptr);

@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <set>
+#include <vector>
 
 #include "controls/pictures.h"
 
@@ -34,6 +36,33 @@ TEST(Pictures, RenderedAtTheDevicePixelRatioForHighDensityScreens) {
     EXPECT_EQ(dense.size(), QSize(1560, 132));  // device pixels
     EXPECT_DOUBLE_EQ(dense.devicePixelRatio(), 2.0);
     EXPECT_EQ(dense.deviceIndependentSize().toSize(), QSize(780, 66));
+}
+
+// A picture is rendered once per size and ratio: the same pixmap (one cache key) comes back for
+// the same request, a distinct one, of its own size, for another ratio, by id and by name alike.
+TEST(Pictures, EachSizeIsRenderedOnceAndSharedFromThenOn) {
+    struct Request {
+        qreal ratio;
+        QSize devicePixels;
+    };
+    std::vector<qint64> keys;
+    for (const Request& r :
+         {Request{1.0, {780, 66}}, Request{2.0, {1560, 132}}, Request{1.5, {1170, 99}}}) {
+        SCOPED_TRACE(r.ratio);
+        const QPixmap first = loadPicture(166, r.ratio);
+        const QPixmap again = loadPicture(QStringLiteral("banner_pulse_166"), r.ratio);
+        EXPECT_EQ(first.size(), r.devicePixels);
+        EXPECT_EQ(again.cacheKey(), first.cacheKey());
+        keys.push_back(first.cacheKey());
+    }
+    EXPECT_EQ(std::set<qint64>(keys.begin(), keys.end()).size(), keys.size());
+    EXPECT_NE(loadPicture(167).cacheKey(), loadPicture(166).cacheKey());
+    EXPECT_EQ(programIcon().pixmap(32, 32).cacheKey(), programIcon().pixmap(32, 32).cacheKey());
+    // The icon is drawn on request; the window system, which takes every size offered when the
+    // window gets its icon, is offered the window-icon sizes only.
+    EXPECT_EQ(programIcon().availableSizes(),
+              (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}}));
+    EXPECT_TRUE(loadPicture(QStringLiteral("nothing"), 2.0).isNull());
 }
 
 TEST(Pictures, TheProgramIconComesInTheUsualSizes) {

@@ -337,6 +337,66 @@ TEST_F(IoAssignDialog, PresetIsTheSignedDigitEditsValueAndTheCounterShowsTheReco
     prompts.verify();
 }
 
+// What a panel shows, control by control in tag order, as a user or a screen reader sees it.
+std::vector<std::string> panelState(const CIOConfig& dialog, int input) {
+    std::vector<std::string> state;
+    for (QWidget* control : ui::dialogControls(dialog)) {
+        const int id = ui::controlId(*control);
+        const auto ref = panelControlOf(id);
+        const bool caption = id == ids::kPanelCaption && control->y() >= panelTop(input) &&
+                             control->y() < panelTop(input) + 100;
+        if (!caption && !(ref && ref->input == input))
+            continue;
+        std::string line = std::to_string(id) + " " + control->metaObject()->className() + " " +
+                           ui::controlText(*control).toStdString() + " [" +
+                           control->accessibleDescription().toStdString() + "]" +
+                           (control->isEnabled() ? "" : " disabled") +
+                           (control->isVisible() ? "" : " hidden");
+        if (auto* combo = qobject_cast<QComboBox*>(control))
+            line += " item " + std::to_string(combo->currentIndex()) + "/" +
+                    std::to_string(combo->count()) + " " + combo->currentText().toStdString();
+        const QRect r = control->geometry();
+        line += " @" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                std::to_string(r.width()) + "x" + std::to_string(r.height()) + " " +
+                control->font().family().toStdString() + " " +
+                std::to_string(control->font().pixelSize());
+        state.push_back(line);
+    }
+    return state;
+}
+
+// A panel kept from an earlier function of its input and shown again is exactly the panel a
+// dialog opened afresh on the same record builds, values and states included (also when the
+// record changed while it was hidden).
+TEST_F(IoAssignDialog, APanelShownAgainIsAsAFreshlyBuiltOne) {
+    config.inputMode = {1, 0, 0, 0};
+    config.outputMode = {0, 2, 0, 0};  // OUT1: match output of counter A
+    open(true);
+    choose(ids::kPanelRow1[0], 2);              // 两沿
+    choose(ids::kPanelRow2[0], 1);              // 计数复位: the hold time is enabled
+    pickItem(ModeList::InputA, message(1048));  // 普通输入
+    choose(ids::kPanelRow1[0], 7);
+    pickItem(ModeList::InputA, message(1065));  // 单相计数通道1: the first panel again
+    choose(ids::kPanelRow2[0], 0);              // and the hold time disabled again
+    pickItem(ModeList::InputA, message(1048));  // the filter panel again
+    // The record moves on while the counter panel is hidden: shown again, it shows the record.
+    config.activeEdge[0] = 1;
+    config.countMode[0] = 1;
+    config.matchHoldTime[0] = 77;
+    pickItem(ModeList::InputA, message(1065));
+    const std::vector<std::string> shown = panelState(dialog(), 0);
+    ASSERT_EQ(shown.size(), 8u);
+
+    ModuleConfig record = config;
+    ScriptedPrompts quiet;
+    ScriptedEditors none{record};
+    CIOConfig fresh({record, quiet, texts, &none, true});
+    fresh.show();
+    EXPECT_EQ(shown, panelState(fresh, 0));
+    EXPECT_EQ(dialog().differingControlIds(), fresh.differingControlIds());
+    prompts.verify();
+}
+
 TEST_F(IoAssignDialog, EnterAndEscapeCloseNothing) {
     config.inputMode = {0, 0, 0, 1};
     open();

@@ -307,6 +307,104 @@ TEST(Transport, BadFramesAreRefusedAndOtherClientsStillServed) {
     EXPECT_EQ(client.SendSyncMessage(request), 5u);
 }
 
+// A message of many words: u32 count, then the words.
+class WordsMessage : public IPCMessage {
+  public:
+    explicit WordsMessage(uint16_t type = 0, std::vector<uint32_t> words = {})
+        : IPCMessage(type), words(std::move(words)) {}
+    void Cerealize(CArkive& ar) override {
+        IPCMessage::Cerealize(ar);
+        if (ar.IsLoading()) {
+            words.resize(std::min<uint32_t>(ar.LoadDWord(), kMaxPacketSize / 4));
+            for (uint32_t& word : words)
+                word = ar.LoadDWord();
+        } else {
+            ar.StoreDWord(uint32_t(words.size()));
+            for (uint32_t word : words)
+                ar.StoreDWord(word);
+        }
+    }
+    std::vector<uint32_t> words;
+};
+
+uint32_t Sum(const std::vector<uint32_t>& words) {
+    uint32_t sum = 0;
+    for (uint32_t word : words)
+        sum += word;
+    return sum;
+}
+
+// A request far larger than the socket takes at once goes whole, and a large notice that the
+// server sends before its reply comes in meanwhile, for both kinds of wait.
+TEST(Transport, FramesLargerThanTheSocketBufferGoWholeBothWays) {
+    const QString name = UniqueEndpoint();
+    ThreadedServer server(name, [](IPCServer& s, IPCServer::ClientId client, const Packet& p) {
+        WordsMessage in;
+        ASSERT_TRUE(in.Unpack(p.bytes));
+        // Under the server's limit for what a client has not read yet.
+        WordsMessage notice(18,
+                            std::vector<uint32_t>(in.words.rbegin(), in.words.rbegin() + 50'000));
+        s.SendNotice(client, notice);
+        s.SendEmptyReply(client, 3, p.header.requestId, Sum(in.words));
+    });
+    std::vector<uint32_t> words(200'000);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = uint32_t(i * 2654435761u);
+    for (bool semiSync : {false, true}) {
+        SCOPED_TRACE(semiSync);
+        struct Client : IPCClient {
+            int OnIncomingMessage(const uint8_t* packet, size_t length) override {
+                WordsMessage notice;
+                EXPECT_TRUE(notice.Unpack(packet, length));
+                received.push_back(notice.words);
+                return 0;
+            }
+            std::vector<std::vector<uint32_t>> received;
+        } client;
+        ASSERT_NE(client.ConnectLocal(name), 0);
+        WordsMessage request(3, words);
+        const auto result =
+            semiSync ? client.SendSemiSyncMessage(request) : client.SendSyncMessage(request);
+        ASSERT_TRUE(result.has_value()) << client.LastError().toStdString();
+        EXPECT_EQ(*result, Sum(words));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !client.received.empty(); }, 5000));
+        EXPECT_EQ(client.received.front(),
+                  std::vector<uint32_t>(words.rbegin(), words.rbegin() + 50'000));
+    }
+}
+
+// Between requests the event loop hands over what the server sends: a notice, and its end.
+TEST(Transport, BetweenRequestsNoticesAndTheServersEndArriveThroughTheEventLoop) {
+    const QString name = UniqueEndpoint();
+    std::atomic<quint64> seen{0};
+    ThreadedServer server(name, [&seen](IPCServer& s, IPCServer::ClientId client, const Packet& p) {
+        seen = client;
+        s.SendEmptyReply(client, 3, p.header.requestId, 0);
+    });
+    RecordingClient client;
+    ASSERT_NE(client.ConnectLocal(name), 0);
+    IPCSimpleMessage hello(3);
+    ASSERT_EQ(client.SendSyncMessage(hello), 0u);
+    bool ended = false;
+    QObject::connect(&client, &IPCClient::disconnected, [&] { ended = true; });
+
+    server.Run([&] {
+        for (uint32_t value : {7u, 8u}) {
+            IPCSimpleMessage notice(18, value);
+            server.server().SendNotice(seen, notice);
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.notices.size() == 2; }, 5000));
+    EXPECT_EQ(client.notices, (std::vector<uint32_t>{7, 8}));
+    EXPECT_TRUE(client.IsConnected());
+
+    server.Run([&] { server.server().DropClient(seen, "test"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
+    EXPECT_FALSE(client.IsConnected());
+    QTest::qWait(50);  // the descriptor's end is reported once, not again and again
+    EXPECT_NE(client.LastError().indexOf("went away"), -1) << client.LastError().toStdString();
+}
+
 TEST(Transport, AbsentEndpointAsksToLaunchTheServerOnce) {
     RecordingClient client;
     EXPECT_EQ(client.ConnectLocal(UniqueEndpoint()), 0);
