@@ -59,6 +59,11 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
 }
 
 FerrumServer::~FerrumServer() {
+    // Clients leave while the whole server still stands: each departure cancels the client's
+    // choice and drops it from the core.
+    pollTimer_.stop();
+    control_.Close();
+    server_.Close();
     for (const auto client : choices_.keys())
         cancelChoice(client);
 }

@@ -53,12 +53,11 @@ class FerrumServer : public QObject {
     void sendNotices(const std::vector<Notice>& notices);
     void pollTick();
 
+    // Everything a departing client touches (its choice, the core) is declared before the
+    // endpoints, so it outlives them; the destructor closes the endpoints first all the same.
     QFile trace_;
     std::unique_ptr<ServerCore> core_;
     std::unique_ptr<RequestDispatcher> dispatcher_;
-    ipc::IPCServer server_;
-    ipc::IPCServer control_;
-    QTimer pollTimer_;
     QString chooserProgram_;
     struct PendingChoice {
         QProcess* chooser = nullptr;
@@ -66,6 +65,9 @@ class FerrumServer : public QObject {
     };
     // At most one open chooser per client.
     QHash<ipc::IPCServer::ClientId, PendingChoice> choices_;
+    QTimer pollTimer_;
+    ipc::IPCServer server_;
+    ipc::IPCServer control_;
 };
 
 }  // namespace merix::ferrum
