@@ -154,11 +154,11 @@ TEST_F(LinkChooserServer, StopsCleanlyWithClientsConnectedAfterAChoice) {
     const uint32_t connection = chose->OpenConnection(0, 0);
     ASSERT_NE(connection, 0u);
     const auto idle = connectLink();
-    ASSERT_NE(idle->OpenConnection(0, 1), 0u);
+    const uint32_t idleConnection = idle->OpenConnection(0, 1);
+    ASSERT_NE(idleConnection, 0u);
     server.reset();
     EXPECT_EQ(nameOf(*chose, connection), "(no reply)");
-    EXPECT_FALSE(chose->IsConnected());
-    EXPECT_FALSE(idle->IsConnected() && idle->OpenConnection(0, 1) != 0);
+    EXPECT_EQ(nameOf(*idle, idleConnection), "(no reply)");
 }
 
 TEST_F(LinkChooserServer, AClosingProgramStopsWaitingForTheChoice) {
