@@ -172,15 +172,27 @@ uint32_t ServerCore::transfer(ClientId client, uint32_t connectionId, TransferLi
     const bool isWrite = (list.header.flags & 0x01) != 0;
     uint32_t result = kUnknownConnection;
     if (const Connection* c = connection(client, connectionId)) {
+        SimulatedPlc& plc = links_[c->link]->plc;
         std::vector<MemoryAccess>& accesses = transferScratch_;
         accesses.clear();
-        for (ListItem& item : list.items)
+        bool retentive = false;
+        for (ListItem& item : list.items) {
+            retentive = retentive || item.access.area == kAreaR;
             accesses.push_back(std::move(item.access));
-        result = links_[c->link]->plc.transfer(accesses, isWrite);
+        }
+        // A write to R memory is kept only once its state is saved: until then the PLC as it
+        // was (memory, modules, pending fault) is held, and it comes back when the save fails.
+        retentive = retentive && isWrite && !plc.config().stateFile.empty();
+        std::optional<SimulatedPlc> before;
+        if (retentive)
+            before = plc;
+        result = plc.transfer(accesses, isWrite);
         for (size_t i = 0; i < accesses.size(); ++i)
             list.items[i].access = std::move(accesses[i]);
-        if (result == kOk && isWrite)
-            saveState(c->link);
+        if (result == kOk && retentive && !saveState(c->link)) {
+            plc = std::move(*before);
+            result = kStateNotSaved;
+        }
     }
     list.header.info1 = result;
     for (ListItem& item : list.items)
@@ -305,15 +317,18 @@ std::vector<Notice> ServerCore::noticeLink(size_t link, uint32_t p1, uint32_t p2
     return notices;
 }
 
-void ServerCore::saveState(size_t link) {
+bool ServerCore::saveState(size_t link) {
     const SimulatedPlc& plc = links_[link]->plc;
     const std::string& path = plc.config().stateFile;
     if (path.empty())
-        return;
+        return true;
     if (std::string error = saveStateFile(path, plc.config().typeCode, plc.rMemory());
         !error.empty()) {
-        log_("link \"" + plc.config().name + "\": retentive memory not saved: " + error);
+        log_("link \"" + plc.config().name +
+             "\": retentive memory not saved, write refused: " + error);
+        return false;
     }
+    return true;
 }
 
 void ServerCore::traceList(uint32_t connectionId, const TransferListData& list,

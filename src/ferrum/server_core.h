@@ -138,7 +138,9 @@ class ServerCore {
     uint32_t latencyOf(ClientId client, uint32_t connectionId) const;
 
     // Type 21: serves the list and returns the result (0 = success, TransferResult otherwise);
-    // read data lands in `list`. Confirmed mode answers the same value.
+    // read data lands in `list`. Confirmed mode answers the same value. A write to R memory of a
+    // link with a state file is made only when the state is saved: otherwise nothing changes
+    // and the result is kStateNotSaved.
     uint32_t transfer(ClientId client, uint32_t connectionId, TransferListData& list);
 
     // Type 23: a nonzero handle, or 0 when refused (unknown connection, a write list, a list
@@ -186,7 +188,9 @@ class ServerCore {
     };
 
     const Connection* connection(ClientId client, uint32_t connectionId) const;
-    void saveState(size_t link);
+    // Saves the link's R memory when it has a state file; false (with a log line) when it
+    // could not be saved.
+    bool saveState(size_t link);
     void traceList(uint32_t connectionId, const TransferListData& list, const char* direction,
                    uint32_t result);
     std::vector<Notice> noticeLink(size_t link, uint32_t p1, uint32_t p2) const;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ferrum/server_core.h"
+#include "files/replace_file.h"
 #include "ipc/message.h"
 #include "temp_folder.h"
 
@@ -263,6 +264,57 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
     ASSERT_GE(logs.size(), 2u);
     EXPECT_THAT(logs[0], HasSubstr("removed " + state + ".tmp-4711"));
     EXPECT_THAT(logs[1], HasSubstr("removed " + state + ".tmp left by an unfinished save"));
+}
+
+// A write whose state cannot be saved is not made: whichever step of the save fails, it is
+// answered as failed, the PLC (memory, the module following its pointer word, a pending fault)
+// stays as before, and a restart finds the state of the last write that was answered done.
+TEST(ServerCoreRestart, AWriteWhoseStateCannotBeSavedIsRefusedAndChangesNothing) {
+    const files::ReplaceFault faults[] = {files::ReplaceFault::createTemp,
+                                          files::ReplaceFault::writeHalf, files::ReplaceFault::sync,
+                                          files::ReplaceFault::rename};
+    for (const files::ReplaceFault fault : faults) {
+        SCOPED_TRACE(int(fault));
+        const test::TempFolder dir;
+        const std::string state = dir.file("plc1.state");
+        std::vector<std::string> logs;
+        auto log = [&](const std::string& l) { logs.push_back(l); };
+        const uint16_t pointerWord = familyOf(90)->pointerWordOf(0);
+        {
+            ServerCore core(builtInConfig(state), log);
+            const uint32_t id = core.openConnection(1, 0);
+            auto kept = list(true, {wordItem(5000, {0x1111})});
+            ASSERT_EQ(core.transfer(1, id, kept), kOk);
+            const uint16_t base = core.plc(0).modules().at(0).base();
+            core.control("fail-write 2");
+
+            logs.clear();
+            auto lost = list(
+                true, {wordItem(5000, {0x2222}), wordItem(pointerWord, {uint16_t(base + 256)})});
+            {
+                const files::ScopedReplaceFault failing(fault);
+                EXPECT_EQ(core.transfer(1, id, lost), kStateNotSaved);
+            }
+            EXPECT_EQ(lost.header.info1, kStateNotSaved);
+            EXPECT_EQ(core.plc(0).rMemory()[5000], 0x1111);
+            EXPECT_EQ(core.plc(0).rMemory()[pointerWord], base);
+            EXPECT_EQ(core.plc(0).modules().at(0).base(), base);
+            EXPECT_EQ(core.plc(0).pendingWriteFault(), 2u);
+            ASSERT_EQ(logs.size(), 1u);
+            EXPECT_THAT(logs[0], HasSubstr("retentive memory not saved"));
+            EXPECT_EQ(files::leftoverTemporaries(state), std::vector<std::filesystem::path>{});
+
+            // Reads, and writes outside R memory, never need a save.
+            auto read = list(false, {wordItem(5000, {0})});
+            auto request = list(true, {byteItem(kCpuInfoRequest)});
+            request.items[0].access.data = {1};
+            const files::ScopedReplaceFault failing(fault);
+            EXPECT_EQ(core.transfer(1, id, read), kOk);
+            EXPECT_EQ(core.transfer(1, id, request), kOk);
+        }
+        ServerCore restarted(builtInConfig(state), log);
+        EXPECT_EQ(restarted.plc(0).rMemory()[5000], 0x1111);
+    }
 }
 
 }  // namespace

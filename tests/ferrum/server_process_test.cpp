@@ -14,6 +14,9 @@
 #include <atomic>
 #include <functional>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "ferrum/control_client.h"
 #include "ferrum/ferrum_server.h"
 #include "ipc/client.h"
@@ -29,6 +32,7 @@ namespace {
 
 using namespace merix::link;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 using test::waitUntil;
 
@@ -78,11 +82,14 @@ class FerrumProcess : public ::testing::Test {
         f.write(text.toUtf8());
     }
 
-    // Starts ferrum and waits until its control endpoint answers.
-    QProcess* start(QStringList args = {}) {
+    // Starts ferrum and waits until its control endpoint answers. `inChild` runs in the new
+    // process before the program does.
+    QProcess* start(QStringList args = {}, std::function<void()> inChild = {}) {
         auto* p = new QProcess;
         processes.push_back(p);
         p->setProgram(FERRUM_BINARY);
+        if (inChild)
+            p->setChildProcessModifier(inChild);
         if (QFile::exists(path("ferrum.ini")))
             args << "--config" << path("ferrum.ini");
         p->setArguments(args);
@@ -474,6 +481,68 @@ TEST_F(FerrumProcess, WrittenMemorySurvivesARestart) {
     EXPECT_EQ(readWord(client, id, 5000), 0xBEEFu);
     EXPECT_EQ(readWord(client, id, 3896), 1024u);
     EXPECT_THAT(ctl("status").text.toStdString(), HasSubstr("module at 1024"));
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+};
+ToolRun merixcfg(const QStringList& args) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(MERIXCFG_BINARY, args);
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished(1000);
+    }
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            tool.readAll().toStdString()};
+}
+
+// A disk that takes no file as large as the state: every save fails half-way, as on a full
+// disk. What the server then answered done must be what it kept.
+void limitFileSize() {
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+}
+
+TEST_F(FerrumProcess, AWriteWhoseStateCannotBeSavedIsAnsweredFailedAndNotKept) {
+    writeConfig("[link PLC1]\ntype = 90\nstate = plc1.state\n");
+    QProcess* server = start();
+    {
+        ipc::IPCClient client;
+        connectClient(client);
+        ASSERT_EQ(writeWord(client, open(client), 5000, 0x1111), 0u);
+    }
+    server->terminate();
+    ASSERT_TRUE(server->waitForFinished(5000));
+
+    server = start({}, limitFileSize);
+    {
+        ipc::IPCClient client;
+        connectClient(client);
+        const uint32_t id = open(client);
+        EXPECT_EQ(writeWord(client, id, 5000, 0x2222), uint32_t(kStateNotSaved));
+        EXPECT_EQ(readWord(client, id, 5000), 0x1111u);
+    }
+    // The configuration tool reports the block that was not kept, not a finished write.
+    const QString saved = path("module.txt");
+    const ToolRun read = merixcfg({"plc", "read", "--slot", "0", saved});
+    ASSERT_EQ(read.exitCode, 0) << read.out;
+    const ToolRun write = merixcfg({"plc", "write", "--verify", saved});
+    EXPECT_EQ(write.exitCode, 1) << write.out;
+    EXPECT_THAT(write.out, HasSubstr("输入模式发送失败"));
+    EXPECT_THAT(write.out, Not(HasSubstr("下载成功!")));
+
+    server->kill();
+    ASSERT_TRUE(server->waitForFinished(5000));
+    EXPECT_THAT(server->readAllStandardError().toStdString(),
+                HasSubstr("retentive memory not saved"));
+    start();
+    ipc::IPCClient client;
+    connectClient(client);
+    EXPECT_EQ(readWord(client, open(client), 5000), 0x1111u);
 }
 
 TEST_F(FerrumProcess, TerminationSignalClosesTheEndpoints) {
