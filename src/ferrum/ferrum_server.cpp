@@ -74,10 +74,21 @@ void FerrumServer::setChooserProgram(const QString& program) {
 }
 
 bool FerrumServer::start(const QString& endpoint, QString* error) {
-    if (!server_.Listen(endpoint, error))
-        return false;
-    if (!control_.Listen(controlEndpointName(endpoint), error)) {
+    // Everything is claimed before anything is touched: of servers started at once on one
+    // endpoint or state file, one gets all the locks, and the others leave its files alone.
+    const QString control = controlEndpointName(endpoint);
+    std::string stateError;
+    if (!server_.Reserve(endpoint, error) || !control_.Reserve(control, error) ||
+        !core_->openStateFiles(&stateError)) {
+        if (!stateError.empty() && error)
+            *error = QString::fromStdString(stateError);
         server_.Close();
+        control_.Close();
+        return false;
+    }
+    if (!server_.Listen(endpoint, error) || !control_.Listen(control, error)) {
+        server_.Close();
+        control_.Close();
         return false;
     }
     pollTimer_.start();

@@ -31,7 +31,9 @@ class FerrumServer : public QObject {
     FerrumServer(ServerConfig config, const QString& tracePath, QObject* parent = nullptr);
     ~FerrumServer() override;
 
-    // Starts both endpoints; false with a reason when either cannot be served.
+    // Takes the locks of both endpoints and of the state files, then loads the retentive
+    // memory and starts both endpoints; false with a reason when any of them is another
+    // server's or cannot be served.
     bool start(const QString& endpoint, QString* error);
 
     // The link chooser program that asks the user which link an OpenConnection with option 0

@@ -58,28 +58,52 @@ ServerCore::ServerCore(ServerConfig config, std::function<void(const std::string
     for (const LinkConfig& c : config.links) {
         auto runtime = std::make_unique<LinkRuntime>(c);
         runtime->latencyMs = c.latencyMs;
-        if (!c.stateFile.empty()) {
-            // A save cut short by a hard kill leaves its temporary file (FILE.tmp from earlier
-            // versions); it holds nothing the state file lacks (the rename never happened), and
-            // the link is the state file's only writer, so it goes.
-            std::vector<std::filesystem::path> leftovers = files::leftoverTemporaries(c.stateFile);
-            leftovers.emplace_back(c.stateFile + ".tmp");
-            for (const std::filesystem::path& leftover : leftovers) {
-                std::error_code ec;
-                if (std::filesystem::remove(leftover, ec))
-                    log_("link \"" + c.name + "\": removed " + leftover.string() +
-                         " left by an unfinished save");
-            }
-            const StateLoad load = loadStateFile(c.stateFile, c.typeCode, kRWords);
-            if (load.words) {
-                runtime->plc.restoreRMemory(*load.words);
-                log_("link \"" + c.name + "\": retentive memory restored from " + c.stateFile);
-            } else if (!load.message.empty()) {
-                log_("link \"" + c.name + "\": " + load.message);
-            }
-        }
         links_.push_back(std::move(runtime));
     }
+}
+
+bool ServerCore::openStateFiles(std::string* error) {
+    for (auto& link : links_) {
+        const LinkConfig& c = link->plc.config();
+        if (c.stateFile.empty())
+            continue;
+        std::string why;
+        const auto outcome = link->stateLock.tryLock(c.stateFile + ".lock", &why);
+        if (outcome != files::FileLock::Outcome::locked) {
+            for (auto& other : links_)
+                other->stateLock.unlock();
+            if (error) {
+                *error = outcome == files::FileLock::Outcome::busy
+                             ? "state file " + c.stateFile + " is in use by another server"
+                             : "cannot lock state file " + c.stateFile + ": " + why;
+            }
+            return false;
+        }
+    }
+    for (auto& link : links_) {
+        const LinkConfig& c = link->plc.config();
+        if (c.stateFile.empty())
+            continue;
+        // A save cut short by a hard kill leaves its temporary file (FILE.tmp from earlier
+        // versions); it holds nothing the state file lacks (the rename never happened), and
+        // the holder of the lock is the state file's only writer, so it goes.
+        std::vector<std::filesystem::path> leftovers = files::leftoverTemporaries(c.stateFile);
+        leftovers.emplace_back(c.stateFile + ".tmp");
+        for (const std::filesystem::path& leftover : leftovers) {
+            std::error_code ec;
+            if (std::filesystem::remove(leftover, ec))
+                log_("link \"" + c.name + "\": removed " + leftover.string() +
+                     " left by an unfinished save");
+        }
+        const StateLoad load = loadStateFile(c.stateFile, c.typeCode, kRWords);
+        if (load.words) {
+            link->plc.restoreRMemory(*load.words);
+            log_("link \"" + c.name + "\": retentive memory restored from " + c.stateFile);
+        } else if (!load.message.empty()) {
+            log_("link \"" + c.name + "\": " + load.message);
+        }
+    }
+    return true;
 }
 
 bool chooserAvailable(const ChooserEnvironment& environment) {

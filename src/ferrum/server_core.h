@@ -14,6 +14,7 @@
 
 #include "ferrum/link_config.h"
 #include "ferrum/simulated_plc.h"
+#include "files/file_lock.h"
 #include "link/link_description.h"
 
 namespace merix::ferrum {
@@ -111,6 +112,12 @@ class ServerCore {
     ServerCore(ServerConfig config, std::function<void(const std::string&)> log,
                std::function<void(const std::string&)> trace = {});
 
+    // Takes the lock of every link's state file (FILE.lock beside it), and only then removes
+    // what unfinished saves left and loads the retentive memory. False with `error`, having
+    // touched nothing, when another server holds one of them. Until then the links start from
+    // their configured memory; the locks go with the core.
+    bool openStateFiles(std::string* error);
+
     size_t linkCount() const { return links_.size(); }
     SimulatedPlc& plc(size_t link) { return links_[link]->plc; }
 
@@ -173,6 +180,7 @@ class ServerCore {
         explicit LinkRuntime(const LinkConfig& c) : plc(c) {}
         SimulatedPlc plc;
         uint32_t latencyMs = 0;
+        files::FileLock stateLock;  // held while this core writes the state file
     };
     struct Connection {
         ClientId client = 0;

@@ -230,12 +230,14 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
     auto log = [&](const std::string& l) { logs.push_back(l); };
     {
         ServerCore core(builtInConfig(state), log);
+        ASSERT_TRUE(core.openStateFiles(nullptr));
         const uint32_t id = core.openConnection(1, 0);
         auto write = list(true, {wordItem(5000, {0xCAFE, 0xF00D})});
         ASSERT_EQ(core.transfer(1, id, write), kOk);
     }
     {
         ServerCore core(builtInConfig(state), log);
+        ASSERT_TRUE(core.openStateFiles(nullptr));
         EXPECT_EQ(core.plc(0).rMemory()[5000], 0xCAFE);
         EXPECT_EQ(core.plc(0).rMemory()[5001], 0xF00D);
     }
@@ -245,6 +247,7 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
     logs.clear();
     {
         ServerCore core(ServerConfig{{other}}, log);
+        ASSERT_TRUE(core.openStateFiles(nullptr));
         EXPECT_EQ(core.plc(0).rMemory()[5000], 0);
     }
     ASSERT_EQ(logs.size(), 1u);
@@ -257,13 +260,27 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
     std::ofstream(state + ".tmp-4711") << "half a state";
     std::ofstream(state + ".tmp-other") << "not ours";
     logs.clear();
-    { ServerCore core(builtInConfig(state), log); }
+    {
+        ServerCore core(builtInConfig(state), log);
+        ASSERT_TRUE(core.openStateFiles(nullptr));
+    }
     EXPECT_FALSE(std::filesystem::exists(state + ".tmp"));
     EXPECT_FALSE(std::filesystem::exists(state + ".tmp-4711"));
     EXPECT_TRUE(std::filesystem::exists(state + ".tmp-other"));
     ASSERT_GE(logs.size(), 2u);
     EXPECT_THAT(logs[0], HasSubstr("removed " + state + ".tmp-4711"));
     EXPECT_THAT(logs[1], HasSubstr("removed " + state + ".tmp left by an unfinished save"));
+
+    // While a core holds the state file, a second one touches nothing of it: a temporary file
+    // there may be a save in progress.
+    ServerCore holder(builtInConfig(state), log);
+    ASSERT_TRUE(holder.openStateFiles(nullptr));
+    std::ofstream(state + ".tmp-4712") << "a save in progress";
+    ServerCore second(builtInConfig(state), log);
+    std::string error;
+    EXPECT_FALSE(second.openStateFiles(&error));
+    EXPECT_EQ(error, "state file " + state + " is in use by another server");
+    EXPECT_TRUE(std::filesystem::exists(state + ".tmp-4712"));
 }
 
 // A write whose state cannot be saved is not made: whichever step of the save fails, it is
@@ -282,6 +299,7 @@ TEST(ServerCoreRestart, AWriteWhoseStateCannotBeSavedIsRefusedAndChangesNothing)
         const uint16_t pointerWord = familyOf(90)->pointerWordOf(0);
         {
             ServerCore core(builtInConfig(state), log);
+            ASSERT_TRUE(core.openStateFiles(nullptr));
             const uint32_t id = core.openConnection(1, 0);
             auto kept = list(true, {wordItem(5000, {0x1111})});
             ASSERT_EQ(core.transfer(1, id, kept), kOk);
@@ -313,6 +331,7 @@ TEST(ServerCoreRestart, AWriteWhoseStateCannotBeSavedIsRefusedAndChangesNothing)
             EXPECT_EQ(core.transfer(1, id, request), kOk);
         }
         ServerCore restarted(builtInConfig(state), log);
+        ASSERT_TRUE(restarted.openStateFiles(nullptr));
         EXPECT_EQ(restarted.plc(0).rMemory()[5000], 0x1111);
     }
 }

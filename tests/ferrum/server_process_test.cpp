@@ -161,6 +161,58 @@ TEST_F(FerrumProcess, ASecondInstanceOnTheSameEndpointIsRefused) {
 }
 
 // `ferrum ctl` as users run it: its options, output and exit status.
+// Servers started at the same moment on one endpoint and state folder: exactly one serves, and
+// the others leave its socket and its state folder alone, a save in progress included.
+TEST_F(FerrumProcess, OfServersStartedAtOnceExactlyOneServesAndTheOthersTouchNothing) {
+    writeConfig("[link PLC1]\ntype = 90\nstate = plc1.state\n");
+    const QStringList args{"--config", path("ferrum.ini")};
+    const auto socketFile = ipc::ResolveEndpoint(endpoint, nullptr);
+    ASSERT_TRUE(socketFile);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        QProcess first, second;
+        first.start(FERRUM_BINARY, args);
+        second.start(FERRUM_BINARY, args);
+        ASSERT_TRUE(first.waitForStarted(5000) && second.waitForStarted(5000));
+        // The loser exits on its own; the winner serves on.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return first.state() == QProcess::NotRunning ||
+                       second.state() == QProcess::NotRunning;
+            },
+            10000));
+        QProcess& loser = first.state() == QProcess::NotRunning ? first : second;
+        QProcess& winner = &loser == &first ? second : first;
+        EXPECT_EQ(loser.exitCode(), 1);
+        EXPECT_THAT(loser.readAllStandardError().toStdString(),
+                    HasSubstr("another server already serves endpoint"));
+        EXPECT_TRUE(waitUntil([&] { return ctl("status").exitCode == 0; }, 10000));
+        EXPECT_EQ(winner.state(), QProcess::Running);
+
+        // One more server while the winner is saving: the save's file and the socket stay.
+        const QString saving = path("plc1.state.tmp-123456");
+        QFile(saving).open(QIODevice::WriteOnly);
+        QProcess late;
+        late.start(FERRUM_BINARY, args);
+        ASSERT_TRUE(late.waitForFinished(10000));
+        EXPECT_EQ(late.exitCode(), 1);
+        EXPECT_TRUE(QFile::exists(saving));
+        EXPECT_TRUE(QFile::exists(*socketFile));
+        {
+            ipc::IPCClient client;
+            connectClient(client);
+            EXPECT_EQ(writeWord(client, open(client), 5000, uint16_t(round)), 0u);
+        }
+        QFile::remove(saving);
+
+        winner.terminate();
+        ASSERT_TRUE(winner.waitForFinished(5000));
+        EXPECT_FALSE(QFile::exists(*socketFile)) << "the winner removes its own socket";
+        if (HasFailure())
+            break;
+    }
+}
+
 TEST_F(FerrumProcess, CtlCommandLineReportsThroughItsExitStatus) {
     auto run = [](const QStringList& words, QString* out = nullptr) {
         QProcess ctl;
