@@ -45,10 +45,8 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
         core_->dropClient(client);
     });
     // A client's poll updates wait while it has output pending, so they never pile up.
-    connect(&server_, &ipc::IPCServer::outputDrained, this, [this](quint64 client) {
-        for (const PollUpdate& update : core_->takeUpdates(client))
-            server_.SendPacket(client, RequestDispatcher::updatePacket(update));
-    });
+    connect(&server_, &ipc::IPCServer::outputDrained, this,
+            [this](quint64 client) { sendUpdates(client); });
     connect(&server_, &ipc::IPCServer::refused, this, [this](quint64 client, const QString& why) {
         log(QString("client %1: %2").arg(client).arg(why));
     });
@@ -122,6 +120,8 @@ void FerrumServer::onRequest(ipc::IPCServer::ClientId client, const ipc::Packet&
     }
     if (answer.delayMs == 0) {
         server_.SendPacket(client, answer.take());
+        if (answer.updatesFollow && server_.PendingOutput(client) == 0)
+            sendUpdates(client);
         return;
     }
     // Latency: the PLC answers later; other clients are served meanwhile.
@@ -220,6 +220,11 @@ void FerrumServer::sendNotices(const std::vector<Notice>& notices) {
             server_.SendPacket(notice.client, RequestDispatcher::noticePacket(notice));
         }
     }
+}
+
+void FerrumServer::sendUpdates(ipc::IPCServer::ClientId client) {
+    for (const PollUpdate& update : core_->takeUpdates(client))
+        server_.SendPacket(client, RequestDispatcher::updatePacket(update));
 }
 
 void FerrumServer::pollTick() {

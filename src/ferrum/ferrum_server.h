@@ -53,6 +53,8 @@ class FerrumServer : public QObject {
     void choiceMade(ipc::IPCServer::ClientId client);
     void cancelChoice(ipc::IPCServer::ClientId client);
     void sendNotices(const std::vector<Notice>& notices);
+    // The client's poll updates that wait for it.
+    void sendUpdates(ipc::IPCServer::ClientId client);
     void pollTick();
 
     // Everything a departing client touches (its choice, the core) is declared before the

@@ -264,7 +264,11 @@ uint32_t ServerCore::registerPoll(ClientId client, uint32_t connectionId, uint32
         ++nextPoll_;
     const uint32_t handle = nextPoll_++;
     list.header.flags &= uint8_t(~0x02);  // no data yet
-    polls_[handle] = Poll{client, connectionId, cookie, std::move(list)};
+    Poll& poll = polls_[handle] = Poll{client, connectionId, cookie, std::move(list)};
+    // The first data is read at once and waits for takeUpdates; later periods send only what
+    // changed.
+    readPoll(poll);
+    poll.unsent = true;
     return handle;
 }
 
@@ -278,29 +282,45 @@ uint32_t ServerCore::unregisterPoll(ClientId client, uint32_t connectionId, uint
     return 1;
 }
 
+bool ServerCore::readPoll(Poll& poll) {
+    const Connection* c = connection(poll.client, poll.connectionId);
+    if (!c)
+        return false;
+    std::vector<MemoryAccess>& accesses = transferScratch_;
+    accesses.resize(poll.list.items.size());
+    for (size_t i = 0; i < accesses.size(); ++i) {
+        const MemoryAccess& item = poll.list.items[i].access;
+        accesses[i].area = item.area;
+        accesses[i].address = item.address;
+        accesses[i].count = item.count;
+        accesses[i].data.resize(item.data.size());
+    }
+    const uint32_t result = links_[c->link]->plc.transfer(accesses, false);
+    bool changed = poll.list.header.info1 != result;
+    if (result == kOk) {
+        changed = changed || !(poll.list.header.flags & 0x02);
+        for (size_t i = 0; i < accesses.size(); ++i) {
+            std::vector<uint8_t>& data = poll.list.items[i].access.data;
+            if (data != accesses[i].data) {
+                changed = true;
+                data.swap(accesses[i].data);
+            }
+        }
+        poll.list.header.flags |= 0x02;
+    }
+    // While the PLC does not answer the buffers keep their last data and info1 says why.
+    poll.list.header.info1 = result;
+    for (ListItem& item : poll.list.items)
+        item.status = result;
+    traceList(poll.connectionId, poll.list, "poll", result);
+    return changed;
+}
+
 std::vector<PollUpdate> ServerCore::pollAll(const std::function<bool(ClientId)>& ready) {
     std::vector<PollUpdate> updates;
-    updates.reserve(polls_.size());
     for (auto& [handle, poll] : polls_) {
-        const Connection* c = connection(poll.client, poll.connectionId);
-        if (!c)
-            continue;
-        std::vector<MemoryAccess> accesses;
-        accesses.reserve(poll.list.items.size());
-        for (const ListItem& item : poll.list.items)
-            accesses.push_back(item.access);
-        const uint32_t result = links_[c->link]->plc.transfer(accesses, false);
-        if (result == kOk) {
-            for (size_t i = 0; i < accesses.size(); ++i) {
-                poll.list.items[i].access.data = std::move(accesses[i].data);
-            }
-            poll.list.header.flags |= 0x02;
-        }
-        // While the PLC does not answer the buffers keep their last data and info1 says why.
-        poll.list.header.info1 = result;
-        for (ListItem& item : poll.list.items)
-            item.status = result;
-        traceList(poll.connectionId, poll.list, "poll", result);
+        if (!readPoll(poll) && !poll.unsent)
+            continue;  // nothing new since the client's last update
         poll.unsent = ready && !ready(poll.client);
         if (!poll.unsent)
             updates.push_back(PollUpdate{poll.client, poll.cookie, poll.list});

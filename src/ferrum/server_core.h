@@ -151,14 +151,17 @@ class ServerCore {
     uint32_t transfer(ClientId client, uint32_t connectionId, TransferListData& list);
 
     // Type 23: a nonzero handle, or 0 when refused (unknown connection, a write list, a list
-    // the PLC cannot serve, too many polls).
+    // the PLC cannot serve, too many polls). The list is read at once: its first update waits
+    // in takeUpdates for the client.
     uint32_t registerPoll(ClientId client, uint32_t connectionId, uint32_t cookie,
                           TransferListData list);
     // Types 24 and 25: 1 when the client's poll with that handle was removed, else 0.
     uint32_t unregisterPoll(ClientId client, uint32_t connectionId, uint32_t handle);
-    // One poll period: every registered list is read again. Returns the updates of the clients
-    // that `ready` accepts (every client without it); a list of any other client keeps only its
-    // latest data, unsent, until takeUpdates: a newer update replaces one not yet sent.
+    // One poll period: every registered list is read again. Returns an update for each list
+    // whose data, result or data flag changed since its client's last update (or that has one
+    // unsent), for the clients that `ready` accepts (every client without it); a list of any
+    // other client keeps only its latest data, unsent, until takeUpdates: a newer update
+    // replaces one not yet sent.
     std::vector<PollUpdate> pollAll(const std::function<bool(ClientId)>& ready = {});
     // The unsent updates of `client`'s lists, each with its latest data; they count as sent.
     std::vector<PollUpdate> takeUpdates(ClientId client);
@@ -196,6 +199,9 @@ class ServerCore {
     };
 
     const Connection* connection(ClientId client, uint32_t connectionId) const;
+    // Reads the poll's list into its items; true when the data, the result or the data flag
+    // changed.
+    bool readPoll(Poll& poll);
     // Saves the link's R memory when it has a state file; false (with a log line) when it
     // could not be saved.
     bool saveState(size_t link);
@@ -208,7 +214,8 @@ class ServerCore {
     std::map<uint32_t, Connection> connections_;
     std::map<uint32_t, Poll> polls_;
     std::set<ClientId> knownClients_;
-    // The items of the transfer being served, kept for the next one (no allocation per request).
+    // The items of the transfer or poll being served, kept for the next one (no allocation per
+    // request).
     std::vector<MemoryAccess> transferScratch_;
     uint32_t nextConnection_ = 1;
     bool chooserAvailable_ = false;

@@ -83,7 +83,9 @@ TEST_F(CoreFixture, TransfersLoadDataAndTraceEveryItem) {
     EXPECT_THAT(traces.back(), HasSubstr("area=- addr=- count=0 bytes=0 dir=read result=0"));
 }
 
-TEST_F(CoreFixture, PollsCarryDataOnceInAndReportAPlcThatDoesNotAnswer) {
+// A list's first data is there as soon as it is registered; after that an update goes out only
+// when the data, the result or the data flag changed.
+TEST_F(CoreFixture, PollsCarryDataOnceInAndUpdateOnlyWhatChanged) {
     const uint32_t id = core.openConnection(1, 0);
     EXPECT_EQ(core.registerPoll(1, id, 77, list(true, {wordItem(5000, {1})})), 0u)
         << "write lists are not polled";
@@ -94,30 +96,52 @@ TEST_F(CoreFixture, PollsCarryDataOnceInAndReportAPlcThatDoesNotAnswer) {
         core.registerPoll(1, id, 77, list(false, {byteItem(266), byteItem(265)}));
     ASSERT_NE(handle, 0u);
 
-    auto updates = core.pollAll();
-    ASSERT_EQ(updates.size(), 1u);
+    auto updates = core.takeUpdates(1);
+    ASSERT_EQ(updates.size(), 1u) << "the first data at once";
     EXPECT_EQ(updates[0].client, 1u);
     EXPECT_EQ(updates[0].cookie, 77u);
     EXPECT_EQ(updates[0].list.header.flags & 0x02, 0x02);
     EXPECT_EQ(updates[0].list.header.info1, 0u);
     EXPECT_EQ(updates[0].list.items[0].access.data[0], 1) << "RUN";
+    EXPECT_TRUE(core.pollAll().empty()) << "nothing changed";
+    EXPECT_TRUE(core.pollAll().empty());
 
     core.control("mode TERM STOP");
     core.control("cable pull");
     updates = core.pollAll();
-    ASSERT_EQ(updates.size(), 1u);
+    ASSERT_EQ(updates.size(), 1u) << "the result changed";
     EXPECT_EQ(updates[0].list.header.info1, kNoAnswer);
     EXPECT_EQ(updates[0].list.header.flags & 0x02, 0x02) << "the last data stays";
     EXPECT_EQ(updates[0].list.items[0].access.data[0], 1);
+    EXPECT_TRUE(core.pollAll().empty()) << "still no answer is nothing new";
     core.control("cable restore");
     updates = core.pollAll();
+    ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].list.header.info1, 0u);
     EXPECT_EQ(updates[0].list.items[0].access.data[0], 2);
     EXPECT_EQ(updates[0].list.items[1].access.data[0], 0);
+    core.control("mode RUN");
+    updates = core.pollAll();
+    ASSERT_EQ(updates.size(), 1u) << "the data changed";
+    EXPECT_EQ(updates[0].list.items[0].access.data[0], 1);
+
+    // A list registered while the PLC does not answer gets that at once, and its data later.
+    core.control("cable pull");
+    ASSERT_EQ(core.pollAll().size(), 1u);
+    ASSERT_NE(core.registerPoll(1, id, 78, list(false, {byteItem(266)})), 0u);
+    updates = core.takeUpdates(1);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].list.header.info1, kNoAnswer);
+    EXPECT_EQ(updates[0].list.header.flags & 0x02, 0);
+    core.control("cable restore");
+    updates = core.pollAll();
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[1].list.header.flags & 0x02, 0x02);
 
     EXPECT_EQ(core.unregisterPoll(2, id, handle), 0u);
     EXPECT_EQ(core.unregisterPoll(1, id, handle), 1u);
-    EXPECT_TRUE(core.pollAll().empty());
+    core.control("mode STOP");
+    ASSERT_EQ(core.pollAll().size(), 1u) << "only the list still registered";
 }
 
 // A client that is not ready keeps one unsent update per list, with the latest data.
@@ -126,14 +150,14 @@ TEST_F(CoreFixture, UpdatesOfAClientThatIsNotReadyAreCoalescedPerList) {
     const uint32_t other = core.openConnection(2, 0);
     ASSERT_NE(core.registerPoll(1, id, 10, list(false, {wordItem(5000, {0})})), 0u);
     ASSERT_NE(core.registerPoll(1, id, 11, list(false, {byteItem(266)})), 0u);
-    ASSERT_NE(core.registerPoll(2, other, 20, list(false, {byteItem(266)})), 0u);
+    ASSERT_NE(core.registerPoll(2, other, 20, list(false, {wordItem(5000, {0})})), 0u);
     const auto onlyClient2 = [](ClientId client) { return client == 2; };
     for (uint16_t value = 1; value <= 3; ++value) {
         auto write = list(true, {wordItem(5000, {value})});
         ASSERT_EQ(core.transfer(2, other, write), kOk);
         const auto updates = core.pollAll(onlyClient2);
         ASSERT_EQ(updates.size(), 1u);
-        EXPECT_EQ(updates[0].client, 2u) << "the ready client is served every period";
+        EXPECT_EQ(updates[0].client, 2u) << "the ready client is served every change";
     }
     const auto waiting = core.takeUpdates(1);
     ASSERT_EQ(waiting.size(), 2u) << "one update per list, not one per period";

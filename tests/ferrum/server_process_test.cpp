@@ -385,6 +385,38 @@ TEST_F(FerrumProcess, PollListsAreUpdatedAndReportAPlcThatDoesNotAnswer) {
     EXPECT_THAT(ctl("status").text.toStdString(), HasSubstr("polls 0"));
 }
 
+// A list whose data never changes gets its first data after the registration and no update
+// after that, however many periods pass, until its data changes.
+TEST_F(FerrumProcess, PollUpdatesGoOutOnRegistrationAndThenOnlyWhenTheDataChanges) {
+    writeConfig("[link PLC1]\ntype = 90\nstate = none\n");
+    start();
+    RecordingClient client;
+    connectClient(client);
+    const uint32_t id = open(client);
+    TransferList poll(false, new MemoryItem(17, 5000, 1, 2));
+    IPCListResultMsg resp(&poll);
+    IPCRegisterPollReq req(id, &poll, &resp);
+    ASSERT_NE(client.SendSyncMessage(req).value_or(0), 0u);
+    const auto updates = [&] {
+        std::vector<uint16_t> words;
+        for (size_t i = 0; i < client.notices.size(); ++i) {
+            TransferList seen(false, new MemoryItem(17, 5000, 1, 2));
+            IPCListUpdateMsg update([&](uint32_t) { return &seen; });
+            if (client.typeOf(i) == kListUpdate && update.Unpack(client.notices[i]))
+                words.push_back(uint16_t(seen.Item(0)->Data()[0] | seen.Item(0)->Data()[1] << 8));
+        }
+        return words;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !updates().empty(); }));
+    // Five periods of the same data (events run meanwhile): nothing more comes.
+    waitUntil([] { return false; }, 5 * kPollPeriodMs);
+    EXPECT_EQ(updates(), std::vector<uint16_t>{0});
+
+    ASSERT_EQ(writeWord(client, id, 5000, 0x4242), 0u);
+    ASSERT_TRUE(waitUntil([&] { return updates().size() == 2; }));
+    EXPECT_EQ(updates(), (std::vector<uint16_t>{0, 0x4242}));
+}
+
 // Sends raw frames on a socket of its own and reads what comes back.
 struct RawClient {
     QLocalSocket socket;
