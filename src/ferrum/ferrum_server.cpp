@@ -1,5 +1,6 @@
 #include "ferrum/ferrum_server.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <cstdio>
 
@@ -20,14 +21,19 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
             log("cannot open trace file " + tracePath + ": " + trace_.errorString());
         }
     }
-    // Without a trace file the core gets no sink and builds no trace lines.
+    // Without a trace file the core gets no sink and builds no trace lines. The lines wait in
+    // memory while the server has work at hand and go out in one write when it has none.
     std::function<void(const std::string&)> traceLine;
     if (trace_.isOpen()) {
-        traceLine = [this](const std::string& line) {
-            trace_.write(line.data(), qint64(line.size()));
-            trace_.write("\n", 1);
-            trace_.flush();
+        QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+        traceLine = [this, buffered = loop != nullptr](const std::string& line) {
+            traceBuffer_.append(line.data(), qsizetype(line.size()));
+            traceBuffer_.append('\n');
+            if (!buffered || traceBuffer_.size() >= kTraceBufferBytes)
+                flushTrace();
         };
+        if (loop)
+            connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &FerrumServer::flushTrace);
     }
     core_ = std::make_unique<ServerCore>(
         std::move(config), [this](const std::string& line) { log(QString::fromStdString(line)); },
@@ -54,6 +60,9 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
             [this](quint64, const QString& why) { log("control: " + why); });
     pollTimer_.setInterval(kPollPeriodMs);
     connect(&pollTimer_, &QTimer::timeout, this, &FerrumServer::pollTick);
+    syncTimer_.setSingleShot(true);
+    syncTimer_.setInterval(kStateSyncDelayMs);
+    connect(&syncTimer_, &QTimer::timeout, this, [this] { core_->syncState(); });
 }
 
 FerrumServer::~FerrumServer() {
@@ -64,6 +73,21 @@ FerrumServer::~FerrumServer() {
     server_.Close();
     for (const auto client : choices_.keys())
         cancelChoice(client);
+    core_->syncState();
+    flushTrace();
+}
+
+void FerrumServer::flushTrace() {
+    if (traceBuffer_.isEmpty())
+        return;
+    if (trace_.write(traceBuffer_) != traceBuffer_.size() || !trace_.flush())
+        log("trace file " + trace_.fileName() + " not written: " + trace_.errorString());
+    traceBuffer_.clear();
+}
+
+void FerrumServer::noteSaves() {
+    if (!syncTimer_.isActive() && core_->stateUnsynced())
+        syncTimer_.start();
 }
 
 void FerrumServer::setChooserProgram(const QString& program) {
@@ -120,6 +144,7 @@ void FerrumServer::onRequest(ipc::IPCServer::ClientId client, const ipc::Packet&
     }
     if (answer.delayMs == 0) {
         server_.SendPacket(client, answer.take());
+        noteSaves();
         if (answer.updatesFollow && server_.PendingOutput(client) == 0)
             sendUpdates(client);
         return;
@@ -128,6 +153,7 @@ void FerrumServer::onRequest(ipc::IPCServer::ClientId client, const ipc::Packet&
     QTimer::singleShot(int(answer.delayMs), this,
                        [this, client, answer = std::move(answer)]() mutable {
                            const auto packet = answer.take();
+                           noteSaves();
                            if (server_.HasClient(client))
                                server_.SendPacket(client, packet);
                        });
@@ -203,6 +229,8 @@ void FerrumServer::cancelChoice(ipc::IPCServer::ClientId client) {
 }
 
 void FerrumServer::onControl(ipc::IPCServer::ClientId client, const ipc::Packet& request) {
+    // Whoever asks the server something sees the trace of everything answered before.
+    flushTrace();
     ControlOutcome outcome = handleControl(*core_, request);
     if (!outcome.refusal.empty())
         log("control: " + QString::fromStdString(outcome.refusal));

@@ -20,6 +20,10 @@ namespace merix::ferrum {
 
 // Registered poll lists are read again this often.
 inline constexpr int kPollPeriodMs = 200;
+// A saved state reaches the disk at most this long after the save (its reply went out at once).
+inline constexpr int kStateSyncDelayMs = 1000;
+// Trace lines kept in memory before they are written even though the server is busy.
+inline constexpr qsizetype kTraceBufferBytes = 64 * 1024;
 
 // The control endpoint's name beside the server's.
 QString controlEndpointName(const QString& endpoint);
@@ -56,10 +60,15 @@ class FerrumServer : public QObject {
     // The client's poll updates that wait for it.
     void sendUpdates(ipc::IPCServer::ClientId client);
     void pollTick();
+    // Writes the trace lines kept in memory.
+    void flushTrace();
+    // Arms the flush of saved states to the disk after a request that saved one.
+    void noteSaves();
 
     // Everything a departing client touches (its choice, the core) is declared before the
     // endpoints, so it outlives them; the destructor closes the endpoints first all the same.
     QFile trace_;
+    QByteArray traceBuffer_;
     std::unique_ptr<ServerCore> core_;
     std::unique_ptr<RequestDispatcher> dispatcher_;
     QString chooserProgram_;
@@ -70,6 +79,7 @@ class FerrumServer : public QObject {
     // At most one open chooser per client.
     QHash<ipc::IPCServer::ClientId, PendingChoice> choices_;
     QTimer pollTimer_;
+    QTimer syncTimer_;
     ipc::IPCServer server_;
     ipc::IPCServer control_;
 };

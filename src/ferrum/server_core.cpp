@@ -366,13 +366,36 @@ bool ServerCore::saveState(size_t link) {
     const std::string& path = plc.config().stateFile;
     if (path.empty())
         return true;
-    if (std::string error = saveStateFile(path, plc.config().typeCode, plc.rMemory());
+    // Renamed into place before the reply: a killed server leaves the state of every write it
+    // answered. The flush to the disk follows for many saves at once (syncState).
+    if (std::string error =
+            saveStateFile(path, plc.config().typeCode, plc.rMemory(), files::Durability::renamed);
         !error.empty()) {
         log_("link \"" + plc.config().name +
              "\": retentive memory not saved, write refused: " + error);
         return false;
     }
+    links_[link]->unsynced = true;
     return true;
+}
+
+void ServerCore::syncState() {
+    for (auto& link : links_) {
+        if (!link->unsynced)
+            continue;
+        link->unsynced = false;
+        const LinkConfig& c = link->plc.config();
+        std::string reason;
+        if (!files::syncFile(c.stateFile, &reason)) {
+            log_("link \"" + c.name + "\": state file " + c.stateFile +
+                 " not flushed to the disk: " + reason);
+        }
+    }
+}
+
+bool ServerCore::stateUnsynced() const {
+    return std::any_of(links_.begin(), links_.end(),
+                       [](const auto& link) { return link->unsynced; });
 }
 
 void ServerCore::traceList(uint32_t connectionId, const TransferListData& list,

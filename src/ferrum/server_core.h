@@ -118,6 +118,12 @@ class ServerCore {
     // their configured memory; the locks go with the core.
     bool openStateFiles(std::string* error);
 
+    // A saved state is in place at once (it survives a killed server) but reaches the disk
+    // only with syncState (it then survives a crash of the machine too): true while a save
+    // waits for it.
+    bool stateUnsynced() const;
+    void syncState();
+
     size_t linkCount() const { return links_.size(); }
     SimulatedPlc& plc(size_t link) { return links_[link]->plc; }
 
@@ -184,6 +190,7 @@ class ServerCore {
         SimulatedPlc plc;
         uint32_t latencyMs = 0;
         files::FileLock stateLock;  // held while this core writes the state file
+        bool unsynced = false;      // saved, not yet flushed to the disk
     };
     struct Connection {
         ClientId client = 0;

@@ -112,11 +112,11 @@ StateLoad loadStateFile(const std::string& path, uint8_t typeCode, size_t wordCo
 }
 
 std::string saveStateFile(const std::string& path, uint8_t typeCode,
-                          std::span<const uint16_t> words) {
+                          std::span<const uint16_t> words, files::Durability durability) {
     const std::vector<uint8_t> bytes = encodeState(typeCode, words);
     const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string reason;
-    if (!files::replaceFile(path, data, &reason))
+    if (!files::replaceFile(path, data, &reason, durability))
         return "cannot write state file " + path + ": " + reason;
     return {};
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "files/replace_file.h"
+
 namespace merix::ferrum {
 
 // "FERRUMR1", u32 version 1, u8 type code, 3 zero bytes, u32 word count, the words (little-endian),
@@ -32,8 +34,10 @@ struct StateLoad {
 // `path` + ".refused" so the next save does not destroy it.
 StateLoad loadStateFile(const std::string& path, uint8_t typeCode, size_t wordCount);
 
-// Replaces `path` with the state. Returns an error text, empty on success.
+// Replaces `path` with the state (files::replaceFile with `durability`). Returns an error text,
+// empty on success.
 std::string saveStateFile(const std::string& path, uint8_t typeCode,
-                          std::span<const uint16_t> words);
+                          std::span<const uint16_t> words,
+                          files::Durability durability = files::Durability::synced);
 
 }  // namespace merix::ferrum

@@ -83,7 +83,8 @@ bool writeAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
-bool replace(const std::filesystem::path& target, std::string_view bytes, std::string* reason) {
+bool replace(const std::filesystem::path& target, std::string_view bytes, std::string* reason,
+             Durability durability) {
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -107,10 +108,12 @@ bool replace(const std::filesystem::path& target, std::string_view bytes, std::s
     }
     if (!writeAll(file.get(), bytes))
         return abandon(GetLastError());
-    if (injected(ReplaceFault::sync))
-        return abandon(ERROR_WRITE_FAULT);
-    if (!FlushFileBuffers(file.get()))
-        return abandon(GetLastError());
+    if (durability == Durability::synced) {
+        if (injected(ReplaceFault::sync))
+            return abandon(ERROR_WRITE_FAULT);
+        if (!FlushFileBuffers(file.get()))
+            return abandon(GetLastError());
+    }
     if (!file.close())
         return abandon(GetLastError());
     if (injected(ReplaceFault::rename))
@@ -119,9 +122,20 @@ bool replace(const std::filesystem::path& target, std::string_view bytes, std::s
     const bool replaced =
         exists ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-               : MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+               : MoveFileExW(temporary.c_str(), target.c_str(),
+                             durability == Durability::synced ? MOVEFILE_WRITE_THROUGH : 0);
     if (!replaced)
         return abandon(GetLastError());
+    return true;
+}
+
+bool sync(const std::filesystem::path& target, std::string* reason) {
+    if (injected(ReplaceFault::sync))
+        return report(reason, systemReason(ERROR_WRITE_FAULT));
+    Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || !FlushFileBuffers(file.get()))
+        return report(reason, systemReason(GetLastError()));
     return true;
 }
 
@@ -178,7 +192,16 @@ std::filesystem::path resolveLink(const std::filesystem::path& path) {
     return path;
 }
 
-bool replace(const std::filesystem::path& target, std::string_view bytes, std::string* reason) {
+// Flushes the folder that holds `target`, so that a rename in it lasts.
+bool syncFolder(const std::filesystem::path& target) {
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folderFd.get() >= 0 && ::fsync(folderFd.get()) == 0;
+}
+
+bool replace(const std::filesystem::path& target, std::string_view bytes, std::string* reason,
+             Durability durability) {
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
@@ -208,10 +231,12 @@ bool replace(const std::filesystem::path& target, std::string_view bytes, std::s
     }
     if (!writeAll(fd.get(), bytes))
         return abandon(errno);
-    if (injected(ReplaceFault::sync))
-        return abandon(EIO);
-    if (::fsync(fd.get()) != 0)
-        return abandon(errno);
+    if (durability == Durability::synced) {
+        if (injected(ReplaceFault::sync))
+            return abandon(EIO);
+        if (::fsync(fd.get()) != 0)
+            return abandon(errno);
+    }
     if (!fd.close())
         return abandon(errno);
     if (injected(ReplaceFault::rename))
@@ -220,11 +245,17 @@ bool replace(const std::filesystem::path& target, std::string_view bytes, std::s
         return abandon(errno);
 
     // The rename itself becomes durable with the folder.
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() >= 0)
-        ::fsync(folderFd.get());
+    if (durability == Durability::synced)
+        syncFolder(target);
+    return true;
+}
+
+bool sync(const std::filesystem::path& target, std::string* reason) {
+    if (injected(ReplaceFault::sync))
+        return report(reason, systemReason(EIO));
+    FileDescriptor fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0 || !syncFolder(target))
+        return report(reason, systemReason(errno));
     return true;
 }
 
@@ -232,11 +263,20 @@ bool replace(const std::filesystem::path& target, std::string_view bytes, std::s
 
 }  // namespace
 
-bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* reason) {
+bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* reason,
+                 Durability durability) {
 #ifdef _WIN32
-    return replace(path, bytes, reason);
+    return replace(path, bytes, reason, durability);
 #else
-    return replace(resolveLink(path), bytes, reason);
+    return replace(resolveLink(path), bytes, reason, durability);
+#endif
+}
+
+bool syncFile(const std::filesystem::path& path, std::string* reason) {
+#ifdef _WIN32
+    return sync(path, reason);
+#else
+    return sync(resolveLink(path), reason);
 #endif
 }
 

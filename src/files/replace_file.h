@@ -18,8 +18,18 @@ namespace merix::files {
 // followed, so the file it names is replaced, not the link. On failure the old file is unchanged,
 // no temporary file is left, `reason` (when given) gets the system's reason, and false is
 // returned.
+//
+// `Durability::synced` (the default) flushes the bytes to the disk before the rename and the
+// folder after it, so the new content survives a crash of the machine. `Durability::renamed`
+// leaves both to the system: the replacement is as atomic, and as lasting against a crash or kill
+// of the writing process (the system holds the bytes), but a crash of the machine soon after may
+// lose it; syncFile makes it last later, once for many replacements.
+enum class Durability { synced, renamed };
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes,
-                 std::string* reason = nullptr);
+                 std::string* reason = nullptr, Durability durability = Durability::synced);
+
+// Flushes the file at `path` and its folder to the disk; false with the system's reason.
+bool syncFile(const std::filesystem::path& path, std::string* reason = nullptr);
 
 // The temporary files that replacements of `path` left beside it when their process was killed
 // half-way (NAME.tmp-NUMBER). Only a sole writer of `path`, before it writes, may remove them:
@@ -31,7 +41,7 @@ enum class ReplaceFault {
     none,
     createTemp,  // the temporary file cannot be created
     writeHalf,   // the disk fills after half of the bytes
-    sync,        // flushing to the disk fails
+    sync,        // flushing to the disk fails (a synced replacement, or syncFile)
     rename,      // the temporary file cannot take the target's place
 };
 

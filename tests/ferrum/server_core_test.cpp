@@ -312,7 +312,7 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
 // stays as before, and a restart finds the state of the last write that was answered done.
 TEST(ServerCoreRestart, AWriteWhoseStateCannotBeSavedIsRefusedAndChangesNothing) {
     const files::ReplaceFault faults[] = {files::ReplaceFault::createTemp,
-                                          files::ReplaceFault::writeHalf, files::ReplaceFault::sync,
+                                          files::ReplaceFault::writeHalf,
                                           files::ReplaceFault::rename};
     for (const files::ReplaceFault fault : faults) {
         SCOPED_TRACE(int(fault));
@@ -358,6 +358,39 @@ TEST(ServerCoreRestart, AWriteWhoseStateCannotBeSavedIsRefusedAndChangesNothing)
         ASSERT_TRUE(restarted.openStateFiles(nullptr));
         EXPECT_EQ(restarted.plc(0).rMemory()[5000], 0x1111);
     }
+}
+
+// A save is in place before its reply; the flush to the disk comes later, once for all saves
+// since, and its failure costs no answered write.
+TEST(ServerCoreRestart, SavesAreInPlaceAtOnceAndReachTheDiskTogetherLater) {
+    const test::TempFolder dir;
+    const std::string state = dir.file("plc1.state");
+    std::vector<std::string> logs;
+    auto log = [&](const std::string& l) { logs.push_back(l); };
+    {
+        ServerCore core(builtInConfig(state), log);
+        ASSERT_TRUE(core.openStateFiles(nullptr));
+        EXPECT_FALSE(core.stateUnsynced());
+        const uint32_t id = core.openConnection(1, 0);
+        for (uint16_t value : {1, 2, 3}) {
+            auto write = list(true, {wordItem(5000, {value})});
+            ASSERT_EQ(core.transfer(1, id, write), kOk);
+        }
+        EXPECT_TRUE(core.stateUnsynced());
+        core.syncState();
+        EXPECT_FALSE(core.stateUnsynced());
+
+        auto write = list(true, {wordItem(5000, {4})});
+        ASSERT_EQ(core.transfer(1, id, write), kOk);
+        logs.clear();
+        const files::ScopedReplaceFault failing(files::ReplaceFault::sync);
+        core.syncState();
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_THAT(logs[0], HasSubstr("not flushed to the disk"));
+    }
+    ServerCore restarted(builtInConfig(state), log);
+    ASSERT_TRUE(restarted.openStateFiles(nullptr));
+    EXPECT_EQ(restarted.plc(0).rMemory()[5000], 4);
 }
 
 }  // namespace
