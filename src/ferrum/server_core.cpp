@@ -366,13 +366,16 @@ bool ServerCore::saveState(size_t link) {
     const std::string& path = plc.config().stateFile;
     if (path.empty())
         return true;
-    // Renamed into place before the reply: a killed server leaves the state of every write it
-    // answered. The flush to the disk follows for many saves at once (syncState).
-    if (std::string error =
-            saveStateFile(path, plc.config().typeCode, plc.rMemory(), files::Durability::renamed);
-        !error.empty()) {
-        log_("link \"" + plc.config().name +
-             "\": retentive memory not saved, write refused: " + error);
+    // In place before the reply: a killed server leaves the state of every write it answered.
+    // The flush to the disk follows for many saves at once (syncState).
+    LinkRuntime& runtime = *links_[link];
+    if (!runtime.stateWriter)
+        runtime.stateWriter = std::make_unique<files::RepeatedReplacement>(path);
+    const auto encoded = runtime.stateEncoder.encode(plc.config().typeCode, plc.rMemory());
+    const std::string_view bytes(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    if (std::string reason; !runtime.stateWriter->replace(bytes, &reason)) {
+        log_("link \"" + plc.config().name + "\": retentive memory not saved, write refused: " +
+             "cannot write state file " + path + ": " + reason);
         return false;
     }
     links_[link]->unsynced = true;

@@ -14,7 +14,9 @@
 
 #include "ferrum/link_config.h"
 #include "ferrum/simulated_plc.h"
+#include "ferrum/state_file.h"
 #include "files/file_lock.h"
+#include "files/replace_file.h"
 #include "link/link_description.h"
 
 namespace merix::ferrum {
@@ -191,6 +193,8 @@ class ServerCore {
         uint32_t latencyMs = 0;
         files::FileLock stateLock;  // held while this core writes the state file
         bool unsynced = false;      // saved, not yet flushed to the disk
+        std::unique_ptr<files::RepeatedReplacement> stateWriter;
+        StateEncoder stateEncoder;
     };
     struct Connection {
         ClientId client = 0;

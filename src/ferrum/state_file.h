@@ -16,6 +16,19 @@ namespace merix::ferrum {
 // u32 CRC-32 of everything before it.
 std::vector<uint8_t> encodeState(uint8_t typeCode, std::span<const uint16_t> words);
 
+// encodeState for a state saved again and again: what did not change since the last encoding
+// is not encoded again.
+class StateEncoder {
+  public:
+    // The bytes of encodeState(typeCode, words), valid until the next call.
+    std::span<const uint8_t> encode(uint8_t typeCode, std::span<const uint16_t> words);
+
+  private:
+    std::vector<uint8_t> bytes_;
+    std::vector<uint16_t> words_;  // the words bytes_ holds
+    std::vector<uint8_t> scratch_;
+};
+
 struct StateDecode {
     std::optional<std::vector<uint16_t>> words;
     std::string error;  // why the file is refused

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -262,6 +263,91 @@ bool sync(const std::filesystem::path& target, std::string* reason) {
 #endif
 
 }  // namespace
+
+#if defined(__linux__)
+
+RepeatedReplacement::RepeatedReplacement(std::filesystem::path path) : path_(std::move(path)) {}
+
+RepeatedReplacement::~RepeatedReplacement() {
+    if (spareFd_ >= 0) {
+        ::close(spareFd_);
+        ::unlink(spare_.c_str());
+    }
+    if (targetFd_ >= 0)
+        ::close(targetFd_);
+}
+
+bool RepeatedReplacement::replace(std::string_view bytes, std::string* reason) {
+    if (!exchanges_)
+        return replaceFile(path_, bytes, reason, Durability::renamed);
+    if (target_.empty())
+        target_ = resolveLink(path_);
+    struct stat old {};
+    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        return report(reason, "not a regular file");
+    if (spareFd_ < 0) {
+        if (injected(ReplaceFault::createTemp))
+            return report(reason, systemReason(EACCES));
+        spare_ = temporaryBeside(target_);
+        spareFd_ = ::open(spare_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (spareFd_ < 0)
+            return report(reason, systemReason(errno));
+        if (exists)
+            ::fchmod(spareFd_, old.st_mode & 07777);
+    }
+    // The spare is not the target: a failure here leaves the target as it is.
+    const auto fill = [&](std::string_view part) {
+        for (std::size_t done = 0; done < part.size();) {
+            const ssize_t n =
+                ::pwrite(spareFd_, part.data() + done, part.size() - done, off_t(done));
+            if (n < 0 && errno != EINTR)
+                return false;
+            done += n > 0 ? std::size_t(n) : 0;
+        }
+        struct stat now {};
+        return (::fstat(spareFd_, &now) == 0 && now.st_size == off_t(part.size())) ||
+               ::ftruncate(spareFd_, off_t(part.size())) == 0;
+    };
+    if (injected(ReplaceFault::writeHalf)) {
+        fill(bytes.substr(0, bytes.size() / 2));
+        return report(reason, systemReason(ENOSPC));
+    }
+    if (!fill(bytes))
+        return report(reason, systemReason(errno));
+    if (injected(ReplaceFault::rename))
+        return report(reason, systemReason(EXDEV));
+    if (exists &&
+        ::renameat2(AT_FDCWD, spare_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+        std::swap(spareFd_, targetFd_);  // the old content is the spare now
+        if (spareFd_ < 0)
+            spareFd_ = ::open(spare_.c_str(), O_RDWR | O_CLOEXEC);
+        return true;
+    }
+    const int code = errno;
+    if (exists && code != EINVAL && code != ENOSYS && code != EOPNOTSUPP)
+        return report(reason, systemReason(code));
+    // No target yet, or a file system that cannot exchange names: the spare takes its place.
+    if (::rename(spare_.c_str(), target_.c_str()) != 0)
+        return report(reason, systemReason(errno));
+    exchanges_ = !exists;
+    if (targetFd_ >= 0)
+        ::close(targetFd_);
+    targetFd_ = spareFd_;
+    spareFd_ = -1;
+    return true;
+}
+
+#else
+
+RepeatedReplacement::RepeatedReplacement(std::filesystem::path path) : path_(std::move(path)) {}
+RepeatedReplacement::~RepeatedReplacement() = default;
+
+bool RepeatedReplacement::replace(std::string_view bytes, std::string* reason) {
+    return replaceFile(path_, bytes, reason, Durability::renamed);
+}
+
+#endif
 
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* reason,
                  Durability durability) {

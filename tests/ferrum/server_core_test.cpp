@@ -344,7 +344,6 @@ TEST(ServerCoreRestart, AWriteWhoseStateCannotBeSavedIsRefusedAndChangesNothing)
             EXPECT_EQ(core.plc(0).pendingWriteFault(), 2u);
             ASSERT_EQ(logs.size(), 1u);
             EXPECT_THAT(logs[0], HasSubstr("retentive memory not saved"));
-            EXPECT_EQ(files::leftoverTemporaries(state), std::vector<std::filesystem::path>{});
 
             // Reads, and writes outside R memory, never need a save.
             auto read = list(false, {wordItem(5000, {0})});
@@ -354,6 +353,8 @@ TEST(ServerCoreRestart, AWriteWhoseStateCannotBeSavedIsRefusedAndChangesNothing)
             EXPECT_EQ(core.transfer(1, id, read), kOk);
             EXPECT_EQ(core.transfer(1, id, request), kOk);
         }
+        EXPECT_EQ(files::leftoverTemporaries(state), std::vector<std::filesystem::path>{})
+            << "what a save needs beside the state goes with the core";
         ServerCore restarted(builtInConfig(state), log);
         ASSERT_TRUE(restarted.openStateFiles(nullptr));
         EXPECT_EQ(restarted.plc(0).rMemory()[5000], 0x1111);
