@@ -1,6 +1,5 @@
 #include "ferrum/ferrum_server.h"
 
-#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <cstdio>
 
@@ -22,19 +21,22 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
         }
     }
     // Without a trace file the core gets no sink and builds no trace lines. The lines wait in
-    // memory while the server has work at hand and go out in one write when it has none.
+    // memory and go out in one write: kTraceFlushMs after the first of them, when they fill
+    // kTraceBufferBytes, before a control command is answered, and when the server stops.
     std::function<void(const std::string&)> traceLine;
     if (trace_.isOpen()) {
-        QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
-        traceLine = [this, buffered = loop != nullptr](const std::string& line) {
+        traceLine = [this](const std::string& line) {
             traceBuffer_.append(line.data(), qsizetype(line.size()));
             traceBuffer_.append('\n');
-            if (!buffered || traceBuffer_.size() >= kTraceBufferBytes)
+            if (traceBuffer_.size() >= kTraceBufferBytes)
                 flushTrace();
+            else if (!traceTimer_.isActive())
+                traceTimer_.start();
         };
-        if (loop)
-            connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &FerrumServer::flushTrace);
     }
+    traceTimer_.setSingleShot(true);
+    traceTimer_.setInterval(kTraceFlushMs);
+    connect(&traceTimer_, &QTimer::timeout, this, &FerrumServer::flushTrace);
     core_ = std::make_unique<ServerCore>(
         std::move(config), [this](const std::string& line) { log(QString::fromStdString(line)); },
         traceLine);
@@ -78,6 +80,7 @@ FerrumServer::~FerrumServer() {
 }
 
 void FerrumServer::flushTrace() {
+    traceTimer_.stop();
     if (traceBuffer_.isEmpty())
         return;
     if (trace_.write(traceBuffer_) != traceBuffer_.size() || !trace_.flush())

@@ -22,7 +22,8 @@ namespace merix::ferrum {
 inline constexpr int kPollPeriodMs = 200;
 // A saved state reaches the disk at most this long after the save (its reply went out at once).
 inline constexpr int kStateSyncDelayMs = 1000;
-// Trace lines kept in memory before they are written even though the server is busy.
+// Trace lines wait in memory at most this long, and up to this many bytes.
+inline constexpr int kTraceFlushMs = 100;
 inline constexpr qsizetype kTraceBufferBytes = 64 * 1024;
 
 // The control endpoint's name beside the server's.
@@ -80,6 +81,7 @@ class FerrumServer : public QObject {
     QHash<ipc::IPCServer::ClientId, PendingChoice> choices_;
     QTimer pollTimer_;
     QTimer syncTimer_;
+    QTimer traceTimer_;
     ipc::IPCServer server_;
     ipc::IPCServer control_;
 };

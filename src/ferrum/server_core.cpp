@@ -1,6 +1,7 @@
 #include "ferrum/server_core.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -15,21 +16,30 @@ namespace merix::ferrum {
 
 namespace {
 
-std::string timestamp() {
+// UTC with milliseconds; the part up to the seconds is formatted once per second.
+std::string_view timestamp() {
     using namespace std::chrono;
+    thread_local std::time_t second = -1;
+    thread_local char text[64];
     const auto now = system_clock::now();
     const std::time_t t = system_clock::to_time_t(now);
-    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tm{};
+    if (t != second) {
+        second = t;
+        std::tm tm{};
 #ifdef _WIN32
-    gmtime_s(&tm, &t);
+        gmtime_s(&tm, &t);
 #else
-    gmtime_r(&t, &tm);
+        gmtime_r(&t, &tm);
 #endif
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms));
-    return text;
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.", tm.tm_year + 1900,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    }
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    text[20] = char('0' + ms / 100);
+    text[21] = char('0' + ms / 10 % 10);
+    text[22] = char('0' + ms % 10);
+    text[23] = 'Z';
+    return std::string_view(text, 24);
 }
 
 // A number as parseNumber reads it, or an R address in octal ("R3200").
@@ -405,16 +415,42 @@ void ServerCore::traceList(uint32_t connectionId, const TransferListData& list,
                            const char* direction, uint32_t result) {
     if (!trace_)
         return;
-    const std::string head = timestamp() + " conn=" + std::to_string(connectionId);
-    const std::string tail = std::string(" dir=") + direction + " result=" + std::to_string(result);
+    // One line buffer for every line: the trace is on for every transfer.
+    std::string& line = traceLine_;
+    const auto number = [&line](uint64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        line.append(digits, end);
+    };
+    const auto head = [&] {
+        line.assign(timestamp());
+        line += " conn=";
+        number(connectionId);
+    };
+    const auto tail = [&] {
+        line += " dir=";
+        line += direction;
+        line += " result=";
+        number(result);
+        trace_(line);
+    };
     if (list.items.empty()) {
-        trace_(head + " area=- addr=- count=0 bytes=0" + tail);
+        head();
+        line += " area=- addr=- count=0 bytes=0";
+        tail();
         return;
     }
     for (const ListItem& item : list.items) {
-        trace_(head + " area=" + std::to_string(item.access.area) + " addr=" +
-               std::to_string(item.access.address) + " count=" + std::to_string(item.access.count) +
-               " bytes=" + std::to_string(item.access.data.size()) + tail);
+        head();
+        line += " area=";
+        number(item.access.area);
+        line += " addr=";
+        number(item.access.address);
+        line += " count=";
+        number(item.access.count);
+        line += " bytes=";
+        number(item.access.data.size());
+        tail();
     }
 }
 

@@ -233,6 +233,7 @@ class ServerCore {
     uint32_t nextPoll_ = 1;
     std::function<void(const std::string&)> log_;
     std::function<void(const std::string&)> trace_;
+    std::string traceLine_;
 };
 
 }  // namespace merix::ferrum
