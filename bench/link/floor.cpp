@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -233,10 +234,20 @@ double StatCpuMicros(const std::string& path) {
 }  // namespace
 
 double ProcessCpuMicros(long pid) {
+    // The process's CPU clock counts in nanoseconds; the tick count is the fallback.
+    clockid_t clock{};
+    timespec now{};
+    if (::clock_getcpuclockid(pid_t(pid), &clock) == 0 && ::clock_gettime(clock, &now) == 0)
+        return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
     return StatCpuMicros("/proc/" + std::to_string(pid) + "/stat");
 }
 
 double ThreadCpuMicros(long tid) {
+    // The scheduler's run time of the thread, in nanoseconds; the tick count is the fallback.
+    std::ifstream schedstat("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    double nanoseconds = 0;
+    if (schedstat >> nanoseconds)
+        return nanoseconds / 1e3;
     return StatCpuMicros("/proc/self/task/" + std::to_string(tid) + "/stat");
 }
 

@@ -70,7 +70,7 @@ class EpollServer {
 };
 
 // CPU time (user + system) of process `pid` (or of thread `tid` of this process) so far, in
-// microseconds, at the kernel's tick resolution.
+// microseconds, from the kernel's nanosecond counts where it offers them.
 double ProcessCpuMicros(long pid);
 double ThreadCpuMicros(long tid);
 

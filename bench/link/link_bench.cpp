@@ -3,20 +3,29 @@
 //   bare blocking AF_UNIX ping-pong in C and a bare Qt local-socket ping-pong of the same sizes;
 // - 64 C clients at once against ferrum and against a bare epoll server answering the same
 //   frames (rate and server CPU per transfer); ferrum with 1, 8 and 64 of the project's clients;
-// - the complete write of the largest configuration against its own round trips on the C floor.
+// - the complete write of the largest configuration against its own round trips on the C floor;
+// - as ratios measured side by side, round by round: the largest write with the trace on and the
+//   state on a real disk over its C floor (floor_ratio), and the server's CPU per transfer over
+//   the epoll server's (cpu_ratio), for this build and (before=1) for the ferrum program that
+//   LINK_BENCH_BEFORE names.
 // Compare the medians: ./link_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
+// Ratios: LINK_BENCH_BEFORE=/old/ferrum taskset -c N ./link_bench --benchmark_filter=Over
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -49,12 +58,24 @@ void EnsureApplication() {
     }
 }
 
-// One ferrum for the whole run, on a private endpoint.
+// A ferrum for the whole run, on a private endpoint: this build's, untraced and without state
+// (Instance), or as users run it with a trace and its state on a real disk (Kept); the same for
+// the program named by LINK_BENCH_BEFORE, an earlier build to compare with in the same run.
 class Ferrum {
   public:
     static Ferrum& Instance() {
-        static Ferrum ferrum;
+        static Ferrum ferrum(MERIX_FERRUM_PATH, false);
         return ferrum;
+    }
+    // `before` = the program of LINK_BENCH_BEFORE (not up when it is not set).
+    static Ferrum& Kept(bool before) {
+        static Ferrum now(MERIX_FERRUM_PATH, true);
+        static Ferrum earlier(qEnvironmentVariable("LINK_BENCH_BEFORE"), true);
+        return before ? earlier : now;
+    }
+    static Ferrum& Untraced(bool before) {
+        static Ferrum earlier(qEnvironmentVariable("LINK_BENCH_BEFORE"), false);
+        return before ? earlier : Instance();
     }
     bool up() const { return up_; }
     const QString& endpoint() const { return endpoint_; }
@@ -71,14 +92,30 @@ class Ferrum {
     }
 
   private:
-    Ferrum() : endpoint_(QString("link-bench-%1").arg(getpid())) {
+    static int& Count() {
+        static int count = 0;
+        return count;
+    }
+    // `kept`: --trace and the built-in link's state in a folder of the working directory (the
+    // build tree: a real disk, not a memory file system).
+    Ferrum(const QString& program, bool kept)
+        : endpoint_(QString("link-bench-%1-%2").arg(getpid()).arg(++Count())),
+          folder_(QDir::current().filePath("link-bench-XXXXXX")) {
         EnsureApplication();
+        if (program.isEmpty()) {
+            return;
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(ipc::kEndpointEnvironment, endpoint_);
         env.remove("FERRUM_STATE_DIR");
+        QStringList arguments;
+        if (kept) {
+            env.insert("FERRUM_STATE_DIR", folder_.path());
+            arguments << "--trace" << folder_.filePath("trace.log");
+        }
         process_.setProcessEnvironment(env);
         process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start(MERIX_FERRUM_PATH, {});
+        process_.start(program, arguments);
         const auto path = ipc::ResolveEndpoint(endpoint_, nullptr);
         QElapsedTimer clock;
         clock.start();
@@ -93,6 +130,7 @@ class Ferrum {
         }
     }
     QString endpoint_;
+    QTemporaryDir folder_;
     QProcess process_;
     bool up_ = false;
 };
@@ -388,51 +426,64 @@ BENCHMARK(BM_FerrumThroughput)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-// `clients` bare C clients at once, each on a thread, each doing one-item transfers back to
-// back against the server at `path`; the rate, and the server's CPU per transfer.
+// `clients` bare C clients at once, each on a thread, each doing `perClient` one-item transfers
+// back to back against the server at `path`: the wall time, and the server's CPU per transfer
+// (from `serverCpuMicros`). Nothing when a client failed.
+template <class Cpu>
+std::optional<std::pair<double, double>> CClientsRound(const std::string& path, int clients,
+                                                       int perClient, Cpu serverCpuMicros) {
+    std::barrier start(clients + 1);
+    std::barrier finish(clients + 1);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&] {
+            CClient client(path);
+            const TransferFrames frames = OneItemFrames(client.connectionId);
+            start.arrive_and_wait();
+            for (int i = 0; i < perClient && client.ok(); ++i) {
+                if (!client.Exchange(frames.request)) {
+                    ++failures;
+                    break;
+                }
+            }
+            failures += client.ok() ? 0 : 1;
+            finish.arrive_and_wait();
+        });
+    }
+    start.arrive_and_wait();
+    const double cpuBefore = serverCpuMicros();
+    const auto begin = std::chrono::steady_clock::now();
+    finish.arrive_and_wait();
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    const double cpu = serverCpuMicros() - cpuBefore;
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    if (failures > 0) {
+        return std::nullopt;
+    }
+    return std::pair{std::chrono::duration<double>(elapsed).count(),
+                     cpu / (double(clients) * perClient)};
+}
+
 template <class Cpu>
 void RunCClients(benchmark::State& state, const std::string& path, Cpu serverCpuMicros) {
     const int clients = int(state.range(0));
     constexpr int kTransfersPerClient = 200;
     double cpu = 0;
     for (auto _ : state) {
-        std::barrier start(clients + 1);
-        std::barrier finish(clients + 1);
-        std::atomic<int> failures{0};
-        std::vector<std::thread> threads;
-        for (int c = 0; c < clients; ++c) {
-            threads.emplace_back([&] {
-                CClient client(path);
-                const TransferFrames frames = OneItemFrames(client.connectionId);
-                start.arrive_and_wait();
-                for (int i = 0; i < kTransfersPerClient && client.ok(); ++i) {
-                    if (!client.Exchange(frames.request)) {
-                        ++failures;
-                        break;
-                    }
-                }
-                failures += client.ok() ? 0 : 1;
-                finish.arrive_and_wait();
-            });
-        }
-        start.arrive_and_wait();
-        const double cpuBefore = serverCpuMicros();
-        const auto begin = std::chrono::steady_clock::now();
-        finish.arrive_and_wait();
-        const auto elapsed = std::chrono::steady_clock::now() - begin;
-        cpu += serverCpuMicros() - cpuBefore;
-        for (auto& thread : threads) {
-            thread.join();
-        }
-        if (failures > 0) {
+        const auto round = CClientsRound(path, clients, kTransfersPerClient, serverCpuMicros);
+        if (!round) {
             state.SkipWithError("a client failed");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+        cpu += round->second;
+        state.SetIterationTime(round->first);
     }
     const double transfers = double(state.iterations()) * clients * kTransfersPerClient;
     state.SetItemsProcessed(int64_t(transfers));
-    state.counters["server_cpu_us"] = transfers > 0 ? cpu / transfers : 0;
+    state.counters["server_cpu_us"] = state.iterations() > 0 ? cpu / double(state.iterations()) : 0;
 }
 
 void BM_CClientsThroughFerrum(benchmark::State& state) {
@@ -562,5 +613,106 @@ void BM_BareCRoundTripsOfLargestWrite(benchmark::State& state) {
     state.counters["round_trips"] = double(trips.size());
 }
 BENCHMARK(BM_BareCRoundTripsOfLargestWrite)->Unit(benchmark::kMicrosecond);
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The complete largest write through a ferrum that traces and keeps its state on a real disk,
+// and then the same round trips on the C floor, write by write: the median of the ratios.
+void BM_LargestWriteOverFloor(benchmark::State& state) {
+    Ferrum& ferrum = Ferrum::Kept(state.range(0) == 1);
+    if (!ferrum.up()) {
+        state.SkipWithError("no such ferrum (LINK_BENCH_BEFORE names the earlier one)");
+        return;
+    }
+    Writer writer(ferrum.endpoint());
+    const auto& trips = LargestWriteRoundTrips();
+    if (!writer.connected() || trips.empty()) {
+        state.SkipWithError("no connection to ferrum, or the write's round trips are unknown");
+        return;
+    }
+    bench::PingPongServer floor(trips);
+    std::vector<uint8_t> buffer(ipc::kMaxPacketSize, 'q');
+    std::vector<double> ratios;
+    std::vector<double> writes;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        if (!writer.write()) {
+            state.SkipWithError("write failed");
+            return;
+        }
+        const auto written = std::chrono::steady_clock::now();
+        for (const bench::RoundTrip& trip : trips) {
+            if (!bench::WriteAll(floor.clientFd(), buffer.data(), trip.request) ||
+                !bench::ReadExactly(floor.clientFd(), buffer.data(), trip.reply)) {
+                state.SkipWithError("no pong");
+                return;
+            }
+        }
+        const auto end = std::chrono::steady_clock::now();
+        const double write = std::chrono::duration<double>(written - begin).count();
+        ratios.push_back(write / std::chrono::duration<double>(end - written).count());
+        writes.push_back(write * 1e6);
+        state.SetIterationTime(write);
+    }
+    state.counters["floor_ratio"] = Median(ratios);
+    state.counters["write_us"] = Median(writes);
+    state.counters["round_trips"] = double(trips.size());
+}
+BENCHMARK(BM_LargestWriteOverFloor)
+    ->ArgName("before")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(60)
+    ->Unit(benchmark::kMicrosecond);
+
+// 64 C clients through ferrum (traced and keeping its state when kept=1), then through the
+// epoll server, round by round: the median ratio of the server CPU per transfer.
+void BM_ServerCpuOverEpollFloor(benchmark::State& state) {
+    const bool before = state.range(0) == 1;
+    Ferrum& ferrum = state.range(1) == 1 ? Ferrum::Kept(before) : Ferrum::Untraced(before);
+    if (!ferrum.up()) {
+        state.SkipWithError("no such ferrum (LINK_BENCH_BEFORE names the earlier one)");
+        return;
+    }
+    const auto path = ipc::ResolveEndpoint(QString("link-bench-epoll-%1").arg(getpid()), nullptr);
+    bench::EpollServer epoll(path.value_or(QString()).toStdString(), OneItemFrames().reply);
+    if (!epoll.listening()) {
+        state.SkipWithError("epoll server not listening");
+        return;
+    }
+    constexpr int kClients = 64;
+    constexpr int kTransfersPerClient = 500;
+    std::vector<double> ratios;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        const auto served = CClientsRound(ferrum.socketPath(), kClients, kTransfersPerClient,
+                                          [&] { return bench::ProcessCpuMicros(ferrum.pid()); });
+        const auto floor = CClientsRound(epoll.path(), kClients, kTransfersPerClient,
+                                         [&] { return epoll.cpuMicros(); });
+        if (!served || !floor || floor->second <= 0) {
+            state.SkipWithError("a client failed");
+            return;
+        }
+        ratios.push_back(served->second / floor->second);
+        cpu.push_back(served->second);
+        state.SetIterationTime(served->first);
+    }
+    state.counters["cpu_ratio"] = Median(ratios);
+    state.counters["server_cpu_us"] = Median(cpu);
+}
+BENCHMARK(BM_ServerCpuOverEpollFloor)
+    ->ArgNames({"before", "kept"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

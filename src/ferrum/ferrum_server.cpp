@@ -20,15 +20,23 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
             log("cannot open trace file " + tracePath + ": " + trace_.errorString());
         }
     }
-    // Without a trace file the core gets no sink and builds no trace lines.
+    // Without a trace file the core gets no sink and builds no trace lines. The lines wait in
+    // memory and go out in one write: kTraceFlushMs after the first of them, when they fill
+    // kTraceBufferBytes, before a control command is answered, and when the server stops.
     std::function<void(const std::string&)> traceLine;
     if (trace_.isOpen()) {
         traceLine = [this](const std::string& line) {
-            trace_.write(line.data(), qint64(line.size()));
-            trace_.write("\n", 1);
-            trace_.flush();
+            traceBuffer_.append(line.data(), qsizetype(line.size()));
+            traceBuffer_.append('\n');
+            if (traceBuffer_.size() >= kTraceBufferBytes)
+                flushTrace();
+            else if (!traceTimer_.isActive())
+                traceTimer_.start();
         };
     }
+    traceTimer_.setSingleShot(true);
+    traceTimer_.setInterval(kTraceFlushMs);
+    connect(&traceTimer_, &QTimer::timeout, this, &FerrumServer::flushTrace);
     core_ = std::make_unique<ServerCore>(
         std::move(config), [this](const std::string& line) { log(QString::fromStdString(line)); },
         traceLine);
@@ -45,10 +53,8 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
         core_->dropClient(client);
     });
     // A client's poll updates wait while it has output pending, so they never pile up.
-    connect(&server_, &ipc::IPCServer::outputDrained, this, [this](quint64 client) {
-        for (const PollUpdate& update : core_->takeUpdates(client))
-            server_.SendPacket(client, RequestDispatcher::updatePacket(update));
-    });
+    connect(&server_, &ipc::IPCServer::outputDrained, this,
+            [this](quint64 client) { sendUpdates(client); });
     connect(&server_, &ipc::IPCServer::refused, this, [this](quint64 client, const QString& why) {
         log(QString("client %1: %2").arg(client).arg(why));
     });
@@ -56,11 +62,35 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
             [this](quint64, const QString& why) { log("control: " + why); });
     pollTimer_.setInterval(kPollPeriodMs);
     connect(&pollTimer_, &QTimer::timeout, this, &FerrumServer::pollTick);
+    syncTimer_.setSingleShot(true);
+    syncTimer_.setInterval(kStateSyncDelayMs);
+    connect(&syncTimer_, &QTimer::timeout, this, [this] { core_->syncState(); });
 }
 
 FerrumServer::~FerrumServer() {
+    // Clients leave while the whole server still stands: each departure cancels the client's
+    // choice and drops it from the core.
+    pollTimer_.stop();
+    control_.Close();
+    server_.Close();
     for (const auto client : choices_.keys())
         cancelChoice(client);
+    core_->syncState();
+    flushTrace();
+}
+
+void FerrumServer::flushTrace() {
+    traceTimer_.stop();
+    if (traceBuffer_.isEmpty())
+        return;
+    if (trace_.write(traceBuffer_) != traceBuffer_.size() || !trace_.flush())
+        log("trace file " + trace_.fileName() + " not written: " + trace_.errorString());
+    traceBuffer_.clear();
+}
+
+void FerrumServer::noteSaves() {
+    if (!syncTimer_.isActive() && core_->stateUnsynced())
+        syncTimer_.start();
 }
 
 void FerrumServer::setChooserProgram(const QString& program) {
@@ -69,10 +99,21 @@ void FerrumServer::setChooserProgram(const QString& program) {
 }
 
 bool FerrumServer::start(const QString& endpoint, QString* error) {
-    if (!server_.Listen(endpoint, error))
-        return false;
-    if (!control_.Listen(controlEndpointName(endpoint), error)) {
+    // Everything is claimed before anything is touched: of servers started at once on one
+    // endpoint or state file, one gets all the locks, and the others leave its files alone.
+    const QString control = controlEndpointName(endpoint);
+    std::string stateError;
+    if (!server_.Reserve(endpoint, error) || !control_.Reserve(control, error) ||
+        !core_->openStateFiles(&stateError)) {
+        if (!stateError.empty() && error)
+            *error = QString::fromStdString(stateError);
         server_.Close();
+        control_.Close();
+        return false;
+    }
+    if (!server_.Listen(endpoint, error) || !control_.Listen(control, error)) {
+        server_.Close();
+        control_.Close();
         return false;
     }
     pollTimer_.start();
@@ -106,12 +147,16 @@ void FerrumServer::onRequest(ipc::IPCServer::ClientId client, const ipc::Packet&
     }
     if (answer.delayMs == 0) {
         server_.SendPacket(client, answer.take());
+        noteSaves();
+        if (answer.updatesFollow && server_.PendingOutput(client) == 0)
+            sendUpdates(client);
         return;
     }
     // Latency: the PLC answers later; other clients are served meanwhile.
     QTimer::singleShot(int(answer.delayMs), this,
                        [this, client, answer = std::move(answer)]() mutable {
                            const auto packet = answer.take();
+                           noteSaves();
                            if (server_.HasClient(client))
                                server_.SendPacket(client, packet);
                        });
@@ -187,6 +232,8 @@ void FerrumServer::cancelChoice(ipc::IPCServer::ClientId client) {
 }
 
 void FerrumServer::onControl(ipc::IPCServer::ClientId client, const ipc::Packet& request) {
+    // Whoever asks the server something sees the trace of everything answered before.
+    flushTrace();
     ControlOutcome outcome = handleControl(*core_, request);
     if (!outcome.refusal.empty())
         log("control: " + QString::fromStdString(outcome.refusal));
@@ -204,6 +251,11 @@ void FerrumServer::sendNotices(const std::vector<Notice>& notices) {
             server_.SendPacket(notice.client, RequestDispatcher::noticePacket(notice));
         }
     }
+}
+
+void FerrumServer::sendUpdates(ipc::IPCServer::ClientId client) {
+    for (const PollUpdate& update : core_->takeUpdates(client))
+        server_.SendPacket(client, RequestDispatcher::updatePacket(update));
 }
 
 void FerrumServer::pollTick() {

@@ -20,6 +20,11 @@ namespace merix::ferrum {
 
 // Registered poll lists are read again this often.
 inline constexpr int kPollPeriodMs = 200;
+// A saved state reaches the disk at most this long after the save (its reply went out at once).
+inline constexpr int kStateSyncDelayMs = 1000;
+// Trace lines wait in memory at most this long, and up to this many bytes.
+inline constexpr int kTraceFlushMs = 100;
+inline constexpr qsizetype kTraceBufferBytes = 64 * 1024;
 
 // The control endpoint's name beside the server's.
 QString controlEndpointName(const QString& endpoint);
@@ -31,7 +36,9 @@ class FerrumServer : public QObject {
     FerrumServer(ServerConfig config, const QString& tracePath, QObject* parent = nullptr);
     ~FerrumServer() override;
 
-    // Starts both endpoints; false with a reason when either cannot be served.
+    // Takes the locks of both endpoints and of the state files, then loads the retentive
+    // memory and starts both endpoints; false with a reason when any of them is another
+    // server's or cannot be served.
     bool start(const QString& endpoint, QString* error);
 
     // The link chooser program that asks the user which link an OpenConnection with option 0
@@ -51,14 +58,20 @@ class FerrumServer : public QObject {
     void choiceMade(ipc::IPCServer::ClientId client);
     void cancelChoice(ipc::IPCServer::ClientId client);
     void sendNotices(const std::vector<Notice>& notices);
+    // The client's poll updates that wait for it.
+    void sendUpdates(ipc::IPCServer::ClientId client);
     void pollTick();
+    // Writes the trace lines kept in memory.
+    void flushTrace();
+    // Arms the flush of saved states to the disk after a request that saved one.
+    void noteSaves();
 
+    // Everything a departing client touches (its choice, the core) is declared before the
+    // endpoints, so it outlives them; the destructor closes the endpoints first all the same.
     QFile trace_;
+    QByteArray traceBuffer_;
     std::unique_ptr<ServerCore> core_;
     std::unique_ptr<RequestDispatcher> dispatcher_;
-    ipc::IPCServer server_;
-    ipc::IPCServer control_;
-    QTimer pollTimer_;
     QString chooserProgram_;
     struct PendingChoice {
         QProcess* chooser = nullptr;
@@ -66,6 +79,11 @@ class FerrumServer : public QObject {
     };
     // At most one open chooser per client.
     QHash<ipc::IPCServer::ClientId, PendingChoice> choices_;
+    QTimer pollTimer_;
+    QTimer syncTimer_;
+    QTimer traceTimer_;
+    ipc::IPCServer server_;
+    ipc::IPCServer control_;
 };
 
 }  // namespace merix::ferrum

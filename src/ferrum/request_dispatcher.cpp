@@ -315,7 +315,9 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
             const uint32_t handle = core_.registerPoll(client, req.connectionId, req.cookie,
                                                        toData(*req.record.List()));
             IPCListResultMsg resp(nullptr, handle);
-            return now(replyPacket(resp, id, handle));
+            Answer answer = now(replyPacket(resp, id, handle));
+            answer.updatesFollow = handle != 0;
+            return answer;
         }
         case kOpenConnection:
         case kCloseConnection:

@@ -35,6 +35,8 @@ struct Answer {
     // The packet to send (a reply or an error frame); call once, when it is due.
     std::vector<uint8_t> take() { return produce ? produce() : std::move(packet); }
     std::optional<LinkChoice> choice;
+    // After the reply the client's waiting poll updates go out (a new list's first data).
+    bool updatesFollow = false;
 };
 
 class RequestDispatcher {

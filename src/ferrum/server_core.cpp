@@ -1,6 +1,7 @@
 #include "ferrum/server_core.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -15,21 +16,30 @@ namespace merix::ferrum {
 
 namespace {
 
-std::string timestamp() {
+// UTC with milliseconds; the part up to the seconds is formatted once per second.
+std::string_view timestamp() {
     using namespace std::chrono;
+    thread_local std::time_t second = -1;
+    thread_local char text[64];
     const auto now = system_clock::now();
     const std::time_t t = system_clock::to_time_t(now);
-    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tm{};
+    if (t != second) {
+        second = t;
+        std::tm tm{};
 #ifdef _WIN32
-    gmtime_s(&tm, &t);
+        gmtime_s(&tm, &t);
 #else
-    gmtime_r(&t, &tm);
+        gmtime_r(&t, &tm);
 #endif
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms));
-    return text;
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.", tm.tm_year + 1900,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    }
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    text[20] = char('0' + ms / 100);
+    text[21] = char('0' + ms / 10 % 10);
+    text[22] = char('0' + ms % 10);
+    text[23] = 'Z';
+    return std::string_view(text, 24);
 }
 
 // A number as parseNumber reads it, or an R address in octal ("R3200").
@@ -58,28 +68,52 @@ ServerCore::ServerCore(ServerConfig config, std::function<void(const std::string
     for (const LinkConfig& c : config.links) {
         auto runtime = std::make_unique<LinkRuntime>(c);
         runtime->latencyMs = c.latencyMs;
-        if (!c.stateFile.empty()) {
-            // A save cut short by a hard kill leaves its temporary file (FILE.tmp from earlier
-            // versions); it holds nothing the state file lacks (the rename never happened), and
-            // the link is the state file's only writer, so it goes.
-            std::vector<std::filesystem::path> leftovers = files::leftoverTemporaries(c.stateFile);
-            leftovers.emplace_back(c.stateFile + ".tmp");
-            for (const std::filesystem::path& leftover : leftovers) {
-                std::error_code ec;
-                if (std::filesystem::remove(leftover, ec))
-                    log_("link \"" + c.name + "\": removed " + leftover.string() +
-                         " left by an unfinished save");
-            }
-            const StateLoad load = loadStateFile(c.stateFile, c.typeCode, kRWords);
-            if (load.words) {
-                runtime->plc.restoreRMemory(*load.words);
-                log_("link \"" + c.name + "\": retentive memory restored from " + c.stateFile);
-            } else if (!load.message.empty()) {
-                log_("link \"" + c.name + "\": " + load.message);
-            }
-        }
         links_.push_back(std::move(runtime));
     }
+}
+
+bool ServerCore::openStateFiles(std::string* error) {
+    for (auto& link : links_) {
+        const LinkConfig& c = link->plc.config();
+        if (c.stateFile.empty())
+            continue;
+        std::string why;
+        const auto outcome = link->stateLock.tryLock(c.stateFile + ".lock", &why);
+        if (outcome != files::FileLock::Outcome::locked) {
+            for (auto& other : links_)
+                other->stateLock.unlock();
+            if (error) {
+                *error = outcome == files::FileLock::Outcome::busy
+                             ? "state file " + c.stateFile + " is in use by another server"
+                             : "cannot lock state file " + c.stateFile + ": " + why;
+            }
+            return false;
+        }
+    }
+    for (auto& link : links_) {
+        const LinkConfig& c = link->plc.config();
+        if (c.stateFile.empty())
+            continue;
+        // A save cut short by a hard kill leaves its temporary file (FILE.tmp from earlier
+        // versions); it holds nothing the state file lacks (the rename never happened), and
+        // the holder of the lock is the state file's only writer, so it goes.
+        std::vector<std::filesystem::path> leftovers = files::leftoverTemporaries(c.stateFile);
+        leftovers.emplace_back(c.stateFile + ".tmp");
+        for (const std::filesystem::path& leftover : leftovers) {
+            std::error_code ec;
+            if (std::filesystem::remove(leftover, ec))
+                log_("link \"" + c.name + "\": removed " + leftover.string() +
+                     " left by an unfinished save");
+        }
+        const StateLoad load = loadStateFile(c.stateFile, c.typeCode, kRWords);
+        if (load.words) {
+            link->plc.restoreRMemory(*load.words);
+            log_("link \"" + c.name + "\": retentive memory restored from " + c.stateFile);
+        } else if (!load.message.empty()) {
+            log_("link \"" + c.name + "\": " + load.message);
+        }
+    }
+    return true;
 }
 
 bool chooserAvailable(const ChooserEnvironment& environment) {
@@ -172,15 +206,27 @@ uint32_t ServerCore::transfer(ClientId client, uint32_t connectionId, TransferLi
     const bool isWrite = (list.header.flags & 0x01) != 0;
     uint32_t result = kUnknownConnection;
     if (const Connection* c = connection(client, connectionId)) {
+        SimulatedPlc& plc = links_[c->link]->plc;
         std::vector<MemoryAccess>& accesses = transferScratch_;
         accesses.clear();
-        for (ListItem& item : list.items)
+        bool retentive = false;
+        for (ListItem& item : list.items) {
+            retentive = retentive || item.access.area == kAreaR;
             accesses.push_back(std::move(item.access));
-        result = links_[c->link]->plc.transfer(accesses, isWrite);
+        }
+        // A write to R memory is kept only once its state is saved: until then the PLC as it
+        // was (memory, modules, pending fault) is held, and it comes back when the save fails.
+        retentive = retentive && isWrite && !plc.config().stateFile.empty();
+        std::optional<SimulatedPlc> before;
+        if (retentive)
+            before = plc;
+        result = plc.transfer(accesses, isWrite);
         for (size_t i = 0; i < accesses.size(); ++i)
             list.items[i].access = std::move(accesses[i]);
-        if (result == kOk && isWrite)
-            saveState(c->link);
+        if (result == kOk && retentive && !saveState(c->link)) {
+            plc = std::move(*before);
+            result = kStateNotSaved;
+        }
     }
     list.header.info1 = result;
     for (ListItem& item : list.items)
@@ -228,7 +274,11 @@ uint32_t ServerCore::registerPoll(ClientId client, uint32_t connectionId, uint32
         ++nextPoll_;
     const uint32_t handle = nextPoll_++;
     list.header.flags &= uint8_t(~0x02);  // no data yet
-    polls_[handle] = Poll{client, connectionId, cookie, std::move(list)};
+    Poll& poll = polls_[handle] = Poll{client, connectionId, cookie, std::move(list)};
+    // The first data is read at once and waits for takeUpdates; later periods send only what
+    // changed.
+    readPoll(poll);
+    poll.unsent = true;
     return handle;
 }
 
@@ -242,29 +292,45 @@ uint32_t ServerCore::unregisterPoll(ClientId client, uint32_t connectionId, uint
     return 1;
 }
 
+bool ServerCore::readPoll(Poll& poll) {
+    const Connection* c = connection(poll.client, poll.connectionId);
+    if (!c)
+        return false;
+    std::vector<MemoryAccess>& accesses = transferScratch_;
+    accesses.resize(poll.list.items.size());
+    for (size_t i = 0; i < accesses.size(); ++i) {
+        const MemoryAccess& item = poll.list.items[i].access;
+        accesses[i].area = item.area;
+        accesses[i].address = item.address;
+        accesses[i].count = item.count;
+        accesses[i].data.resize(item.data.size());
+    }
+    const uint32_t result = links_[c->link]->plc.transfer(accesses, false);
+    bool changed = poll.list.header.info1 != result;
+    if (result == kOk) {
+        changed = changed || !(poll.list.header.flags & 0x02);
+        for (size_t i = 0; i < accesses.size(); ++i) {
+            std::vector<uint8_t>& data = poll.list.items[i].access.data;
+            if (data != accesses[i].data) {
+                changed = true;
+                data.swap(accesses[i].data);
+            }
+        }
+        poll.list.header.flags |= 0x02;
+    }
+    // While the PLC does not answer the buffers keep their last data and info1 says why.
+    poll.list.header.info1 = result;
+    for (ListItem& item : poll.list.items)
+        item.status = result;
+    traceList(poll.connectionId, poll.list, "poll", result);
+    return changed;
+}
+
 std::vector<PollUpdate> ServerCore::pollAll(const std::function<bool(ClientId)>& ready) {
     std::vector<PollUpdate> updates;
-    updates.reserve(polls_.size());
     for (auto& [handle, poll] : polls_) {
-        const Connection* c = connection(poll.client, poll.connectionId);
-        if (!c)
-            continue;
-        std::vector<MemoryAccess> accesses;
-        accesses.reserve(poll.list.items.size());
-        for (const ListItem& item : poll.list.items)
-            accesses.push_back(item.access);
-        const uint32_t result = links_[c->link]->plc.transfer(accesses, false);
-        if (result == kOk) {
-            for (size_t i = 0; i < accesses.size(); ++i) {
-                poll.list.items[i].access.data = std::move(accesses[i].data);
-            }
-            poll.list.header.flags |= 0x02;
-        }
-        // While the PLC does not answer the buffers keep their last data and info1 says why.
-        poll.list.header.info1 = result;
-        for (ListItem& item : poll.list.items)
-            item.status = result;
-        traceList(poll.connectionId, poll.list, "poll", result);
+        if (!readPoll(poll) && !poll.unsent)
+            continue;  // nothing new since the client's last update
         poll.unsent = ready && !ready(poll.client);
         if (!poll.unsent)
             updates.push_back(PollUpdate{poll.client, poll.cookie, poll.list});
@@ -305,31 +371,86 @@ std::vector<Notice> ServerCore::noticeLink(size_t link, uint32_t p1, uint32_t p2
     return notices;
 }
 
-void ServerCore::saveState(size_t link) {
+bool ServerCore::saveState(size_t link) {
     const SimulatedPlc& plc = links_[link]->plc;
     const std::string& path = plc.config().stateFile;
     if (path.empty())
-        return;
-    if (std::string error = saveStateFile(path, plc.config().typeCode, plc.rMemory());
-        !error.empty()) {
-        log_("link \"" + plc.config().name + "\": retentive memory not saved: " + error);
+        return true;
+    // In place before the reply: a killed server leaves the state of every write it answered.
+    // The flush to the disk follows for many saves at once (syncState).
+    LinkRuntime& runtime = *links_[link];
+    if (!runtime.stateWriter)
+        runtime.stateWriter = std::make_unique<files::RepeatedReplacement>(path);
+    const auto encoded = runtime.stateEncoder.encode(plc.config().typeCode, plc.rMemory());
+    const std::string_view bytes(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    if (std::string reason; !runtime.stateWriter->replace(bytes, &reason)) {
+        log_("link \"" + plc.config().name + "\": retentive memory not saved, write refused: " +
+             "cannot write state file " + path + ": " + reason);
+        return false;
     }
+    links_[link]->unsynced = true;
+    return true;
+}
+
+void ServerCore::syncState() {
+    for (auto& link : links_) {
+        if (!link->unsynced)
+            continue;
+        link->unsynced = false;
+        const LinkConfig& c = link->plc.config();
+        std::string reason;
+        if (!files::syncFile(c.stateFile, &reason)) {
+            log_("link \"" + c.name + "\": state file " + c.stateFile +
+                 " not flushed to the disk: " + reason);
+        }
+    }
+}
+
+bool ServerCore::stateUnsynced() const {
+    return std::any_of(links_.begin(), links_.end(),
+                       [](const auto& link) { return link->unsynced; });
 }
 
 void ServerCore::traceList(uint32_t connectionId, const TransferListData& list,
                            const char* direction, uint32_t result) {
     if (!trace_)
         return;
-    const std::string head = timestamp() + " conn=" + std::to_string(connectionId);
-    const std::string tail = std::string(" dir=") + direction + " result=" + std::to_string(result);
+    // One line buffer for every line: the trace is on for every transfer.
+    std::string& line = traceLine_;
+    const auto number = [&line](uint64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        line.append(digits, end);
+    };
+    const auto head = [&] {
+        line.assign(timestamp());
+        line += " conn=";
+        number(connectionId);
+    };
+    const auto tail = [&] {
+        line += " dir=";
+        line += direction;
+        line += " result=";
+        number(result);
+        trace_(line);
+    };
     if (list.items.empty()) {
-        trace_(head + " area=- addr=- count=0 bytes=0" + tail);
+        head();
+        line += " area=- addr=- count=0 bytes=0";
+        tail();
         return;
     }
     for (const ListItem& item : list.items) {
-        trace_(head + " area=" + std::to_string(item.access.area) + " addr=" +
-               std::to_string(item.access.address) + " count=" + std::to_string(item.access.count) +
-               " bytes=" + std::to_string(item.access.data.size()) + tail);
+        head();
+        line += " area=";
+        number(item.access.area);
+        line += " addr=";
+        number(item.access.address);
+        line += " count=";
+        number(item.access.count);
+        line += " bytes=";
+        number(item.access.data.size());
+        tail();
     }
 }
 

@@ -14,6 +14,9 @@
 
 #include "ferrum/link_config.h"
 #include "ferrum/simulated_plc.h"
+#include "ferrum/state_file.h"
+#include "files/file_lock.h"
+#include "files/replace_file.h"
 #include "link/link_description.h"
 
 namespace merix::ferrum {
@@ -111,6 +114,18 @@ class ServerCore {
     ServerCore(ServerConfig config, std::function<void(const std::string&)> log,
                std::function<void(const std::string&)> trace = {});
 
+    // Takes the lock of every link's state file (FILE.lock beside it), and only then removes
+    // what unfinished saves left and loads the retentive memory. False with `error`, having
+    // touched nothing, when another server holds one of them. Until then the links start from
+    // their configured memory; the locks go with the core.
+    bool openStateFiles(std::string* error);
+
+    // A saved state is in place at once (it survives a killed server) but reaches the disk
+    // only with syncState (it then survives a crash of the machine too): true while a save
+    // waits for it.
+    bool stateUnsynced() const;
+    void syncState();
+
     size_t linkCount() const { return links_.size(); }
     SimulatedPlc& plc(size_t link) { return links_[link]->plc; }
 
@@ -138,18 +153,23 @@ class ServerCore {
     uint32_t latencyOf(ClientId client, uint32_t connectionId) const;
 
     // Type 21: serves the list and returns the result (0 = success, TransferResult otherwise);
-    // read data lands in `list`. Confirmed mode answers the same value.
+    // read data lands in `list`. Confirmed mode answers the same value. A write to R memory of a
+    // link with a state file is made only when the state is saved: otherwise nothing changes
+    // and the result is kStateNotSaved.
     uint32_t transfer(ClientId client, uint32_t connectionId, TransferListData& list);
 
     // Type 23: a nonzero handle, or 0 when refused (unknown connection, a write list, a list
-    // the PLC cannot serve, too many polls).
+    // the PLC cannot serve, too many polls). The list is read at once: its first update waits
+    // in takeUpdates for the client.
     uint32_t registerPoll(ClientId client, uint32_t connectionId, uint32_t cookie,
                           TransferListData list);
     // Types 24 and 25: 1 when the client's poll with that handle was removed, else 0.
     uint32_t unregisterPoll(ClientId client, uint32_t connectionId, uint32_t handle);
-    // One poll period: every registered list is read again. Returns the updates of the clients
-    // that `ready` accepts (every client without it); a list of any other client keeps only its
-    // latest data, unsent, until takeUpdates: a newer update replaces one not yet sent.
+    // One poll period: every registered list is read again. Returns an update for each list
+    // whose data, result or data flag changed since its client's last update (or that has one
+    // unsent), for the clients that `ready` accepts (every client without it); a list of any
+    // other client keeps only its latest data, unsent, until takeUpdates: a newer update
+    // replaces one not yet sent.
     std::vector<PollUpdate> pollAll(const std::function<bool(ClientId)>& ready = {});
     // The unsent updates of `client`'s lists, each with its latest data; they count as sent.
     std::vector<PollUpdate> takeUpdates(ClientId client);
@@ -171,6 +191,10 @@ class ServerCore {
         explicit LinkRuntime(const LinkConfig& c) : plc(c) {}
         SimulatedPlc plc;
         uint32_t latencyMs = 0;
+        files::FileLock stateLock;  // held while this core writes the state file
+        bool unsynced = false;      // saved, not yet flushed to the disk
+        std::unique_ptr<files::RepeatedReplacement> stateWriter;
+        StateEncoder stateEncoder;
     };
     struct Connection {
         ClientId client = 0;
@@ -186,7 +210,12 @@ class ServerCore {
     };
 
     const Connection* connection(ClientId client, uint32_t connectionId) const;
-    void saveState(size_t link);
+    // Reads the poll's list into its items; true when the data, the result or the data flag
+    // changed.
+    bool readPoll(Poll& poll);
+    // Saves the link's R memory when it has a state file; false (with a log line) when it
+    // could not be saved.
+    bool saveState(size_t link);
     void traceList(uint32_t connectionId, const TransferListData& list, const char* direction,
                    uint32_t result);
     std::vector<Notice> noticeLink(size_t link, uint32_t p1, uint32_t p2) const;
@@ -196,13 +225,15 @@ class ServerCore {
     std::map<uint32_t, Connection> connections_;
     std::map<uint32_t, Poll> polls_;
     std::set<ClientId> knownClients_;
-    // The items of the transfer being served, kept for the next one (no allocation per request).
+    // The items of the transfer or poll being served, kept for the next one (no allocation per
+    // request).
     std::vector<MemoryAccess> transferScratch_;
     uint32_t nextConnection_ = 1;
     bool chooserAvailable_ = false;
     uint32_t nextPoll_ = 1;
     std::function<void(const std::string&)> log_;
     std::function<void(const std::string&)> trace_;
+    std::string traceLine_;
 };
 
 }  // namespace merix::ferrum

@@ -35,6 +35,8 @@ std::string describeResult(uint32_t result) {
             return "system area byte is read-only";
         case kInjectedFault:
             return "injected write fault";
+        case kStateNotSaved:
+            return "retentive memory not saved";
         default:
             return "result " + std::to_string(result);
     }

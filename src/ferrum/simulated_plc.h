@@ -40,6 +40,7 @@ enum TransferResult : uint32_t {
     kBadCount = 5,        // count 0, or count and byte size do not agree
     kWriteProtected = 6,  // a system area byte a client may not write
     kInjectedFault = 7,   // the write that `failWrite` picked
+    kStateNotSaved = 8,   // the retentive state could not be saved: the write was not made
 };
 
 std::string describeResult(uint32_t result);

@@ -1,5 +1,6 @@
 #include "ferrum/state_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -17,21 +18,76 @@ constexpr char kMagic[8] = {'F', 'E', 'R', 'R', 'U', 'M', 'R', '1'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kHeaderBytes = 8 + 4 + 4 + 4;
 
-uint32_t crc32(std::span<const uint8_t> bytes) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
+constexpr uint32_t kPolynomial = 0xEDB88320u;  // CRC-32 (IEEE), reflected
+
+const std::array<std::array<uint32_t, 256>, 8>& crcTables() {
+    static const auto tables = [] {
+        std::array<std::array<uint32_t, 256>, 8> t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+                c = (c & 1) ? kPolynomial ^ (c >> 1) : c >> 1;
+            t[0][i] = c;
+        }
+        for (uint32_t i = 0; i < 256; ++i) {
+            for (size_t k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         }
         return t;
     }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t b : bytes)
-        crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    return tables;
+}
+
+// The CRC register after `bytes`, from `crc`, eight bytes per step, without the final inversion.
+uint32_t crcRegister(uint32_t crc, std::span<const uint8_t> bytes) {
+    const auto& t = crcTables();
+    size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        const uint8_t* b = bytes.data() + at;
+        const uint32_t low = crc ^ (uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                                    uint32_t(b[3]) << 24);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+              t[4][low >> 24] ^ t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^ t[0][b[7]];
+    }
+    for (; at < bytes.size(); ++at)
+        crc = t[0][(crc ^ bytes[at]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+uint32_t crc32(std::span<const uint8_t> bytes) {
+    return crcRegister(0xFFFFFFFFu, bytes) ^ 0xFFFFFFFFu;
+}
+
+// a(x) * b(x) modulo the polynomial, in the reflected bit order.
+uint32_t multiplyModP(uint32_t a, uint32_t b) {
+    uint32_t product = 0;
+    for (uint32_t m = 1u << 31; m != 0; m >>= 1) {
+        if (a & m)
+            product ^= b;
+        b = (b & 1) ? (b >> 1) ^ kPolynomial : b >> 1;
+    }
+    return product;
+}
+
+// x^(8 * n) modulo the polynomial: what n zero bytes after a span do to its CRC register.
+uint32_t zeroBytesFactor(size_t n) {
+    static const auto powers = [] {
+        std::array<uint32_t, 64> p{};  // p[k] = x^(8 * 2^k)
+        uint32_t x = 1u << 30;         // x^1
+        for (int i = 0; i < 3; ++i)
+            x = multiplyModP(x, x);  // x^8
+        for (auto& power : p) {
+            power = x;
+            x = multiplyModP(x, x);
+        }
+        return p;
+    }();
+    uint32_t factor = 1u << 31;  // x^0
+    for (size_t k = 0; n != 0; n >>= 1, ++k) {
+        if (n & 1)
+            factor = multiplyModP(powers[k], factor);
+    }
+    return factor;
 }
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
@@ -48,16 +104,66 @@ uint32_t get32(std::span<const uint8_t> in, size_t at) {
 
 std::vector<uint8_t> encodeState(uint8_t typeCode, std::span<const uint16_t> words) {
     std::vector<uint8_t> out(kMagic, kMagic + sizeof kMagic);
-    out.reserve(kHeaderBytes + 2 * words.size() + 4);
     put32(out, kVersion);
     out.insert(out.end(), {typeCode, 0, 0, 0});
     put32(out, uint32_t(words.size()));
+    out.resize(kHeaderBytes + 2 * words.size());
+    uint8_t* at = out.data() + kHeaderBytes;
     for (uint16_t w : words) {
-        out.push_back(uint8_t(w & 0xFF));
-        out.push_back(uint8_t(w >> 8));
+        *at++ = uint8_t(w & 0xFF);
+        *at++ = uint8_t(w >> 8);
     }
+    out.reserve(out.size() + 4);
     put32(out, crc32(out));
     return out;
+}
+
+std::span<const uint8_t> StateEncoder::encode(uint8_t typeCode, std::span<const uint16_t> words) {
+    const size_t covered = kHeaderBytes + 2 * words.size();
+    if (bytes_.size() != covered + 4 || bytes_[12] != typeCode || words_.size() != words.size()) {
+        bytes_ = encodeState(typeCode, words);
+        words_.assign(words.begin(), words.end());
+        return bytes_;
+    }
+    // Only the words between the first and the last that changed are encoded again; the CRC
+    // follows from the old one, since two messages of one length differ in their CRC by the CRC
+    // (from zero, not inverted) of their difference. Runs of words are compared at memcmp's
+    // speed.
+    constexpr size_t kRun = 256;
+    const auto differs = [&](size_t from, size_t count) {
+        return std::memcmp(words_.data() + from, words.data() + from, count * 2) != 0;
+    };
+    size_t first = 0;
+    while (first < words.size() && !differs(first, std::min(kRun, words.size() - first)))
+        first += kRun;
+    if (first >= words.size())
+        return bytes_;
+    while (!differs(first, 1))
+        ++first;
+    size_t last = words.size() - 1;
+    while (last >= kRun && !differs(last + 1 - kRun, kRun))
+        last -= kRun;
+    while (!differs(last, 1))
+        --last;
+    std::copy(words.begin() + ptrdiff_t(first), words.begin() + ptrdiff_t(last + 1),
+              words_.begin() + ptrdiff_t(first));
+    uint8_t* at = bytes_.data() + kHeaderBytes;
+    std::vector<uint8_t>& difference = scratch_;
+    difference.resize(2 * (last - first + 1));
+    for (size_t i = first; i <= last; ++i) {
+        const uint8_t low = uint8_t(words[i] & 0xFF);
+        const uint8_t high = uint8_t(words[i] >> 8);
+        difference[2 * (i - first)] = at[2 * i] ^ low;
+        difference[2 * (i - first) + 1] = at[2 * i + 1] ^ high;
+        at[2 * i] = low;
+        at[2 * i + 1] = high;
+    }
+    const size_t after = covered - (kHeaderBytes + 2 * (last + 1));
+    const uint32_t change = multiplyModP(zeroBytesFactor(after), crcRegister(0, difference));
+    const uint32_t crc = get32(bytes_, covered) ^ change;
+    for (int i = 0; i < 4; ++i)
+        bytes_[covered + size_t(i)] = uint8_t(crc >> (8 * i));
+    return bytes_;
 }
 
 StateDecode decodeState(std::span<const uint8_t> bytes, uint8_t typeCode, size_t wordCount) {
@@ -112,11 +218,11 @@ StateLoad loadStateFile(const std::string& path, uint8_t typeCode, size_t wordCo
 }
 
 std::string saveStateFile(const std::string& path, uint8_t typeCode,
-                          std::span<const uint16_t> words) {
+                          std::span<const uint16_t> words, files::Durability durability) {
     const std::vector<uint8_t> bytes = encodeState(typeCode, words);
     const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string reason;
-    if (!files::replaceFile(path, data, &reason))
+    if (!files::replaceFile(path, data, &reason, durability))
         return "cannot write state file " + path + ": " + reason;
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -83,7 +84,8 @@ bool writeAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
-bool replace(const std::filesystem::path& target, std::string_view bytes, std::string* reason) {
+bool replace(const std::filesystem::path& target, std::string_view bytes, std::string* reason,
+             Durability durability) {
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -107,10 +109,12 @@ bool replace(const std::filesystem::path& target, std::string_view bytes, std::s
     }
     if (!writeAll(file.get(), bytes))
         return abandon(GetLastError());
-    if (injected(ReplaceFault::sync))
-        return abandon(ERROR_WRITE_FAULT);
-    if (!FlushFileBuffers(file.get()))
-        return abandon(GetLastError());
+    if (durability == Durability::synced) {
+        if (injected(ReplaceFault::sync))
+            return abandon(ERROR_WRITE_FAULT);
+        if (!FlushFileBuffers(file.get()))
+            return abandon(GetLastError());
+    }
     if (!file.close())
         return abandon(GetLastError());
     if (injected(ReplaceFault::rename))
@@ -119,9 +123,20 @@ bool replace(const std::filesystem::path& target, std::string_view bytes, std::s
     const bool replaced =
         exists ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-               : MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+               : MoveFileExW(temporary.c_str(), target.c_str(),
+                             durability == Durability::synced ? MOVEFILE_WRITE_THROUGH : 0);
     if (!replaced)
         return abandon(GetLastError());
+    return true;
+}
+
+bool sync(const std::filesystem::path& target, std::string* reason) {
+    if (injected(ReplaceFault::sync))
+        return report(reason, systemReason(ERROR_WRITE_FAULT));
+    Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || !FlushFileBuffers(file.get()))
+        return report(reason, systemReason(GetLastError()));
     return true;
 }
 
@@ -178,7 +193,16 @@ std::filesystem::path resolveLink(const std::filesystem::path& path) {
     return path;
 }
 
-bool replace(const std::filesystem::path& target, std::string_view bytes, std::string* reason) {
+// Flushes the folder that holds `target`, so that a rename in it lasts.
+bool syncFolder(const std::filesystem::path& target) {
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folderFd.get() >= 0 && ::fsync(folderFd.get()) == 0;
+}
+
+bool replace(const std::filesystem::path& target, std::string_view bytes, std::string* reason,
+             Durability durability) {
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
@@ -208,10 +232,12 @@ bool replace(const std::filesystem::path& target, std::string_view bytes, std::s
     }
     if (!writeAll(fd.get(), bytes))
         return abandon(errno);
-    if (injected(ReplaceFault::sync))
-        return abandon(EIO);
-    if (::fsync(fd.get()) != 0)
-        return abandon(errno);
+    if (durability == Durability::synced) {
+        if (injected(ReplaceFault::sync))
+            return abandon(EIO);
+        if (::fsync(fd.get()) != 0)
+            return abandon(errno);
+    }
     if (!fd.close())
         return abandon(errno);
     if (injected(ReplaceFault::rename))
@@ -220,11 +246,17 @@ bool replace(const std::filesystem::path& target, std::string_view bytes, std::s
         return abandon(errno);
 
     // The rename itself becomes durable with the folder.
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() >= 0)
-        ::fsync(folderFd.get());
+    if (durability == Durability::synced)
+        syncFolder(target);
+    return true;
+}
+
+bool sync(const std::filesystem::path& target, std::string* reason) {
+    if (injected(ReplaceFault::sync))
+        return report(reason, systemReason(EIO));
+    FileDescriptor fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0 || !syncFolder(target))
+        return report(reason, systemReason(errno));
     return true;
 }
 
@@ -232,11 +264,105 @@ bool replace(const std::filesystem::path& target, std::string_view bytes, std::s
 
 }  // namespace
 
-bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* reason) {
-#ifdef _WIN32
-    return replace(path, bytes, reason);
+#if defined(__linux__)
+
+RepeatedReplacement::RepeatedReplacement(std::filesystem::path path) : path_(std::move(path)) {}
+
+RepeatedReplacement::~RepeatedReplacement() {
+    if (spareFd_ >= 0) {
+        ::close(spareFd_);
+        ::unlink(spare_.c_str());
+    }
+    if (targetFd_ >= 0)
+        ::close(targetFd_);
+}
+
+bool RepeatedReplacement::replace(std::string_view bytes, std::string* reason) {
+    if (!exchanges_)
+        return replaceFile(path_, bytes, reason, Durability::renamed);
+    if (target_.empty())
+        target_ = resolveLink(path_);
+    struct stat old {};
+    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        return report(reason, "not a regular file");
+    if (spareFd_ < 0) {
+        if (injected(ReplaceFault::createTemp))
+            return report(reason, systemReason(EACCES));
+        spare_ = temporaryBeside(target_);
+        spareFd_ = ::open(spare_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (spareFd_ < 0)
+            return report(reason, systemReason(errno));
+        if (exists)
+            ::fchmod(spareFd_, old.st_mode & 07777);
+    }
+    // The spare is not the target: a failure here leaves the target as it is.
+    const auto fill = [&](std::string_view part) {
+        for (std::size_t done = 0; done < part.size();) {
+            const ssize_t n =
+                ::pwrite(spareFd_, part.data() + done, part.size() - done, off_t(done));
+            if (n < 0 && errno != EINTR)
+                return false;
+            done += n > 0 ? std::size_t(n) : 0;
+        }
+        struct stat now {};
+        return (::fstat(spareFd_, &now) == 0 && now.st_size == off_t(part.size())) ||
+               ::ftruncate(spareFd_, off_t(part.size())) == 0;
+    };
+    if (injected(ReplaceFault::writeHalf)) {
+        fill(bytes.substr(0, bytes.size() / 2));
+        return report(reason, systemReason(ENOSPC));
+    }
+    if (!fill(bytes))
+        return report(reason, systemReason(errno));
+    if (injected(ReplaceFault::rename))
+        return report(reason, systemReason(EXDEV));
+    if (exists &&
+        ::renameat2(AT_FDCWD, spare_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+        std::swap(spareFd_, targetFd_);  // the old content is the spare now
+        if (spareFd_ < 0)
+            spareFd_ = ::open(spare_.c_str(), O_RDWR | O_CLOEXEC);
+        return true;
+    }
+    const int code = errno;
+    if (exists && code != EINVAL && code != ENOSYS && code != EOPNOTSUPP)
+        return report(reason, systemReason(code));
+    // No target yet, or a file system that cannot exchange names: the spare takes its place.
+    if (::rename(spare_.c_str(), target_.c_str()) != 0)
+        return report(reason, systemReason(errno));
+    exchanges_ = !exists;
+    if (targetFd_ >= 0)
+        ::close(targetFd_);
+    targetFd_ = spareFd_;
+    spareFd_ = -1;
+    return true;
+}
+
 #else
-    return replace(resolveLink(path), bytes, reason);
+
+RepeatedReplacement::RepeatedReplacement(std::filesystem::path path) : path_(std::move(path)) {}
+RepeatedReplacement::~RepeatedReplacement() = default;
+
+bool RepeatedReplacement::replace(std::string_view bytes, std::string* reason) {
+    return replaceFile(path_, bytes, reason, Durability::renamed);
+}
+
+#endif
+
+bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* reason,
+                 Durability durability) {
+#ifdef _WIN32
+    return replace(path, bytes, reason, durability);
+#else
+    return replace(resolveLink(path), bytes, reason, durability);
+#endif
+}
+
+bool syncFile(const std::filesystem::path& path, std::string* reason) {
+#ifdef _WIN32
+    return sync(path, reason);
+#else
+    return sync(resolveLink(path), reason);
 #endif
 }
 

@@ -3,7 +3,16 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 #include "ipc/endpoint.h"
 #include "ipc/frame_writer.h"
@@ -35,32 +44,127 @@ IPCServer::~IPCServer() {
     Close();
 }
 
-bool IPCServer::Listen(const QString& endpointName, QString* error) {
-    auto path = ResolveEndpoint(endpointName, error);
+#ifdef Q_OS_UNIX
+namespace {
+
+std::pair<quint64, quint64> fileIdentity(const QByteArray& path) {
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return {0, 0};
+    return {quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+// A listening socket at `path`, made without replacing anything there: it is bound under a
+// name of its own beside the path, closed to other users, and then linked to the path, which
+// fails when the path exists. -1 with `error` set on failure.
+int bindSocketAt(const QByteArray& path, QString* error) {
+    const QByteArray bound = path + ".bind-" + QByteArray::number(qint64(::getpid()));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(bound.size()) >= sizeof address.sun_path) {
+        *error = QString("socket path %1 is too long").arg(QFile::decodeName(bound));
+        return -1;
+    }
+    std::memcpy(address.sun_path, bound.constData(), size_t(bound.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        *error = QString("cannot make a socket: %1").arg(strerror(errno));
+        return -1;
+    }
+    ::unlink(bound.constData());  // a name of this process id, left by a killed process
+    bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              ::chmod(bound.constData(), 0600) == 0 && ::listen(fd, SOMAXCONN) == 0 &&
+              ::link(bound.constData(), path.constData()) == 0;
+    const int code = errno;
+    ::unlink(bound.constData());
+    if (!ok) {
+        ::close(fd);
+        *error = QString("cannot listen on %1: %2").arg(QFile::decodeName(path), strerror(code));
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+#endif
+
+bool IPCServer::Reserve(const QString& endpointName, QString* error) {
+    auto refuse = [&](const QString& text) {
+        if (error) {
+            *error = text;
+        }
+        return false;
+    };
+    QString why;
+    const auto path = ResolveEndpoint(endpointName, &why);
     if (!path) {
+        return refuse(why);
+    }
+    if (lock_.locked() && reserved_ == *path) {
+        return true;
+    }
+    reserved_.clear();
+    std::string lockError;
+    switch (lock_.tryLock((*path + ".lock").toStdString(), &lockError)) {
+        case files::FileLock::Outcome::locked:
+            reserved_ = *path;
+            return true;
+        case files::FileLock::Outcome::busy:
+            return refuse(QString("another server already serves endpoint \"%1\" (%2)")
+                              .arg(endpointName, *path));
+        case files::FileLock::Outcome::failed:
+            break;
+    }
+    return refuse(
+        QString("cannot lock endpoint %1: %2").arg(*path, QString::fromStdString(lockError)));
+}
+
+bool IPCServer::Listen(const QString& endpointName, QString* error) {
+    QString why;
+    auto refuse = [&](const QString& text) {
+        lock_.unlock();
+        reserved_.clear();
+        if (error) {
+            *error = text;
+        }
+        return false;
+    };
+    if (!Reserve(endpointName, error)) {
         return false;
     }
-    if (QFileInfo::exists(*path)) {
+    const QString path = reserved_;
+    // The lock's holder alone gets here: a socket file left at the path is a dead server's,
+    // unless a server that takes no lock answers on it.
+    if (QFileInfo::exists(path)) {
         QLocalSocket probe;
-        probe.connectToServer(*path);
+        probe.connectToServer(path);
         if (probe.waitForConnected(1000)) {
             probe.abort();
-            if (error) {
-                *error = QString("another server already serves endpoint \"%1\" (%2)")
-                             .arg(endpointName, *path);
-            }
-            return false;
+            return refuse(QString("another server already serves endpoint \"%1\" (%2)")
+                              .arg(endpointName, path));
         }
-        QLocalServer::removeServer(*path);
+        QLocalServer::removeServer(path);
     }
+#ifdef Q_OS_UNIX
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = bindSocketAt(file, &why);
+    if (fd < 0) {
+        return refuse(why);
+    }
+    if (!server_.listen(qintptr(fd))) {
+        why = QString("cannot listen on %1: %2").arg(path, server_.errorString());
+        ::close(fd);
+        ::unlink(file.constData());
+        return refuse(why);
+    }
+    boundFile_ = fileIdentity(file);
+#else
     server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(*path)) {
-        if (error) {
-            *error = QString("cannot listen on %1: %2").arg(*path, server_.errorString());
-        }
-        return false;
+    if (!server_.listen(path)) {
+        return refuse(QString("cannot listen on %1: %2").arg(path, server_.errorString()));
     }
-    path_ = *path;
+#endif
+    path_ = path;
     return true;
 }
 
@@ -70,8 +174,19 @@ void IPCServer::Close() {
         DropClient(id, "server closing");
     }
     if (server_.isListening()) {
+        // Listening on a descriptor, the server removes the name it was bound under, which is
+        // gone already; the path itself goes only while it is still this server's file.
         server_.close();
+#ifdef Q_OS_UNIX
+        const QByteArray file = QFile::encodeName(path_);
+        if (boundFile_ != std::pair<quint64, quint64>{0, 0} && fileIdentity(file) == boundFile_) {
+            ::unlink(file.constData());
+        }
+        boundFile_ = {0, 0};
+#endif
     }
+    lock_.unlock();
+    reserved_.clear();
 }
 
 bool IPCServer::IsListening() const {

@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 
+#include "files/file_lock.h"
 #include "ipc/frame.h"
 #include "ipc/message.h"
 
@@ -37,9 +39,17 @@ class IPCServer : public QObject {
     explicit IPCServer(QObject* parent = nullptr);
     ~IPCServer() override;
 
-    // Starts serving `endpointName`. Fails with a reason when the name or its folder is not
-    // acceptable, or when another server already answers on it; a stale socket file is removed.
+    // Starts serving `endpointName`. The server first takes the endpoint's lock (a lock file
+    // beside the socket); only the holder touches the socket path, so of servers started at
+    // once on one endpoint exactly one serves. Fails with a reason when the name or its folder
+    // is not acceptable, or when another server holds the endpoint; a stale socket file (no
+    // holder) is removed.
     bool Listen(const QString& endpointName, QString* error);
+    // Takes only the endpoint's lock (as Listen does first), so that a caller can claim what
+    // else it needs before it touches anything; Listen then serves the reserved endpoint.
+    bool Reserve(const QString& endpointName, QString* error);
+    // Drops every client, stops listening, removes the socket file when it is still the one
+    // this server made, and gives up the endpoint.
     void Close();
     bool IsListening() const;
     QString SocketPath() const { return path_; }
@@ -84,6 +94,10 @@ class IPCServer : public QObject {
 
     QLocalServer server_;
     QString path_;
+    files::FileLock lock_;
+    QString reserved_;  // the socket path whose lock this server holds
+    // The socket file this server made (device and inode): Close removes only that one.
+    std::pair<quint64, quint64> boundFile_{0, 0};
     RequestHandler handler_;
     QHash<ClientId, std::shared_ptr<Client>> clients_;
     ClientId nextId_ = 0;

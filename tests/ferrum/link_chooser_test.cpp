@@ -146,6 +146,21 @@ TEST_F(LinkChooserServer, TheWaitEndsAtOnceWhenTheServerGoesAway) {
         << "nobody waits for the chooser any more";
 }
 
+// Stopping the server drops its clients; each drop looks for the client's open choice, which
+// must still be there to look in, after a choice was made as much as while one is open.
+TEST_F(LinkChooserServer, StopsCleanlyWithClientsConnectedAfterAChoice) {
+    useChooser("2");
+    const auto chose = connectLink();
+    const uint32_t connection = chose->OpenConnection(0, 0);
+    ASSERT_NE(connection, 0u);
+    const auto idle = connectLink();
+    const uint32_t idleConnection = idle->OpenConnection(0, 1);
+    ASSERT_NE(idleConnection, 0u);
+    server.reset();
+    EXPECT_EQ(nameOf(*chose, connection), "(no reply)");
+    EXPECT_EQ(nameOf(*idle, idleConnection), "(no reply)");
+}
+
 TEST_F(LinkChooserServer, AClosingProgramStopsWaitingForTheChoice) {
     useChooser("2", 8);
     const auto link = connectLink();

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ferrum/server_core.h"
+#include "files/replace_file.h"
 #include "ipc/message.h"
 #include "temp_folder.h"
 
@@ -82,7 +83,9 @@ TEST_F(CoreFixture, TransfersLoadDataAndTraceEveryItem) {
     EXPECT_THAT(traces.back(), HasSubstr("area=- addr=- count=0 bytes=0 dir=read result=0"));
 }
 
-TEST_F(CoreFixture, PollsCarryDataOnceInAndReportAPlcThatDoesNotAnswer) {
+// A list's first data is there as soon as it is registered; after that an update goes out only
+// when the data, the result or the data flag changed.
+TEST_F(CoreFixture, PollsCarryDataOnceInAndUpdateOnlyWhatChanged) {
     const uint32_t id = core.openConnection(1, 0);
     EXPECT_EQ(core.registerPoll(1, id, 77, list(true, {wordItem(5000, {1})})), 0u)
         << "write lists are not polled";
@@ -93,30 +96,52 @@ TEST_F(CoreFixture, PollsCarryDataOnceInAndReportAPlcThatDoesNotAnswer) {
         core.registerPoll(1, id, 77, list(false, {byteItem(266), byteItem(265)}));
     ASSERT_NE(handle, 0u);
 
-    auto updates = core.pollAll();
-    ASSERT_EQ(updates.size(), 1u);
+    auto updates = core.takeUpdates(1);
+    ASSERT_EQ(updates.size(), 1u) << "the first data at once";
     EXPECT_EQ(updates[0].client, 1u);
     EXPECT_EQ(updates[0].cookie, 77u);
     EXPECT_EQ(updates[0].list.header.flags & 0x02, 0x02);
     EXPECT_EQ(updates[0].list.header.info1, 0u);
     EXPECT_EQ(updates[0].list.items[0].access.data[0], 1) << "RUN";
+    EXPECT_TRUE(core.pollAll().empty()) << "nothing changed";
+    EXPECT_TRUE(core.pollAll().empty());
 
     core.control("mode TERM STOP");
     core.control("cable pull");
     updates = core.pollAll();
-    ASSERT_EQ(updates.size(), 1u);
+    ASSERT_EQ(updates.size(), 1u) << "the result changed";
     EXPECT_EQ(updates[0].list.header.info1, kNoAnswer);
     EXPECT_EQ(updates[0].list.header.flags & 0x02, 0x02) << "the last data stays";
     EXPECT_EQ(updates[0].list.items[0].access.data[0], 1);
+    EXPECT_TRUE(core.pollAll().empty()) << "still no answer is nothing new";
     core.control("cable restore");
     updates = core.pollAll();
+    ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].list.header.info1, 0u);
     EXPECT_EQ(updates[0].list.items[0].access.data[0], 2);
     EXPECT_EQ(updates[0].list.items[1].access.data[0], 0);
+    core.control("mode RUN");
+    updates = core.pollAll();
+    ASSERT_EQ(updates.size(), 1u) << "the data changed";
+    EXPECT_EQ(updates[0].list.items[0].access.data[0], 1);
+
+    // A list registered while the PLC does not answer gets that at once, and its data later.
+    core.control("cable pull");
+    ASSERT_EQ(core.pollAll().size(), 1u);
+    ASSERT_NE(core.registerPoll(1, id, 78, list(false, {byteItem(266)})), 0u);
+    updates = core.takeUpdates(1);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].list.header.info1, kNoAnswer);
+    EXPECT_EQ(updates[0].list.header.flags & 0x02, 0);
+    core.control("cable restore");
+    updates = core.pollAll();
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[1].list.header.flags & 0x02, 0x02);
 
     EXPECT_EQ(core.unregisterPoll(2, id, handle), 0u);
     EXPECT_EQ(core.unregisterPoll(1, id, handle), 1u);
-    EXPECT_TRUE(core.pollAll().empty());
+    core.control("mode STOP");
+    ASSERT_EQ(core.pollAll().size(), 1u) << "only the list still registered";
 }
 
 // A client that is not ready keeps one unsent update per list, with the latest data.
@@ -125,14 +150,14 @@ TEST_F(CoreFixture, UpdatesOfAClientThatIsNotReadyAreCoalescedPerList) {
     const uint32_t other = core.openConnection(2, 0);
     ASSERT_NE(core.registerPoll(1, id, 10, list(false, {wordItem(5000, {0})})), 0u);
     ASSERT_NE(core.registerPoll(1, id, 11, list(false, {byteItem(266)})), 0u);
-    ASSERT_NE(core.registerPoll(2, other, 20, list(false, {byteItem(266)})), 0u);
+    ASSERT_NE(core.registerPoll(2, other, 20, list(false, {wordItem(5000, {0})})), 0u);
     const auto onlyClient2 = [](ClientId client) { return client == 2; };
     for (uint16_t value = 1; value <= 3; ++value) {
         auto write = list(true, {wordItem(5000, {value})});
         ASSERT_EQ(core.transfer(2, other, write), kOk);
         const auto updates = core.pollAll(onlyClient2);
         ASSERT_EQ(updates.size(), 1u);
-        EXPECT_EQ(updates[0].client, 2u) << "the ready client is served every period";
+        EXPECT_EQ(updates[0].client, 2u) << "the ready client is served every change";
     }
     const auto waiting = core.takeUpdates(1);
     ASSERT_EQ(waiting.size(), 2u) << "one update per list, not one per period";
@@ -229,12 +254,14 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
     auto log = [&](const std::string& l) { logs.push_back(l); };
     {
         ServerCore core(builtInConfig(state), log);
+        ASSERT_TRUE(core.openStateFiles(nullptr));
         const uint32_t id = core.openConnection(1, 0);
         auto write = list(true, {wordItem(5000, {0xCAFE, 0xF00D})});
         ASSERT_EQ(core.transfer(1, id, write), kOk);
     }
     {
         ServerCore core(builtInConfig(state), log);
+        ASSERT_TRUE(core.openStateFiles(nullptr));
         EXPECT_EQ(core.plc(0).rMemory()[5000], 0xCAFE);
         EXPECT_EQ(core.plc(0).rMemory()[5001], 0xF00D);
     }
@@ -244,6 +271,7 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
     logs.clear();
     {
         ServerCore core(ServerConfig{{other}}, log);
+        ASSERT_TRUE(core.openStateFiles(nullptr));
         EXPECT_EQ(core.plc(0).rMemory()[5000], 0);
     }
     ASSERT_EQ(logs.size(), 1u);
@@ -256,13 +284,114 @@ TEST(ServerCoreRestart, WrittenMemorySurvivesAndAForeignStateIsRefusedWithALogLi
     std::ofstream(state + ".tmp-4711") << "half a state";
     std::ofstream(state + ".tmp-other") << "not ours";
     logs.clear();
-    { ServerCore core(builtInConfig(state), log); }
+    {
+        ServerCore core(builtInConfig(state), log);
+        ASSERT_TRUE(core.openStateFiles(nullptr));
+    }
     EXPECT_FALSE(std::filesystem::exists(state + ".tmp"));
     EXPECT_FALSE(std::filesystem::exists(state + ".tmp-4711"));
     EXPECT_TRUE(std::filesystem::exists(state + ".tmp-other"));
     ASSERT_GE(logs.size(), 2u);
     EXPECT_THAT(logs[0], HasSubstr("removed " + state + ".tmp-4711"));
     EXPECT_THAT(logs[1], HasSubstr("removed " + state + ".tmp left by an unfinished save"));
+
+    // While a core holds the state file, a second one touches nothing of it: a temporary file
+    // there may be a save in progress.
+    ServerCore holder(builtInConfig(state), log);
+    ASSERT_TRUE(holder.openStateFiles(nullptr));
+    std::ofstream(state + ".tmp-4712") << "a save in progress";
+    ServerCore second(builtInConfig(state), log);
+    std::string error;
+    EXPECT_FALSE(second.openStateFiles(&error));
+    EXPECT_EQ(error, "state file " + state + " is in use by another server");
+    EXPECT_TRUE(std::filesystem::exists(state + ".tmp-4712"));
+}
+
+// A write whose state cannot be saved is not made: whichever step of the save fails, it is
+// answered as failed, the PLC (memory, the module following its pointer word, a pending fault)
+// stays as before, and a restart finds the state of the last write that was answered done.
+TEST(ServerCoreRestart, AWriteWhoseStateCannotBeSavedIsRefusedAndChangesNothing) {
+    const files::ReplaceFault faults[] = {files::ReplaceFault::createTemp,
+                                          files::ReplaceFault::writeHalf,
+                                          files::ReplaceFault::rename};
+    for (const files::ReplaceFault fault : faults) {
+        SCOPED_TRACE(int(fault));
+        const test::TempFolder dir;
+        const std::string state = dir.file("plc1.state");
+        std::vector<std::string> logs;
+        auto log = [&](const std::string& l) { logs.push_back(l); };
+        const uint16_t pointerWord = familyOf(90)->pointerWordOf(0);
+        {
+            ServerCore core(builtInConfig(state), log);
+            ASSERT_TRUE(core.openStateFiles(nullptr));
+            const uint32_t id = core.openConnection(1, 0);
+            auto kept = list(true, {wordItem(5000, {0x1111})});
+            ASSERT_EQ(core.transfer(1, id, kept), kOk);
+            const uint16_t base = core.plc(0).modules().at(0).base();
+            core.control("fail-write 2");
+
+            logs.clear();
+            auto lost = list(
+                true, {wordItem(5000, {0x2222}), wordItem(pointerWord, {uint16_t(base + 256)})});
+            {
+                const files::ScopedReplaceFault failing(fault);
+                EXPECT_EQ(core.transfer(1, id, lost), kStateNotSaved);
+            }
+            EXPECT_EQ(lost.header.info1, kStateNotSaved);
+            EXPECT_EQ(core.plc(0).rMemory()[5000], 0x1111);
+            EXPECT_EQ(core.plc(0).rMemory()[pointerWord], base);
+            EXPECT_EQ(core.plc(0).modules().at(0).base(), base);
+            EXPECT_EQ(core.plc(0).pendingWriteFault(), 2u);
+            ASSERT_EQ(logs.size(), 1u);
+            EXPECT_THAT(logs[0], HasSubstr("retentive memory not saved"));
+
+            // Reads, and writes outside R memory, never need a save.
+            auto read = list(false, {wordItem(5000, {0})});
+            auto request = list(true, {byteItem(kCpuInfoRequest)});
+            request.items[0].access.data = {1};
+            const files::ScopedReplaceFault failing(fault);
+            EXPECT_EQ(core.transfer(1, id, read), kOk);
+            EXPECT_EQ(core.transfer(1, id, request), kOk);
+        }
+        EXPECT_EQ(files::leftoverTemporaries(state), std::vector<std::filesystem::path>{})
+            << "what a save needs beside the state goes with the core";
+        ServerCore restarted(builtInConfig(state), log);
+        ASSERT_TRUE(restarted.openStateFiles(nullptr));
+        EXPECT_EQ(restarted.plc(0).rMemory()[5000], 0x1111);
+    }
+}
+
+// A save is in place before its reply; the flush to the disk comes later, once for all saves
+// since, and its failure costs no answered write.
+TEST(ServerCoreRestart, SavesAreInPlaceAtOnceAndReachTheDiskTogetherLater) {
+    const test::TempFolder dir;
+    const std::string state = dir.file("plc1.state");
+    std::vector<std::string> logs;
+    auto log = [&](const std::string& l) { logs.push_back(l); };
+    {
+        ServerCore core(builtInConfig(state), log);
+        ASSERT_TRUE(core.openStateFiles(nullptr));
+        EXPECT_FALSE(core.stateUnsynced());
+        const uint32_t id = core.openConnection(1, 0);
+        for (uint16_t value : {1, 2, 3}) {
+            auto write = list(true, {wordItem(5000, {value})});
+            ASSERT_EQ(core.transfer(1, id, write), kOk);
+        }
+        EXPECT_TRUE(core.stateUnsynced());
+        core.syncState();
+        EXPECT_FALSE(core.stateUnsynced());
+
+        auto write = list(true, {wordItem(5000, {4})});
+        ASSERT_EQ(core.transfer(1, id, write), kOk);
+        logs.clear();
+        const files::ScopedReplaceFault failing(files::ReplaceFault::sync);
+        core.syncState();
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_THAT(logs[0], HasSubstr("not flushed to the disk"));
+    }
+    ServerCore restarted(builtInConfig(state), log);
+    ASSERT_TRUE(restarted.openStateFiles(nullptr));
+    EXPECT_EQ(restarted.plc(0).rMemory()[5000], 4);
 }
 
 }  // namespace

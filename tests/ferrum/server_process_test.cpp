@@ -14,6 +14,9 @@
 #include <atomic>
 #include <functional>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "ferrum/control_client.h"
 #include "ferrum/ferrum_server.h"
 #include "ipc/client.h"
@@ -29,6 +32,7 @@ namespace {
 
 using namespace merix::link;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 using test::waitUntil;
 
@@ -78,11 +82,14 @@ class FerrumProcess : public ::testing::Test {
         f.write(text.toUtf8());
     }
 
-    // Starts ferrum and waits until its control endpoint answers.
-    QProcess* start(QStringList args = {}) {
+    // Starts ferrum and waits until its control endpoint answers. `inChild` runs in the new
+    // process before the program does.
+    QProcess* start(QStringList args = {}, std::function<void()> inChild = {}) {
         auto* p = new QProcess;
         processes.push_back(p);
         p->setProgram(FERRUM_BINARY);
+        if (inChild)
+            p->setChildProcessModifier(inChild);
         if (QFile::exists(path("ferrum.ini")))
             args << "--config" << path("ferrum.ini");
         p->setArguments(args);
@@ -154,6 +161,58 @@ TEST_F(FerrumProcess, ASecondInstanceOnTheSameEndpointIsRefused) {
 }
 
 // `ferrum ctl` as users run it: its options, output and exit status.
+// Servers started at the same moment on one endpoint and state folder: exactly one serves, and
+// the others leave its socket and its state folder alone, a save in progress included.
+TEST_F(FerrumProcess, OfServersStartedAtOnceExactlyOneServesAndTheOthersTouchNothing) {
+    writeConfig("[link PLC1]\ntype = 90\nstate = plc1.state\n");
+    const QStringList args{"--config", path("ferrum.ini")};
+    const auto socketFile = ipc::ResolveEndpoint(endpoint, nullptr);
+    ASSERT_TRUE(socketFile);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        QProcess first, second;
+        first.start(FERRUM_BINARY, args);
+        second.start(FERRUM_BINARY, args);
+        ASSERT_TRUE(first.waitForStarted(5000) && second.waitForStarted(5000));
+        // The loser exits on its own; the winner serves on.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return first.state() == QProcess::NotRunning ||
+                       second.state() == QProcess::NotRunning;
+            },
+            10000));
+        QProcess& loser = first.state() == QProcess::NotRunning ? first : second;
+        QProcess& winner = &loser == &first ? second : first;
+        EXPECT_EQ(loser.exitCode(), 1);
+        EXPECT_THAT(loser.readAllStandardError().toStdString(),
+                    HasSubstr("another server already serves endpoint"));
+        EXPECT_TRUE(waitUntil([&] { return ctl("status").exitCode == 0; }, 10000));
+        EXPECT_EQ(winner.state(), QProcess::Running);
+
+        // One more server while the winner is saving: the save's file and the socket stay.
+        const QString saving = path("plc1.state.tmp-123456");
+        QFile(saving).open(QIODevice::WriteOnly);
+        QProcess late;
+        late.start(FERRUM_BINARY, args);
+        ASSERT_TRUE(late.waitForFinished(10000));
+        EXPECT_EQ(late.exitCode(), 1);
+        EXPECT_TRUE(QFile::exists(saving));
+        EXPECT_TRUE(QFile::exists(*socketFile));
+        {
+            ipc::IPCClient client;
+            connectClient(client);
+            EXPECT_EQ(writeWord(client, open(client), 5000, uint16_t(round)), 0u);
+        }
+        QFile::remove(saving);
+
+        winner.terminate();
+        ASSERT_TRUE(winner.waitForFinished(5000));
+        EXPECT_FALSE(QFile::exists(*socketFile)) << "the winner removes its own socket";
+        if (HasFailure())
+            break;
+    }
+}
+
 TEST_F(FerrumProcess, CtlCommandLineReportsThroughItsExitStatus) {
     auto run = [](const QStringList& words, QString* out = nullptr) {
         QProcess ctl;
@@ -326,6 +385,38 @@ TEST_F(FerrumProcess, PollListsAreUpdatedAndReportAPlcThatDoesNotAnswer) {
     EXPECT_THAT(ctl("status").text.toStdString(), HasSubstr("polls 0"));
 }
 
+// A list whose data never changes gets its first data after the registration and no update
+// after that, however many periods pass, until its data changes.
+TEST_F(FerrumProcess, PollUpdatesGoOutOnRegistrationAndThenOnlyWhenTheDataChanges) {
+    writeConfig("[link PLC1]\ntype = 90\nstate = none\n");
+    start();
+    RecordingClient client;
+    connectClient(client);
+    const uint32_t id = open(client);
+    TransferList poll(false, new MemoryItem(17, 5000, 1, 2));
+    IPCListResultMsg resp(&poll);
+    IPCRegisterPollReq req(id, &poll, &resp);
+    ASSERT_NE(client.SendSyncMessage(req).value_or(0), 0u);
+    const auto updates = [&] {
+        std::vector<uint16_t> words;
+        for (size_t i = 0; i < client.notices.size(); ++i) {
+            TransferList seen(false, new MemoryItem(17, 5000, 1, 2));
+            IPCListUpdateMsg update([&](uint32_t) { return &seen; });
+            if (client.typeOf(i) == kListUpdate && update.Unpack(client.notices[i]))
+                words.push_back(uint16_t(seen.Item(0)->Data()[0] | seen.Item(0)->Data()[1] << 8));
+        }
+        return words;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !updates().empty(); }));
+    // Five periods of the same data (events run meanwhile): nothing more comes.
+    waitUntil([] { return false; }, 5 * kPollPeriodMs);
+    EXPECT_EQ(updates(), std::vector<uint16_t>{0});
+
+    ASSERT_EQ(writeWord(client, id, 5000, 0x4242), 0u);
+    ASSERT_TRUE(waitUntil([&] { return updates().size() == 2; }));
+    EXPECT_EQ(updates(), (std::vector<uint16_t>{0, 0x4242}));
+}
+
 // Sends raw frames on a socket of its own and reads what comes back.
 struct RawClient {
     QLocalSocket socket;
@@ -474,6 +565,68 @@ TEST_F(FerrumProcess, WrittenMemorySurvivesARestart) {
     EXPECT_EQ(readWord(client, id, 5000), 0xBEEFu);
     EXPECT_EQ(readWord(client, id, 3896), 1024u);
     EXPECT_THAT(ctl("status").text.toStdString(), HasSubstr("module at 1024"));
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+};
+ToolRun merixcfg(const QStringList& args) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(MERIXCFG_BINARY, args);
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished(1000);
+    }
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            tool.readAll().toStdString()};
+}
+
+// A disk that takes no file as large as the state: every save fails half-way, as on a full
+// disk. What the server then answered done must be what it kept.
+void limitFileSize() {
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+}
+
+TEST_F(FerrumProcess, AWriteWhoseStateCannotBeSavedIsAnsweredFailedAndNotKept) {
+    writeConfig("[link PLC1]\ntype = 90\nstate = plc1.state\n");
+    QProcess* server = start();
+    {
+        ipc::IPCClient client;
+        connectClient(client);
+        ASSERT_EQ(writeWord(client, open(client), 5000, 0x1111), 0u);
+    }
+    server->terminate();
+    ASSERT_TRUE(server->waitForFinished(5000));
+
+    server = start({}, limitFileSize);
+    {
+        ipc::IPCClient client;
+        connectClient(client);
+        const uint32_t id = open(client);
+        EXPECT_EQ(writeWord(client, id, 5000, 0x2222), uint32_t(kStateNotSaved));
+        EXPECT_EQ(readWord(client, id, 5000), 0x1111u);
+    }
+    // The configuration tool reports the block that was not kept, not a finished write.
+    const QString saved = path("module.txt");
+    const ToolRun read = merixcfg({"plc", "read", "--slot", "0", saved});
+    ASSERT_EQ(read.exitCode, 0) << read.out;
+    const ToolRun write = merixcfg({"plc", "write", "--verify", saved});
+    EXPECT_EQ(write.exitCode, 1) << write.out;
+    EXPECT_THAT(write.out, HasSubstr("输入模式发送失败"));
+    EXPECT_THAT(write.out, Not(HasSubstr("下载成功!")));
+
+    server->kill();
+    ASSERT_TRUE(server->waitForFinished(5000));
+    EXPECT_THAT(server->readAllStandardError().toStdString(),
+                HasSubstr("retentive memory not saved"));
+    start();
+    ipc::IPCClient client;
+    connectClient(client);
+    EXPECT_EQ(readWord(client, open(client), 5000), 0x1111u);
 }
 
 TEST_F(FerrumProcess, TerminationSignalClosesTheEndpoints) {

@@ -402,6 +402,49 @@ TEST_F(StateFileTest, RoundTripsThroughAnAtomicReplace) {
     EXPECT_EQ(*load.words, memory);
 }
 
+// Encoding again only what changed gives the bytes of a full encoding, checksum included,
+// whatever changed where; and the CRC is the standard one, so earlier files still load.
+TEST(StateEncoder, GivesTheBytesOfAFullEncodingAfterEveryChange) {
+    std::vector<uint16_t> memory(kRWords, 0);
+    StateEncoder encoder;
+    const auto same = [&](uint8_t typeCode) {
+        const auto bytes = encoder.encode(typeCode, memory);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end()) == encodeState(typeCode, memory);
+    };
+    ASSERT_TRUE(same(90));
+    struct Change {
+        size_t first;
+        std::vector<uint16_t> values;
+    };
+    const Change changes[] = {
+        {0, {1}},                              // the first word
+        {kRWords - 1, {0xBEEF}},               // the last word, just before the checksum
+        {3896, {1024, 2048, 4096}},            // a run
+        {1792, {0xFFFF}},                      // two places far apart ...
+        {9000, {0x8001}},                      // ... in one save below
+        {5000, {0}},                           // a word set to what it was: nothing changes
+        {100, std::vector<uint16_t>(600, 7)},  // a long run
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        std::copy(changes[i].values.begin(), changes[i].values.end(),
+                  memory.begin() + ptrdiff_t(changes[i].first));
+        if (i == 3)
+            continue;  // saved together with the next change
+        EXPECT_TRUE(same(90));
+    }
+    EXPECT_TRUE(same(124)) << "another type code is encoded whole";
+    std::fill(memory.begin(), memory.end(), 0x5A5A);
+    EXPECT_TRUE(same(124));
+
+    const std::vector<uint16_t> words = {0x3231, 0x3433};  // the bytes "1234"
+    const std::vector<uint8_t> bytes = encodeState(90, words);
+    const uint32_t crc =
+        uint32_t(bytes[bytes.size() - 4]) | uint32_t(bytes[bytes.size() - 3]) << 8 |
+        uint32_t(bytes[bytes.size() - 2]) << 16 | uint32_t(bytes[bytes.size() - 1]) << 24;
+    EXPECT_EQ(crc, 0x967255EEu) << "CRC-32 (IEEE) of the header and \"1234\"";
+}
+
 TEST_F(StateFileTest, SaveCutShortHalfWayKeepsTheOldState) {
     const std::vector<uint16_t> old(kRWords, 0x1111);
     ASSERT_EQ(saveStateFile(path(), 90, old), "");

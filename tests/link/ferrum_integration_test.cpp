@@ -130,6 +130,8 @@ TEST_F(FerrumTest, PollUpdatesArriveAndStopLandingOnceTheListIsDeleted) {
                      [&](const QString& why) { dropped << why; });
     const int before = updates;
     poll.reset();
+    // The server sends an update when the list's data changes: the mode bytes do.
+    ASSERT_EQ(server_->ctl({"mode", "STOP"}).first, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dropped.isEmpty(); }, 5000));
     EXPECT_NE(dropped.first().indexOf("unknown list cookie"), -1) << dropped.first().toStdString();
     EXPECT_EQ(updates, before);

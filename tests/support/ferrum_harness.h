@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ferrum/control_client.h"
 #include "ferrum/ferrum_server.h"
 #include "ipc/endpoint.h"
 #include "qt_application.h"
@@ -169,8 +170,10 @@ class Ferrum {
         return ferrumCtl(endpoint(), args);
     }
 
-    // Every transfer the server traced so far.
+    // Every transfer the server traced so far. The server writes its trace lines when it has
+    // nothing at hand and before it answers a control command: one such command goes first.
     std::vector<TraceLine> trace() const {
+        ferrum::sendControlCommand(endpoint(), "status", std::chrono::milliseconds(kWaitMs));
         std::vector<TraceLine> lines;
         QFile file(tracePath_);
         if (tracePath_.isEmpty() || !file.open(QIODevice::ReadOnly))
