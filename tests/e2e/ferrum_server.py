@@ -61,6 +61,9 @@ class Ferrum:
 
     def trace(self, direction=None):
         """The traced transfers, each a dict of the trace line's fields."""
+        # The server writes its buffered trace lines out before it answers a control command.
+        if self.process.poll() is None:
+            self.ctl("status")
         if not os.path.exists(self.trace_path):
             return []
         lines = []
