@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -26,8 +27,10 @@ class PlcServer {
 };
 
 // Runs `plc status|read|write|links` through `plc`, with the texts of `texts`. Without `server`,
-// `--link` and `links` are not available.
+// `--link` and `links` are not available. With `historyFile`, every write and read of the module
+// image is added to that history (commissioning/history.h).
 int runPlcOn(CommandContext& context, PlcAccess& plc, const TextService& texts,
-             PlcServer* server = nullptr);
+             PlcServer* server = nullptr,
+             const std::optional<std::filesystem::path>& historyFile = std::nullopt);
 
 }  // namespace merix::cli

@@ -4,10 +4,12 @@
 
 #include "app/app_paths.h"
 #include "app/platform.h"
+#include "commissioning/history.h"
 #include "link/link_description.h"
 #include "link/messages.h"
 #include "merixcfg/plc_command.h"
 #include "merixcfg/plc_link_command.h"
+#include "merixcfg/plc_write_all.h"
 #include "procedures/link_plc_access.h"
 
 namespace merix::cli {
@@ -71,7 +73,12 @@ int runPlc(CommandContext& context) {
     }
     const TextService texts(resolveAppPaths(runningProgramPath()).languagePath);
     CommandLinePlcAccess plc;
-    return runPlcOn(context, plc, texts, &plc);
+    if (!context.args.empty() && context.args[0] == "write-all") {
+        return runWriteAll(
+            context, texts, [&plc] { return plc.links(); },
+            QCoreApplication::applicationFilePath());
+    }
+    return runPlcOn(context, plc, texts, &plc, history::historyPath());
 }
 
 }  // namespace merix::cli
