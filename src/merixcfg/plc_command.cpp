@@ -216,6 +216,16 @@ class PlcSession {
         return kExitOk;
     }
 
+    PlcSnapshot snapshot() {
+        PlcSnapshot taken;
+        taken.plcTypeCode = config_.plcTypeCode;
+        taken.connectionName = host_.text(control::kConnectionName);
+        taken.slot = config_.curSlot;
+        taken.startAddress = config_.slotBase[std::size_t(config_.curSlot)];
+        taken.copy = config_.persistent();
+        return taken;
+    }
+
     bool fail(const std::string& why) {
         failure(why);
         return false;
@@ -255,6 +265,18 @@ int listLinks(CommandContext& context, PlcServer& server, const TextService& tex
 }
 
 }  // namespace
+
+std::optional<PlcSnapshot> readPlcSnapshot(CommandContext& context, PlcAccess& plc,
+                                           const TextService& texts, PlcServer* server,
+                                           std::optional<uint32_t> link, std::optional<int> slot,
+                                           const std::optional<std::filesystem::path>& historyFile) {
+    if (server)
+        server->selectLink(link.value_or(0));
+    PlcSession session(context, plc, texts, historyFile, link);
+    if (!session.open(slot, true))
+        return std::nullopt;
+    return session.snapshot();
+}
 
 int runPlcOn(CommandContext& context, PlcAccess& plc, const TextService& texts, PlcServer* server,
              const std::optional<std::filesystem::path>& historyFile) {

@@ -1,5 +1,6 @@
 // `merixcfg plc` through the communication server, started when it is absent.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <memory>
 
 #include "app/app_paths.h"
@@ -14,21 +15,7 @@
 
 namespace merix::cli {
 
-namespace {
-
-// The program's PlcAccess, with the link a connection opens chosen by the command line.
-class CommandLinePlcAccess : public LinkPlcAccess, public PlcServer {
-  public:
-    uint32_t openConnection() override {
-        link::ServerLink* serverLink = this->serverLink();
-        if (!serverLink || !serverLink->IsConnected())
-            return 0;
-        const uint32_t id = serverLink->OpenConnection(0, option_);
-        return id == link::kNoReply ? 0 : id;
-    }
-    void selectLink(uint32_t option) override { option_ = option; }
-
-    std::optional<std::vector<link::LinkDescription>> links() override {
+std::optional<std::vector<link::LinkDescription>> CommandLinePlcAccess::links() {
         if (!connect()) {
             release();
             return std::nullopt;
@@ -52,25 +39,27 @@ class CommandLinePlcAccess : public LinkPlcAccess, public PlcServer {
         }
         release();
         return links;
+}
+
+CommandLineApplication::CommandLineApplication(bool gui) {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "merixcfg";
+    static char* argv[] = {name, nullptr};
+    if (gui) {
+        // A command line never shows a window: fonts and painting without a display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
     }
+}
 
-  private:
-    // A bound on the list, should a server answer every number.
-    static constexpr uint32_t kMostLinks = 4096;
-    uint32_t option_ = 0;
-};
-
-}  // namespace
+CommandLineApplication::~CommandLineApplication() = default;
 
 int runPlc(CommandContext& context) {
-    // The link waits for replies in local event loops, which need an application object.
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "merixcfg";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    const CommandLineApplication app;
     const TextService texts(resolveAppPaths(runningProgramPath()).languagePath);
     CommandLinePlcAccess plc;
     if (!context.args.empty() && context.args[0] == "write-all") {
