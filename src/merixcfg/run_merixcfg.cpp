@@ -33,8 +33,8 @@ constexpr std::array kCommands{
             "status | read OUT | write [--verify] IN [--slot N] [--link N] | links | "
             "write-all PLAN [--jobs N]",
             "through ferrum: show the PLC and a slot, read the slot into OUT, write IN to it; "
-            "--link N opens the server's n-th link, links lists them; write-all writes and "
-            "verifies every entry of PLAN (LINK SLOT FILE a line), N links at once",
+            "write-all writes and verifies every entry of PLAN (LINK SLOT FILE a line), N links "
+            "at once; --link N opens the server's n-th link, links lists them",
             nullptr},
     Command{"history", "[--last N] [--details]",
             "the user's writes and reads (program and merixcfg): time, link, PLC, slot, start "

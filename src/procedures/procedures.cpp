@@ -77,6 +77,7 @@ void Procedures::enableConnectionButtons() {
 }
 
 void Procedures::endEarly() {
+    stopText_ = session_.statusText;
     enableConnectionButtons();
     if (session_.online)
         startTimer();
@@ -200,6 +201,7 @@ void Procedures::updateFunctionLabels() {
 
 void Procedures::loseConnection(int messageId) {
     showStatus(text(messageId));
+    stopText_ = session_.statusText;
     session_.online = false;
     showConnectionError();
     setButtons({control::kRefresh, control::kWrite, control::kRead}, false);

@@ -154,7 +154,7 @@ class Procedures {
     bool readModuleSteps();
     bool readModuleImageSteps();
     // What the observer is told when a write or read ends.
-    TransferOutcome transferStart(TransferKind kind) const;
+    TransferOutcome transferStart(TransferKind kind);
     void reportTransfer(TransferOutcome outcome, bool ok);
     bool validateSlotBaseStep(int slot);
 
@@ -198,6 +198,7 @@ class Procedures {
     bool tickOwed_ = false;
     bool startupOwed_ = false;
     TransferObserver* observer_ = nullptr;
+    std::string stopText_;  // the status text the last command that ended early stopped with
 };
 
 }  // namespace merix

@@ -146,7 +146,8 @@ bool Procedures::readModuleSteps() {
     return ok;
 }
 
-TransferOutcome Procedures::transferStart(TransferKind kind) const {
+TransferOutcome Procedures::transferStart(TransferKind kind) {
+    stopText_.clear();
     TransferOutcome outcome;
     outcome.kind = kind;
     outcome.before = kind == TransferKind::write ? cfg_.transferredCopy : cfg_.persistent();
@@ -159,7 +160,7 @@ void Procedures::reportTransfer(TransferOutcome outcome, bool ok) {
         return;
     outcome.ok = ok;
     if (!ok)
-        outcome.failure = session_.statusText;
+        outcome.failure = stopText_.empty() ? session_.statusText : stopText_;
     outcome.slot = cfg_.curSlot;
     outcome.startAddress = isSlot(cfg_.curSlot) ? cfg_.slotBase[cfg_.curSlot] : 0;
     outcome.plcTypeCode = cfg_.plcTypeCode;
