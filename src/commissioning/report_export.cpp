@@ -59,8 +59,8 @@ QImage previewPicture(const PersistentConfig& config, int channel) {
     font.setPixelSize(11);
     painter.setFont(font);
     pulse::paintMotionCurve(painter, QRectF(0, 0, kPictureWidth / 2.0, kPictureHeight / 2.0),
-                            pulse::previewMotion(config, channel),
-                            message(msg::kPreviewSpeedAxis), message(msg::kPreviewTimeAxis));
+                            pulse::previewMotion(config, channel), message(msg::kPreviewSpeedAxis),
+                            message(msg::kPreviewTimeAxis));
     return picture;
 }
 
@@ -100,11 +100,11 @@ QString reportHtml(const Report& report, const PersistentConfig& config,
     html += QStringLiteral("<h2>%1</h2>\n<p><b>%2</b></p>\n")
                 .arg(escaped(report.consistency.caption), escaped(report.consistency.value));
     if (!report.differences.empty()) {
-        html += QStringLiteral(
-                    "<table class=\"rows\" cellspacing=\"0\" cellpadding=\"3\"><tr><th>%1</th>"
-                    "<th>%2</th><th>%3</th></tr>")
-                    .arg(field, message(msg::kDifferencesOnScreen),
-                         message(msg::kDifferencesInPlc));
+        html +=
+            QStringLiteral(
+                "<table class=\"rows\" cellspacing=\"0\" cellpadding=\"3\"><tr><th>%1</th>"
+                "<th>%2</th><th>%3</th></tr>")
+                .arg(field, message(msg::kDifferencesOnScreen), message(msg::kDifferencesInPlc));
         for (const io::ShownDifference& d : report.differences) {
             html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
                         .arg(escaped(d.caption), escaped(d.valueA), escaped(d.valueB));

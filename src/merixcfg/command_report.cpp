@@ -107,16 +107,15 @@ int runReport(CommandContext& context) {
             return kExitFailure;
         input.slot = snapshot->slot;
         input.startAddress = snapshot->startAddress;
-        input.plc = report::PlcFacts{args.link ? std::to_string(*args.link) : std::string(),
-                                     snapshot->connectionName, snapshot->plcTypeCode,
-                                     snapshot->copy};
+        input.plc =
+            report::PlcFacts{args.link ? std::to_string(*args.link) : std::string(),
+                             snapshot->connectionName, snapshot->plcTypeCode, snapshot->copy};
     }
     const report::Report document = report::buildReport(input, io::fieldTextsOf(texts));
     std::string reason;
     if (!args.pdf.empty() && !report::writeReportPdf(document, input.config, args.pdf, &reason))
         return fileError(context, args.pdf, reason);
-    if (!args.html.empty() &&
-        !report::writeReportHtml(document, input.config, args.html, &reason))
+    if (!args.html.empty() && !report::writeReportHtml(document, input.config, args.html, &reason))
         return fileError(context, args.html, reason);
     return kExitOk;
 }

@@ -113,8 +113,13 @@ class PlcSession {
             recorder_.emplace(
                 *historyFile, io::fieldTextsOf(texts),
                 [this, link] {
+                    // A lost connection shows "..." as its name by the time a failed write
+                    // ends: the name is the one the session connected with.
+                    const std::string shown = host_.text(control::kConnectionName);
+                    if (!shown.empty() && shown != "...")
+                        connectionName_ = shown;
                     return history::TransferPlace{link ? std::to_string(*link) : std::string(),
-                                                  host_.text(control::kConnectionName)};
+                                                  connectionName_};
                 },
                 [&context](const std::string& why) {
                     context.err << "merixcfg plc: the history was not kept: " << why << '\n';
@@ -243,6 +248,7 @@ class PlcSession {
     PlcConsoleHost host_;
     Procedures procedures_;
     std::optional<history::HistoryRecorder> recorder_;
+    std::string connectionName_;
 };
 
 // `plc links`: one line per link, "N "NAME" SERIES MODE cable in|pulled".
@@ -266,10 +272,10 @@ int listLinks(CommandContext& context, PlcServer& server, const TextService& tex
 
 }  // namespace
 
-std::optional<PlcSnapshot> readPlcSnapshot(CommandContext& context, PlcAccess& plc,
-                                           const TextService& texts, PlcServer* server,
-                                           std::optional<uint32_t> link, std::optional<int> slot,
-                                           const std::optional<std::filesystem::path>& historyFile) {
+std::optional<PlcSnapshot> readPlcSnapshot(
+    CommandContext& context, PlcAccess& plc, const TextService& texts, PlcServer* server,
+    std::optional<uint32_t> link, std::optional<int> slot,
+    const std::optional<std::filesystem::path>& historyFile) {
     if (server)
         server->selectLink(link.value_or(0));
     PlcSession session(context, plc, texts, historyFile, link);

@@ -16,29 +16,29 @@
 namespace merix::cli {
 
 std::optional<std::vector<link::LinkDescription>> CommandLinePlcAccess::links() {
-        if (!connect()) {
+    if (!connect()) {
+        release();
+        return std::nullopt;
+    }
+    std::vector<link::LinkDescription> links;
+    // Request 44 {n, 0} describes link n; the first number without a link ends the list.
+    for (uint32_t n = 1; n <= kMostLinks; ++n) {
+        ipc::IPCGetStringResp text;
+        ipc::IPCSimpleRequest request(link::kDescribeLink, n, 0, &text);
+        const std::optional<uint32_t> result = serverLink()->SendSyncMessage(request);
+        if (!result) {
             release();
             return std::nullopt;
         }
-        std::vector<link::LinkDescription> links;
-        // Request 44 {n, 0} describes link n; the first number without a link ends the list.
-        for (uint32_t n = 1; n <= kMostLinks; ++n) {
-            ipc::IPCGetStringResp text;
-            ipc::IPCSimpleRequest request(link::kDescribeLink, n, 0, &text);
-            const std::optional<uint32_t> result = serverLink()->SendSyncMessage(request);
-            if (!result) {
-                release();
-                return std::nullopt;
-            }
-            if (*result == 0)
-                break;
-            std::optional<link::LinkDescription> link = link::ParseLinkDescription(text.text);
-            if (!link)
-                link = link::LinkDescription{0, "?", false, text.text};
-            links.push_back(*std::move(link));
-        }
-        release();
-        return links;
+        if (*result == 0)
+            break;
+        std::optional<link::LinkDescription> link = link::ParseLinkDescription(text.text);
+        if (!link)
+            link = link::LinkDescription{0, "?", false, text.text};
+        links.push_back(*std::move(link));
+    }
+    release();
+    return links;
 }
 
 CommandLineApplication::CommandLineApplication(bool gui) {

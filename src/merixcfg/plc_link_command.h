@@ -35,7 +35,6 @@ class CommandLinePlcAccess : public LinkPlcAccess, public PlcServer {
     uint32_t option_ = 0;
 };
 
-
 // Makes sure a Qt application object lives while it does (the link waits for replies in local
 // event loops): a QGuiApplication on the offscreen platform when `gui`, for fonts and painting.
 class CommandLineApplication {

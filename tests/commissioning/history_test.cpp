@@ -106,9 +106,9 @@ TEST_F(HistoryFileTest, KeepsTheNewestEntriesAndTheOldLinesAsWritten) {
 TEST_F(HistoryFileTest, AFailedReplacementLeavesTheOldHistory) {
     ASSERT_TRUE(appendHistory(path(), sample(1)));
     const std::string before = *test::readFile(path());
-    for (files::ReplaceFault fault : {files::ReplaceFault::createTemp,
-                                      files::ReplaceFault::writeHalf, files::ReplaceFault::sync,
-                                      files::ReplaceFault::rename}) {
+    for (files::ReplaceFault fault :
+         {files::ReplaceFault::createTemp, files::ReplaceFault::writeHalf,
+          files::ReplaceFault::sync, files::ReplaceFault::rename}) {
         const files::ScopedReplaceFault failing(fault);
         std::string reason;
         EXPECT_FALSE(appendHistory(path(), sample(2), kHistoryLimit, &reason));

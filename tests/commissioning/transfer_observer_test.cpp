@@ -111,7 +111,9 @@ TEST_F(TransferObserverTest, TheRecorderAddsEachTransferToTheHistoryFile) {
     std::vector<std::string> errors;
     history::HistoryRecorder recorder(
         folder.path() / "h" / "history.jsonl", io::fieldTextsOf(builtIn),
-        [] { return history::TransferPlace{"1", "Line A"}; },
+        [] {
+            return history::TransferPlace{"1", "Line A"};
+        },
         [&](const std::string& e) { errors.push_back(e); });
     proc.setTransferObserver(&recorder);
     connect();
