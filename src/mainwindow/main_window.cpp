@@ -63,6 +63,15 @@ CModuleConfigDlg::CModuleConfigDlg(Services services, QWidget* parent)
     connect(&statusTimer_, &QTimer::timeout, this, &CModuleConfigDlg::pollTick);
     connectControls();
     initMainWindow();
+    history_ = std::make_unique<history::HistoryRecorder>(
+        history::historyPath(), io::fieldTextsOf(textService()), [this] {
+            auto* name = qobject_cast<QLabel*>(control(control::kConnectionName));
+            const std::string shown = name ? name->text().toStdString() : std::string();
+            if (!shown.empty() && shown != "...")
+                historyPlcName_ = shown;
+            return history::TransferPlace{{}, historyPlcName_};
+        });
+    procedures_.setTransferObserver(history_.get());
 }
 
 CModuleConfigDlg::~CModuleConfigDlg() {

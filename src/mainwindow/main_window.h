@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "commissioning/history_recorder.h"
 #include "config/module_config.h"
 #include "ioassign/field_texts.h"
 #include "procedures/display.h"
@@ -115,6 +117,9 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     bool painted_ = false;
     bool checkingStartAddress_ = false;
     bool startAddressRefused_ = false;  // the press that moved the focus must not click
+    // Every write and read goes to the user's history of writes and reads.
+    std::unique_ptr<history::HistoryRecorder> history_;
+    std::string historyPlcName_;  // the name the connection had (a lost one shows "...")
 };
 
 }  // namespace merix
