@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "files/replace_file.h"
+#include "resources/message_ids.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -177,6 +178,35 @@ bool appendHistory(const std::filesystem::path& path, const HistoryEntry& entry,
     for (std::size_t i = first; i < lines.size(); ++i)
         bytes += lines[i] + '\n';
     return files::replaceFile(path, bytes, reason);
+}
+
+std::vector<std::string> historyHeading(const io::FieldTextSource& texts) {
+    return {texts.message(msg::kHistoryTime),         texts.message(msg::kHistoryLink),
+            texts.message(msg::kHistoryPlcName),      texts.message(msg::kHistorySlot),
+            texts.message(msg::kHistoryStartAddress), texts.message(msg::kHistoryOperation),
+            texts.message(msg::kHistoryResult)};
+}
+
+std::vector<std::string> historyRow(const HistoryEntry& e, const io::FieldTextSource& texts) {
+    const auto orDash = [](const std::string& text) { return text.empty() ? "-" : text; };
+    return {e.time,
+            orDash(e.link),
+            orDash(e.plcName),
+            e.slot >= 0 ? std::to_string(e.slot) : "-",
+            e.startAddress.empty() ? "-" : "R" + e.startAddress,
+            texts.message(e.operation == "write" ? msg::kHistoryWrite : msg::kHistoryRead),
+            e.ok ? texts.message(msg::kHistoryDone)
+                 : io::withValues(texts.message(msg::kHistoryFailed), {e.failure})};
+}
+
+std::vector<std::string> historyChanges(const HistoryEntry& e, const io::FieldTextSource& texts) {
+    std::vector<std::string> lines;
+    if (!e.differencesKnown)
+        lines.push_back(texts.message(msg::kEarlierCopyUnknown));
+    for (const io::ShownDifference& d : e.differences)
+        lines.push_back(
+            io::withValues(texts.message(msg::kChangeLine), {d.caption, d.valueA, d.valueB}));
+    return lines;
 }
 
 std::string utcNow() {

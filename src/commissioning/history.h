@@ -65,6 +65,14 @@ std::optional<HistoryFile> readHistory(const std::filesystem::path& path,
 bool appendHistory(const std::filesystem::path& path, const HistoryEntry& entry,
                    std::size_t limit = kHistoryLimit, std::string* reason = nullptr);
 
+// The history as the user reads it, for `merixcfg history` and the window's list: the heading
+// (时间, 连接, PLC名称, 槽, 起始地址, 操作, 结果), one row per entry, and the lines of the fields
+// an entry changed ("IN:0 计数器预设值 0 → 2468", or that the earlier copy was not known).
+std::vector<std::string> historyHeading(const io::FieldTextSource& texts);
+std::vector<std::string> historyRow(const HistoryEntry& entry, const io::FieldTextSource& texts);
+std::vector<std::string> historyChanges(const HistoryEntry& entry,
+                                        const io::FieldTextSource& texts);
+
 // The current time as HistoryEntry::time writes it.
 std::string utcNow();
 

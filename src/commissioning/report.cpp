@@ -37,7 +37,7 @@ Report buildReport(const ReportInput& input, const io::FieldTextSource& texts) {
     add(msg::kHistoryStartAddress,
         input.startAddress ? "R" + octal_edit::setValue(*input.startAddress) : "-");
     add(msg::kPlanFile, input.source);
-    add(msg::kReportTime, input.time);
+    add(msg::kHistoryTime, input.time);
 
     for (const ConfigField& field : configFields()) {
         Row row{io::fieldCaption(field, texts), io::shownFieldValue(field, input.config, texts)};

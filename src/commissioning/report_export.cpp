@@ -81,7 +81,7 @@ QString reportHtml(const Report& report, const PersistentConfig& config,
     html += rowsTable(report.header, {}, {}) + "\n";
     html += QStringLiteral("<h2>%1</h2>\n").arg(message(msg::kReportAssignment));
     html += rowsTable(report.assignment, field, value) + "\n";
-    html += QStringLiteral("<h2>%1</h2>\n").arg(message(msg::kReportParameters));
+    html += QStringLiteral("<h2>%1</h2>\n").arg(message(msg::kDifferencesField));
     html += rowsTable(report.parameters, field, value) + "\n";
     for (int channel : report.pulseChannels) {
         html += QStringLiteral("<h2>%1</h2>\n")

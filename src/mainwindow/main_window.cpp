@@ -321,6 +321,47 @@ void CModuleConfigDlg::showDifferencesList() {
     dialog.exec();
 }
 
+// The history of writes and reads as `merixcfg history --details` shows it: one row per
+// transfer, oldest first (the newest in view), the fields it changed in the last column.
+void CModuleConfigDlg::showHistory() {
+    const io::FieldTextSource texts = io::fieldTextsOf(textService());
+    const std::optional<history::HistoryFile> file = history::readHistory(history::historyPath());
+    const std::vector<history::HistoryEntry> entries =
+        file ? file->entries : std::vector<history::HistoryEntry>{};
+    QDialog dialog(this);
+    dialog.setObjectName(kHistoryDialogName);
+    dialog.setWindowTitle(qs(message(msg::kHistoryCaption)));
+    QStringList heading;
+    for (const std::string& cell : history::historyHeading(texts))
+        heading << qs(cell);
+    heading << qs(message(msg::kDifferencesField));
+    auto* table = new QTableWidget(int(entries.size()), int(heading.size()), &dialog);
+    table->setAccessibleName(qs(message(msg::kHistoryCaption)));
+    table->setHorizontalHeaderLabels(heading);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        std::vector<std::string> cells = history::historyRow(entries[row], texts);
+        QStringList changes;
+        for (const std::string& line : history::historyChanges(entries[row], texts))
+            changes << qs(line);
+        for (std::size_t column = 0; column < cells.size(); ++column)
+            table->setItem(int(row), int(column), new QTableWidgetItem(qs(cells[column])));
+        table->setItem(int(row), int(cells.size()), new QTableWidgetItem(changes.join('\n')));
+    }
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+    if (!entries.empty())
+        table->scrollToItem(table->item(int(entries.size()) - 1, 0));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    dialog.resize(820, 360);
+    dialog.exec();
+}
+
 // ---- Scheduler ----
 
 void CModuleConfigDlg::startStatusTimer(int periodMs) {
@@ -410,6 +451,8 @@ void CModuleConfigDlg::contextMenuEvent(QContextMenuEvent* event) {
     }
     connect(menu.addAction(qs(message(msg::kHelpEntry))), &QAction::triggered, this,
             &CModuleConfigDlg::helpCommand);
+    connect(menu.addAction(qs(message(msg::kHistoryEntry))), &QAction::triggered, this,
+            &CModuleConfigDlg::showHistory);
     menu.exec(event->globalPos());
 }
 

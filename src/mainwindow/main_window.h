@@ -33,6 +33,8 @@ class IoDialogOpener;
 // Object names for automation and tests.
 inline constexpr const char* kMainWindowName = "CModuleConfigDlg";
 inline constexpr const char* kDifferencesDialogName = "configDifferencesDialog";
+// The list of the user's writes and reads (context menu).
+inline constexpr const char* kHistoryDialogName = "historyDialog";
 
 class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     Q_OBJECT
@@ -76,6 +78,7 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     void aboutCommand();
     void helpCommand();
     void showDifferencesList();
+    void showHistory();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

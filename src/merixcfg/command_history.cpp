@@ -11,7 +11,6 @@
 #include "ioassign/field_texts.h"
 #include "merixcfg/commands.h"
 #include "merixcfg/merixcfg.h"
-#include "resources/message_ids.h"
 
 namespace merix::cli {
 
@@ -48,28 +47,11 @@ int runHistory(CommandContext& context) {
     const std::vector<history::HistoryEntry>& entries = file->entries;
     const std::size_t first = last && entries.size() > last ? entries.size() - last : 0;
 
-    std::vector<std::vector<std::string>> rows{
-        {source.message(msg::kHistoryTime), source.message(msg::kHistoryLink),
-         source.message(msg::kHistoryPlcName), source.message(msg::kHistorySlot),
-         source.message(msg::kHistoryStartAddress), source.message(msg::kHistoryOperation),
-         source.message(msg::kHistoryResult)}};
+    std::vector<std::vector<std::string>> rows{history::historyHeading(source)};
     std::vector<std::vector<std::string>> detailLines(1);
     for (std::size_t i = first; i < entries.size(); ++i) {
-        const history::HistoryEntry& e = entries[i];
-        rows.push_back(
-            {e.time, e.link.empty() ? "-" : e.link, e.plcName.empty() ? "-" : e.plcName,
-             e.slot >= 0 ? std::to_string(e.slot) : "-",
-             e.startAddress.empty() ? "-" : "R" + e.startAddress,
-             source.message(e.operation == "write" ? msg::kHistoryWrite : msg::kHistoryRead),
-             e.ok ? source.message(msg::kHistoryDone)
-                  : io::withValues(source.message(msg::kHistoryFailed), {e.failure})});
-        std::vector<std::string> lines;
-        if (!e.differencesKnown)
-            lines.push_back(source.message(msg::kEarlierCopyUnknown));
-        for (const io::ShownDifference& d : e.differences)
-            lines.push_back(
-                io::withValues(source.message(msg::kChangeLine), {d.caption, d.valueA, d.valueB}));
-        detailLines.push_back(std::move(lines));
+        rows.push_back(history::historyRow(entries[i], source));
+        detailLines.push_back(history::historyChanges(entries[i], source));
     }
     if (!details) {
         context.out << io::formatTable(rows);

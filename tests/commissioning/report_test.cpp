@@ -39,7 +39,7 @@ TEST(Report, EveryFieldOnceWithThePlaceAndTheConsistency) {
                                                {"槽", "Slot1"},
                                                {"起始地址", "R3400"},
                                                {"文件", "press.cfg"},
-                                               {"报告时间", "2026-12-19 01:00:00+01:00"}}));
+                                               {"时间", "2026-12-19 01:00:00+01:00"}}));
     EXPECT_EQ(report.assignment.size(), 8u);
     EXPECT_EQ(report.assignment.size() + report.parameters.size(), kConfigFieldCount);
     ASSERT_NE(find(report.assignment, "IN:2"), nullptr);

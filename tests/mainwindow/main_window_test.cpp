@@ -490,3 +490,65 @@ TEST_F(MainWindowTest, FileOperationsLoadIntoTheRecordAndTheWindowShowsIt) {
 
 }  // namespace
 }  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+// The window keeps every write and read in the user's history, and its context menu lists them
+// as `merixcfg history` does.
+TEST_F(MainWindowTest, WritesAndReadsGoToTheHistoryThatTheContextMenuLists) {
+    TempFolder state;
+    qputenv("XDG_STATE_HOME", state.path().string().c_str());
+    plcWithModules();
+    open();  // the start-up reads slot 0
+    cfg.presetValue[0] = 0x2468;
+    click(control::kWrite);
+    plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.isWrite; };
+    cfg.presetValue[0] = 0x1357;
+    prompts.expectRunMode(RunMode::offline);
+    click(control::kWrite);
+    plc.failWhen = nullptr;
+
+    QStringList entries;
+    std::vector<QStringList> rows;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << action->text();
+        QTimer::singleShot(0, [&] {
+            auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->objectName(), QString(kHistoryDialogName));
+            EXPECT_EQ(list->windowTitle(), q("读写历史"));
+            if (auto* table = list->findChild<QTableWidget*>()) {
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 1; c < table->columnCount(); ++c)
+                        cells << table->item(r, c)->text();
+                    rows.push_back(cells);
+                }
+            }
+            list->reject();
+        });
+        menu->actions().back()->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            window->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window.get(), &event);
+    qunsetenv("XDG_STATE_HOME");
+
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.back(), q("读写历史(&Y)..."));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].mid(0, 6), (QStringList{"-", "PLC-1", "0", "R3200", "读出", "成功"}));
+    EXPECT_EQ(rows[1].mid(4, 3), (QStringList{"写入", "成功", "IN:0 计数器预设值 0 → 2468"}));
+    // The failed write names its first block and the connection it had.
+    EXPECT_EQ(rows[2][1], q("PLC-1"));
+    EXPECT_EQ(rows[2][5], q("失败：") + message(msg::kInputModeSendFailed));
+    EXPECT_EQ(rows[2][6], q("IN:0 计数器预设值 2468 → 1357"));
+}
+
+}  // namespace
+}  // namespace merix::test
