@@ -67,7 +67,7 @@ QImage previewPicture(const PersistentConfig& config, int channel) {
 QString reportHtml(const Report& report, const PersistentConfig& config,
                    const std::function<QString(int channel)>& pictureUrl) {
     const QString field = message(msg::kDifferencesField);
-    const QString value = message(msg::kReportValue);
+    const QString value = message(msg::kDifferencesOnScreen);
     QString html = QStringLiteral(
                        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
                        "<style>body{font-family:'Noto Sans CJK SC',sans-serif;font-size:10pt}"

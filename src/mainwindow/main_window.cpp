@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHeaderView>
@@ -15,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "app/text_service.h"
+#include "commissioning/report.h"
+#include "commissioning/report_export.h"
 #include "controls/blink_label.h"
 #include "controls/dialog_builder.h"
 #include "controls/filtered_edit.h"
@@ -362,6 +365,43 @@ void CModuleConfigDlg::showHistory() {
     dialog.exec();
 }
 
+// The commissioning report of the configuration on screen, as `merixcfg report --plc` makes it:
+// PDF, or HTML for a name ending in .html or .htm. The PLC's side is the copy of the last
+// complete transfer while on-line; off-line the report says it was not compared.
+void CModuleConfigDlg::exportReport() {
+    const std::optional<std::string> path =
+        prompts_.saveFile({"report.pdf", "*.pdf", {{message(msg::kAllFilesFilter), "*.*"}}, true});
+    if (!path)
+        return;
+    report::ReportInput input;
+    input.config = cfg_.persistent();
+    input.slot = cfg_.curSlot >= 0 && cfg_.curSlot <= 3 ? cfg_.curSlot : -1;
+    if (input.slot >= 0)
+        input.startAddress = cfg_.slotBase[std::size_t(input.slot)];
+    if (procedures_.session().online && cfg_.transferredCopyTaken) {
+        auto* name = qobject_cast<QLabel*>(control(control::kConnectionName));
+        input.plc = report::PlcFacts{{},
+                                     name ? name->text().toStdString() : std::string(),
+                                     cfg_.plcTypeCode,
+                                     cfg_.transferredCopy};
+    }
+    input.source = "-";
+    const QDateTime now = QDateTime::currentDateTime();
+    input.time = now.toOffsetFromUtc(now.offsetFromUtc())
+                     .toString(Qt::ISODate)
+                     .replace('T', ' ')
+                     .toStdString();
+    const report::Report document = report::buildReport(input, io::fieldTextsOf(textService()));
+    const QString lower = QString::fromStdString(*path).toLower();
+    const bool html = lower.endsWith(".html") || lower.endsWith(".htm");
+    std::string reason;
+    if (!(html ? report::writeReportHtml(document, input.config, *path, &reason)
+               : report::writeReportPdf(document, input.config, *path, &reason))) {
+        prompts_.messageBox(fileFailureText(
+            &message, *path, ConfigFileResult{ConfigFileError::cannotWrite, reason}));
+    }
+}
+
 // ---- Scheduler ----
 
 void CModuleConfigDlg::startStatusTimer(int periodMs) {
@@ -453,6 +493,8 @@ void CModuleConfigDlg::contextMenuEvent(QContextMenuEvent* event) {
             &CModuleConfigDlg::helpCommand);
     connect(menu.addAction(qs(message(msg::kHistoryEntry))), &QAction::triggered, this,
             &CModuleConfigDlg::showHistory);
+    connect(menu.addAction(qs(message(msg::kReportEntry))), &QAction::triggered, this,
+            &CModuleConfigDlg::exportReport);
     menu.exec(event->globalPos());
 }
 

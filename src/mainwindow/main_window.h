@@ -79,6 +79,7 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     void helpCommand();
     void showDifferencesList();
     void showHistory();
+    void exportReport();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -233,7 +233,7 @@ inline constexpr int kPlanVerified = 1314;
 inline constexpr int kPlanWriteFailed = 1315;
 inline constexpr int kPlanDiffers = 1316;
 inline constexpr int kPlanNoConnection = 1317;
-inline constexpr int kReportValue = 1318;
+inline constexpr int kReportEntry = 1318;
 inline constexpr int kPlanSummary = 1319;
 }  // namespace msg
 

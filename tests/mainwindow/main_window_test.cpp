@@ -531,7 +531,9 @@ TEST_F(MainWindowTest, WritesAndReadsGoToTheHistoryThatTheContextMenuLists) {
             }
             list->reject();
         });
-        menu->actions().back()->trigger();
+        const int at = int(entries.indexOf(q("读写历史(&Y)...")));
+        ASSERT_GE(at, 0) << entries.join(' ').toStdString();
+        menu->actions()[at]->trigger();
         menu->close();
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
@@ -539,8 +541,6 @@ TEST_F(MainWindowTest, WritesAndReadsGoToTheHistoryThatTheContextMenuLists) {
     QApplication::sendEvent(window.get(), &event);
     qunsetenv("XDG_STATE_HOME");
 
-    ASSERT_FALSE(entries.isEmpty());
-    EXPECT_EQ(entries.back(), q("读写历史(&Y)..."));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].mid(0, 6), (QStringList{"-", "PLC-1", "0", "R3200", "读出", "成功"}));
     EXPECT_EQ(rows[1].mid(4, 3), (QStringList{"写入", "成功", "IN:0 计数器预设值 0 → 2468"}));
@@ -548,6 +548,44 @@ TEST_F(MainWindowTest, WritesAndReadsGoToTheHistoryThatTheContextMenuLists) {
     EXPECT_EQ(rows[2][1], q("PLC-1"));
     EXPECT_EQ(rows[2][5], q("失败：") + message(msg::kInputModeSendFailed));
     EXPECT_EQ(rows[2][6], q("IN:0 计数器预设值 2468 → 1357"));
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+// The context menu's report of the configuration on screen: compared with the PLC's copy while
+// on-line, as PDF or HTML by the name chosen.
+TEST_F(MainWindowTest, TheContextMenuExportsTheCommissioningReport) {
+    TempFolder folder;
+    plcWithModules();
+    open();
+    const auto exportTo = [&](const std::string& name) {
+        prompts.expectSaveFile(folder.file(name));
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(menu->actions().back()->text(), q("导出调试报告(&R)..."));
+            menu->actions().back()->trigger();
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                window->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(window.get(), &event);
+        prompts.verify();
+        return readFile(folder.path() / name).value_or("");
+    };
+    const std::string same = exportTo("same.html");
+    EXPECT_NE(same.find("<td>PLC名称</td><td>PLC-1</td>"), std::string::npos) << same;
+    EXPECT_NE(same.find("<b>相同</b>"), std::string::npos);
+
+    cfg.presetValue[0] = 0x77;  // an edit the PLC does not have yet
+    const std::string differs = exportTo("differs.html");
+    EXPECT_NE(differs.find("<td>IN:0 计数器预设值</td><td>77</td><td>0</td>"), std::string::npos)
+        << differs;
+    EXPECT_EQ(exportTo("report.pdf").substr(0, 5), "%PDF-");
 }
 
 }  // namespace

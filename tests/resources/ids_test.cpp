@@ -241,7 +241,7 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kPlanWriteFailed, 1315},
         {msg::kPlanDiffers, 1316},
         {msg::kPlanNoConnection, 1317},
-        {msg::kReportValue, 1318},
+        {msg::kReportEntry, 1318},
         {msg::kPlanSummary, 1319},
     };
     std::vector<int> ids;
