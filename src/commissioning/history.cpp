@@ -147,7 +147,7 @@ std::optional<HistoryFile> readHistory(const std::filesystem::path& path, std::s
 }
 
 bool appendHistory(const std::filesystem::path& path, const HistoryEntry& entry, std::size_t limit,
-                   std::string* reason) {
+                   std::string* reason, std::size_t byteLimit) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     if (error) {
@@ -173,8 +173,15 @@ bool appendHistory(const std::filesystem::path& path, const HistoryEntry& entry,
         }
     }
     lines.push_back(toJsonLine(entry));
-    const std::size_t first = lines.size() > limit ? lines.size() - limit : 0;
+    // From the newest back, as many as the bounds allow (the newest always).
+    std::size_t first = lines.size() - 1, size = lines.back().size() + 1;
+    while (first > 0 && lines.size() - first < limit &&
+           size + lines[first - 1].size() + 1 <= byteLimit) {
+        --first;
+        size += lines[first].size() + 1;
+    }
     std::string bytes;
+    bytes.reserve(size);
     for (std::size_t i = first; i < lines.size(); ++i)
         bytes += lines[i] + '\n';
     return files::replaceFile(path, bytes, reason);

@@ -1,6 +1,7 @@
 // The history of writes and reads, kept per user in one JSON Lines file (one object a line):
 // $XDG_STATE_HOME/z4-merix/history.jsonl, ~/.local/state/z4-merix/history.jsonl when that is
-// unset. The file keeps the newest kHistoryLimit entries and is replaced whole on every addition
+// unset. The file keeps the newest kHistoryLimit entries (at most kHistoryByteLimit bytes) and
+// is replaced whole on every addition
 // (files::replaceFile), under a lock file beside it, so that the program and several merixcfg
 // processes adding at once lose no entry and a crash leaves the old file or the new one.
 #pragma once
@@ -17,8 +18,11 @@
 
 namespace merix::history {
 
-// The newest entries kept; an addition beyond it drops the oldest.
+// The newest entries kept; an addition beyond it drops the oldest. The bytes are bounded too,
+// since every addition rewrites the whole file: the newest entries within kHistoryByteLimit stay
+// (the newest always).
 inline constexpr std::size_t kHistoryLimit = 1000;
+inline constexpr std::size_t kHistoryByteLimit = 1 << 20;
 
 struct HistoryEntry {
     std::string time;          // UTC, "2026-12-19T00:41:07Z"
@@ -59,11 +63,12 @@ struct HistoryFile {
 std::optional<HistoryFile> readHistory(const std::filesystem::path& path,
                                        std::string* reason = nullptr);
 
-// Adds `entry` as the newest, keeping the newest `limit` entries, and creates the folder when
-// missing. Unreadable lines are dropped on the way. False with the reason when the file could
-// not be replaced (the old one is then unchanged).
+// Adds `entry` as the newest, keeping the newest `limit` entries within `byteLimit` bytes, and
+// creates the folder when missing. Unreadable lines are dropped on the way. False with the reason
+// when the file could not be replaced (the old one is then unchanged).
 bool appendHistory(const std::filesystem::path& path, const HistoryEntry& entry,
-                   std::size_t limit = kHistoryLimit, std::string* reason = nullptr);
+                   std::size_t limit = kHistoryLimit, std::string* reason = nullptr,
+                   std::size_t byteLimit = kHistoryByteLimit);
 
 // The history as the user reads it, for `merixcfg history` and the window's list: the heading
 // (时间, 连接, PLC名称, 槽, 起始地址, 操作, 结果), one row per entry, and the lines of the fields

@@ -103,6 +103,21 @@ TEST_F(HistoryFileTest, KeepsTheNewestEntriesAndTheOldLinesAsWritten) {
     EXPECT_EQ(history->entries, (std::vector<HistoryEntry>{sample(4), sample(5), sample(6)}));
 }
 
+TEST_F(HistoryFileTest, TheFileStaysWithinItsByteBound) {
+    // Room for the last three lines, not for a fourth.
+    std::size_t bound = 0;
+    for (int n = 3; n <= 5; ++n)
+        bound += toJsonLine(sample(n)).size() + 1;
+    for (int n = 1; n <= 5; ++n)
+        ASSERT_TRUE(appendHistory(path(), sample(n), kHistoryLimit, nullptr, bound));
+    const std::optional<HistoryFile> history = readHistory(path());
+    ASSERT_TRUE(history.has_value());
+    EXPECT_EQ(history->entries, (std::vector<HistoryEntry>{sample(3), sample(4), sample(5)}));
+    // An entry larger than the bound alone is still kept, alone.
+    ASSERT_TRUE(appendHistory(path(), sample(6), kHistoryLimit, nullptr, 10));
+    EXPECT_EQ(readHistory(path())->entries, std::vector<HistoryEntry>{sample(6)});
+}
+
 TEST_F(HistoryFileTest, AFailedReplacementLeavesTheOldHistory) {
     ASSERT_TRUE(appendHistory(path(), sample(1)));
     const std::string before = *test::readFile(path());
