@@ -40,7 +40,7 @@ constexpr std::array kCommands{
             "the user's writes and reads (program and merixcfg): time, link, PLC, slot, start "
             "address, operation, result; --details: the fields each changed",
             runHistory},
-    Command{"report", "FILE --pdf OUT | --html OUT [--plc [--link N] [--slot N]]",
+    Command{"report", "FILE --pdf OUT | --html OUT [--slot N] [--plc [--link N]]",
             "the commissioning report of FILE as PDF or HTML: every assignment and parameter, "
             "the motion previews, with --plc the PLC's facts and the consistency with it",
             nullptr},
