@@ -39,8 +39,8 @@ class DiffTest : public ::testing::Test {
 TEST_F(DiffTest, EqualFilesOfEitherFormatSayNothingAndExitZero) {
     const ModuleConfig full = samples::fullConfiguration();
     const std::string text = save(full, "a.txt"), binary = save(full, "a.cfg");
-    for (const auto& [a, b] : {std::pair(text, binary), std::pair(binary, text),
-                               std::pair(text, text)}) {
+    for (const auto& [a, b] :
+         {std::pair(text, binary), std::pair(binary, text), std::pair(text, text)}) {
         const Outcome r = run({"diff", a, b});
         EXPECT_EQ(r.status, 0) << a << " " << b << r.out << r.err;
         EXPECT_EQ(r.out, "");
@@ -80,10 +80,12 @@ TEST_F(DiffTest, TroubleIsStatusTwoNeverOne) {
     const std::string good = save(samples::startRecord(), "a.txt");
     folder.write("bad.cfg", "not a configuration");
     folder.write("odd.ini", "x");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"diff", good}, {"diff", good, good, good},
-          {"diff", good, folder.file("missing.txt")}, {"diff", folder.file("bad.cfg"), good},
-          {"diff", good, folder.file("odd.ini")}, {"diff", "--raw", good}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"diff", good},
+                                                 {"diff", good, good, good},
+                                                 {"diff", good, folder.file("missing.txt")},
+                                                 {"diff", folder.file("bad.cfg"), good},
+                                                 {"diff", good, folder.file("odd.ini")},
+                                                 {"diff", "--raw", good}}) {
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 2) << args.back() << ": " << r.err;
         EXPECT_FALSE(r.err.empty());
@@ -136,9 +138,9 @@ TEST_F(HistoryCommandTest, ShowsEachTransferAndWithDetailsWhatItChanged) {
               "    PLC中原有的配置未知\n"
               "2026-12-19T00:12:00Z  -     Line A   0   R3200     写入  成功\n"
               "    IN:0 计数器预设值 0 → 2468\n");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"history", "--last"}, {"history", "--last", "x"},
-          {"history", "extra"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"history", "--last"},
+                                                 {"history", "--last", "x"},
+                                                 {"history", "extra"}}) {
         EXPECT_EQ(run(args).status, 2);
     }
 }
