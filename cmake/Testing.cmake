@@ -17,7 +17,9 @@ function(merix_add_gtest name)
     endif()
     # Only present values: an empty one would vanish from the list and make the next keyword its
     # value. One label, as the discovered tests' properties cannot carry a list.
-    set(properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # The history of writes and reads goes to the build tree, never to the user's state folder.
+    set(properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        ENVIRONMENT_MODIFICATION "XDG_STATE_HOME=set:${CMAKE_BINARY_DIR}/test-state")
     list(LENGTH T_LABELS label_count)
     if(label_count GREATER 1)
         message(FATAL_ERROR "merix_add_gtest(${name}): one label only")
@@ -63,6 +65,7 @@ function(merix_add_e2e_test name)
         "MERIX_BIN=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
         "MERIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
         "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e"
+        "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state"
         "PYTHONDONTWRITEBYTECODE=1"
         "PYTHONWARNINGS=ignore::DeprecationWarning"  # pyatspi calls getters libatspi deprecates
         ${E_ENVIRONMENT})

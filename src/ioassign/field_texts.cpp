@@ -1,5 +1,6 @@
 #include "ioassign/field_texts.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -231,21 +232,90 @@ std::vector<ShownDifference> shownDifferences(const PersistentConfig& a, const P
     return result;
 }
 
-std::string differenceLine(const ShownDifference& difference, const FieldTextSource& texts) {
-    const std::string format = texts.message(msg::kDifferenceLine);
-    std::string line;
+std::string withValues(std::string_view format, const std::vector<std::string>& values) {
+    std::string text;
     for (std::size_t i = 0; i < format.size(); ++i) {
         const char next = i + 1 < format.size() ? format[i + 1] : '\0';
-        if (format[i] == '%' && next >= '1' && next <= '3') {
-            line += next == '1'   ? difference.caption
-                    : next == '2' ? difference.valueA
-                                  : difference.valueB;
+        const std::size_t n = std::size_t(next - '1');
+        if (format[i] == '%' && next >= '1' && next <= '9' && n < values.size()) {
+            text += values[n];
             ++i;
         } else {
-            line += format[i];
+            text += format[i];
         }
     }
-    return line;
+    return text;
+}
+
+std::string differenceLine(const ShownDifference& difference, const FieldTextSource& texts) {
+    return withValues(texts.message(msg::kDifferenceLine),
+                      {difference.caption, difference.valueA, difference.valueB});
+}
+
+namespace {
+
+// The code point at `i` of a UTF-8 text, advancing `i`; a stray byte reads as itself.
+char32_t nextCodePoint(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 4;
+    if (length == 1 || i + std::size_t(length) > text.size()) {
+        ++i;
+        return lead;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k)
+        c = (c << 6) | (byte(i + std::size_t(k)) & 0x3F);
+    i += std::size_t(length);
+    return c;
+}
+
+bool isWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+}  // namespace
+
+std::size_t displayWidth(std::string_view utf8) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < utf8.size();)
+        width += isWide(nextCodePoint(utf8, i)) ? 2 : 1;
+    return width;
+}
+
+std::string formatTable(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths;
+    for (const std::vector<std::string>& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()), 0);
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], displayWidth(row[c]));
+    }
+    std::string text;
+    for (const std::vector<std::string>& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size())
+                line.append(widths[c] - displayWidth(row[c]) + 2, ' ');
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        text += line + '\n';
+    }
+    return text;
+}
+
+std::string differencesTable(const std::vector<ShownDifference>& differences,
+                             const std::string& headingA, const std::string& headingB,
+                             const FieldTextSource& texts) {
+    std::vector<std::vector<std::string>> rows{
+        {texts.message(msg::kDifferencesField), headingA, headingB}};
+    for (const ShownDifference& d : differences)
+        rows.push_back({d.caption, d.valueA, d.valueB});
+    return formatTable(rows);
 }
 
 }  // namespace merix::io

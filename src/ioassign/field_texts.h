@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_fields.h"
@@ -55,7 +56,24 @@ struct ShownDifference {
 std::vector<ShownDifference> shownDifferences(const PersistentConfig& a, const PersistentConfig& b,
                                               const FieldTextSource& texts);
 
+// A message format with %1, %2, ... replaced by `values` in the style of QString::arg (a % with
+// no value of its number stays as it is).
+std::string withValues(std::string_view format, const std::vector<std::string>& values);
+
 // One difference as a line of text, message 1285: "IN:1 单相计数通道2 ≠ 未 分 配".
 std::string differenceLine(const ShownDifference& difference, const FieldTextSource& texts);
+
+// The columns a text takes on a terminal: East Asian wide and full-width characters count two,
+// every other character one (UTF-8).
+std::size_t displayWidth(std::string_view utf8);
+
+// Rows of cells as a text table: the first row is the heading, columns separated by two spaces
+// and padded to the widest cell by display width, the last column unpadded, one line per row.
+std::string formatTable(const std::vector<std::vector<std::string>>& rows);
+
+// The differences as a caption-and-value table under the heading "参数", `headingA`, `headingB`.
+std::string differencesTable(const std::vector<ShownDifference>& differences,
+                             const std::string& headingA, const std::string& headingB,
+                             const FieldTextSource& texts);
 
 }  // namespace merix::io

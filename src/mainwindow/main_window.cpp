@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHeaderView>
@@ -15,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "app/text_service.h"
+#include "commissioning/report.h"
+#include "commissioning/report_export.h"
 #include "controls/blink_label.h"
 #include "controls/dialog_builder.h"
 #include "controls/filtered_edit.h"
@@ -63,6 +66,15 @@ CModuleConfigDlg::CModuleConfigDlg(Services services, QWidget* parent)
     connect(&statusTimer_, &QTimer::timeout, this, &CModuleConfigDlg::pollTick);
     connectControls();
     initMainWindow();
+    history_ = std::make_unique<history::HistoryRecorder>(
+        history::historyPath(), io::fieldTextsOf(textService()), [this] {
+            auto* name = qobject_cast<QLabel*>(control(control::kConnectionName));
+            const std::string shown = name ? name->text().toStdString() : std::string();
+            if (!shown.empty() && shown != "...")
+                historyPlcName_ = shown;
+            return history::TransferPlace{{}, historyPlcName_};
+        });
+    procedures_.setTransferObserver(history_.get());
 }
 
 CModuleConfigDlg::~CModuleConfigDlg() {
@@ -312,6 +324,84 @@ void CModuleConfigDlg::showDifferencesList() {
     dialog.exec();
 }
 
+// The history of writes and reads as `merixcfg history --details` shows it: one row per
+// transfer, oldest first (the newest in view), the fields it changed in the last column.
+void CModuleConfigDlg::showHistory() {
+    const io::FieldTextSource texts = io::fieldTextsOf(textService());
+    const std::optional<history::HistoryFile> file = history::readHistory(history::historyPath());
+    const std::vector<history::HistoryEntry> entries =
+        file ? file->entries : std::vector<history::HistoryEntry>{};
+    QDialog dialog(this);
+    dialog.setObjectName(kHistoryDialogName);
+    dialog.setWindowTitle(qs(message(msg::kHistoryCaption)));
+    QStringList heading;
+    for (const std::string& cell : history::historyHeading(texts))
+        heading << qs(cell);
+    heading << qs(message(msg::kDifferencesField));
+    auto* table = new QTableWidget(int(entries.size()), int(heading.size()), &dialog);
+    table->setAccessibleName(qs(message(msg::kHistoryCaption)));
+    table->setHorizontalHeaderLabels(heading);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        std::vector<std::string> cells = history::historyRow(entries[row], texts);
+        QStringList changes;
+        for (const std::string& line : history::historyChanges(entries[row], texts))
+            changes << qs(line);
+        for (std::size_t column = 0; column < cells.size(); ++column)
+            table->setItem(int(row), int(column), new QTableWidgetItem(qs(cells[column])));
+        table->setItem(int(row), int(cells.size()), new QTableWidgetItem(changes.join('\n')));
+    }
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+    if (!entries.empty())
+        table->scrollToItem(table->item(int(entries.size()) - 1, 0));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    dialog.resize(820, 360);
+    dialog.exec();
+}
+
+// The commissioning report of the configuration on screen, as `merixcfg report --plc` makes it:
+// PDF, or HTML for a name ending in .html or .htm. The PLC's side is the copy of the last
+// complete transfer while on-line; off-line the report says it was not compared.
+void CModuleConfigDlg::exportReport() {
+    const std::optional<std::string> path =
+        prompts_.saveFile({"report.pdf", "*.pdf", {{message(msg::kAllFilesFilter), "*.*"}}, true});
+    if (!path)
+        return;
+    report::ReportInput input;
+    input.config = cfg_.persistent();
+    input.slot = cfg_.curSlot >= 0 && cfg_.curSlot <= 3 ? cfg_.curSlot : -1;
+    if (input.slot >= 0)
+        input.startAddress = cfg_.slotBase[std::size_t(input.slot)];
+    if (procedures_.session().online && cfg_.transferredCopyTaken) {
+        auto* name = qobject_cast<QLabel*>(control(control::kConnectionName));
+        input.plc = report::PlcFacts{{},
+                                     name ? name->text().toStdString() : std::string(),
+                                     cfg_.plcTypeCode,
+                                     cfg_.transferredCopy};
+    }
+    input.source = "-";
+    const QDateTime now = QDateTime::currentDateTime();
+    input.time = now.toOffsetFromUtc(now.offsetFromUtc())
+                     .toString(Qt::ISODate)
+                     .replace('T', ' ')
+                     .toStdString();
+    const report::Report document = report::buildReport(input, io::fieldTextsOf(textService()));
+    const QString lower = QString::fromStdString(*path).toLower();
+    const bool html = lower.endsWith(".html") || lower.endsWith(".htm");
+    std::string reason;
+    if (!(html ? report::writeReportHtml(document, input.config, *path, &reason)
+               : report::writeReportPdf(document, input.config, *path, &reason))) {
+        prompts_.messageBox(fileFailureText(
+            &message, *path, ConfigFileResult{ConfigFileError::cannotWrite, reason}));
+    }
+}
+
 // ---- Scheduler ----
 
 void CModuleConfigDlg::startStatusTimer(int periodMs) {
@@ -401,6 +491,10 @@ void CModuleConfigDlg::contextMenuEvent(QContextMenuEvent* event) {
     }
     connect(menu.addAction(qs(message(msg::kHelpEntry))), &QAction::triggered, this,
             &CModuleConfigDlg::helpCommand);
+    connect(menu.addAction(qs(message(msg::kHistoryEntry))), &QAction::triggered, this,
+            &CModuleConfigDlg::showHistory);
+    connect(menu.addAction(qs(message(msg::kReportEntry))), &QAction::triggered, this,
+            &CModuleConfigDlg::exportReport);
     menu.exec(event->globalPos());
 }
 

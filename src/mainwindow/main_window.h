@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "commissioning/history_recorder.h"
 #include "config/module_config.h"
 #include "ioassign/field_texts.h"
 #include "procedures/display.h"
@@ -31,6 +33,8 @@ class IoDialogOpener;
 // Object names for automation and tests.
 inline constexpr const char* kMainWindowName = "CModuleConfigDlg";
 inline constexpr const char* kDifferencesDialogName = "configDifferencesDialog";
+// The list of the user's writes and reads (context menu).
+inline constexpr const char* kHistoryDialogName = "historyDialog";
 
 class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     Q_OBJECT
@@ -74,6 +78,8 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     void aboutCommand();
     void helpCommand();
     void showDifferencesList();
+    void showHistory();
+    void exportReport();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -115,6 +121,9 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     bool painted_ = false;
     bool checkingStartAddress_ = false;
     bool startAddressRefused_ = false;  // the press that moved the focus must not click
+    // Every write and read goes to the user's history of writes and reads.
+    std::unique_ptr<history::HistoryRecorder> history_;
+    std::string historyPlcName_;  // the name the connection had (a lost one shows "...")
 };
 
 }  // namespace merix

@@ -38,6 +38,8 @@ int runConvert(CommandContext& context);
 int runImage(CommandContext& context);
 int runDecode(CommandContext& context);
 int runProfile(CommandContext& context);
+int runDiff(CommandContext& context);
+int runHistory(CommandContext& context);
 
 // Shared by the commands.
 

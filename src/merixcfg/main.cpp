@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     merix::cli::LinkCommands link;
 #ifdef MERIXCFG_WITH_LINK
     link.plc = merix::cli::runPlc;
+    link.report = merix::cli::runReport;
 #endif
     const int status = merix::cli::runMerixcfg(args, std::cout, std::cerr, link);
     std::cout.flush();

@@ -18,6 +18,7 @@ struct CommandContext;
 // it has them (main.cpp); without, their names answer that they are not built.
 struct LinkCommands {
     int (*plc)(CommandContext&) = nullptr;
+    int (*report)(CommandContext&) = nullptr;  // needs Qt's PDF writer
 };
 
 // Runs one command line; `args` are the arguments after the program name.

@@ -13,6 +13,7 @@
 #include <string>
 #include <variant>
 
+#include "commissioning/history_recorder.h"
 #include "config/config_file.h"
 #include "controls/edit_values.h"
 #include "ioassign/field_texts.h"
@@ -97,7 +98,9 @@ std::string caption(const TextService& texts, int controlId) {
 // One connection for the whole command, closed on every way out.
 class PlcSession {
   public:
-    PlcSession(CommandContext& context, PlcAccess& plc, const TextService& texts)
+    PlcSession(CommandContext& context, PlcAccess& plc, const TextService& texts,
+               const std::optional<std::filesystem::path>& historyFile,
+               std::optional<uint32_t> link)
         : context_(context),
           plc_(plc),
           texts_(texts),
@@ -105,7 +108,25 @@ class PlcSession {
           // Progress and the program's status texts go to stderr; results to stdout.
           host_(context.err, [&texts](int id) { return texts.loadMessage(id); }),
           procedures_(config_, plc, host_, host_, host_,
-                      [&texts](int id) { return texts.loadMessage(id); }) {}
+                      [&texts](int id) { return texts.loadMessage(id); }) {
+        if (historyFile) {
+            recorder_.emplace(
+                *historyFile, io::fieldTextsOf(texts),
+                [this, link] {
+                    // A lost connection shows "..." as its name by the time a failed write
+                    // ends: the name is the one the session connected with.
+                    const std::string shown = host_.text(control::kConnectionName);
+                    if (!shown.empty() && shown != "...")
+                        connectionName_ = shown;
+                    return history::TransferPlace{link ? std::to_string(*link) : std::string(),
+                                                  connectionName_};
+                },
+                [&context](const std::string& why) {
+                    context.err << "merixcfg plc: the history was not kept: " << why << '\n';
+                });
+            procedures_.setTransferObserver(&*recorder_);
+        }
+    }
 
     ~PlcSession() {
         if (procedures_.session().connectionId != 0 && plc_.hasLink()) {
@@ -200,6 +221,16 @@ class PlcSession {
         return kExitOk;
     }
 
+    PlcSnapshot snapshot() {
+        PlcSnapshot taken;
+        taken.plcTypeCode = config_.plcTypeCode;
+        taken.connectionName = host_.text(control::kConnectionName);
+        taken.slot = config_.curSlot;
+        taken.startAddress = config_.slotBase[std::size_t(config_.curSlot)];
+        taken.copy = config_.persistent();
+        return taken;
+    }
+
     bool fail(const std::string& why) {
         failure(why);
         return false;
@@ -216,6 +247,8 @@ class PlcSession {
     ModuleConfig config_;
     PlcConsoleHost host_;
     Procedures procedures_;
+    std::optional<history::HistoryRecorder> recorder_;
+    std::string connectionName_;
 };
 
 // `plc links`: one line per link, "N "NAME" SERIES MODE cable in|pulled".
@@ -239,7 +272,20 @@ int listLinks(CommandContext& context, PlcServer& server, const TextService& tex
 
 }  // namespace
 
-int runPlcOn(CommandContext& context, PlcAccess& plc, const TextService& texts, PlcServer* server) {
+std::optional<PlcSnapshot> readPlcSnapshot(
+    CommandContext& context, PlcAccess& plc, const TextService& texts, PlcServer* server,
+    std::optional<uint32_t> link, std::optional<int> slot,
+    const std::optional<std::filesystem::path>& historyFile) {
+    if (server)
+        server->selectLink(link.value_or(0));
+    PlcSession session(context, plc, texts, historyFile, link);
+    if (!session.open(slot, true))
+        return std::nullopt;
+    return session.snapshot();
+}
+
+int runPlcOn(CommandContext& context, PlcAccess& plc, const TextService& texts, PlcServer* server,
+             const std::optional<std::filesystem::path>& historyFile) {
     auto parsed = parseArguments(context.args);
     if (auto* message = std::get_if<std::string>(&parsed)) {
         return usageError(context, "plc", *message);
@@ -264,7 +310,7 @@ int runPlcOn(CommandContext& context, PlcAccess& plc, const TextService& texts, 
         return fileError(context, args.file, "unknown extension (use .txt or .cfg)");
     }
 
-    PlcSession session(context, plc, texts);
+    PlcSession session(context, plc, texts, historyFile, args.link);
     if (!session.open(args.slot, args.action == "read"))
         return kExitFailure;
     if (args.action == "status")

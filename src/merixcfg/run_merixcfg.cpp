@@ -25,16 +25,33 @@ constexpr std::array kCommands{
     Command{"profile", "FILE | --defaults [--channel 1|2]",
             "the motion each pulse channel's values describe: phases, total time, peak rate",
             runProfile},
-    Command{"plc", "status | read OUT | write [--verify] IN [--slot N] [--link N] | links",
+    Command{"diff", "A B",
+            "the fields in which two .txt or .cfg files (or --defaults) differ, by caption and "
+            "shown value; exit 0 equal, 1 different, 2 trouble",
+            runDiff},
+    Command{"plc",
+            "status | read OUT | write [--verify] IN [--slot N] [--link N] | links | "
+            "write-all PLAN [--jobs N]",
             "through ferrum: show the PLC and a slot, read the slot into OUT, write IN to it; "
-            "--link N opens the server's n-th link, links lists them",
+            "write-all writes and verifies every entry of PLAN (LINK SLOT FILE a line), N links "
+            "at once; --link N opens the server's n-th link, links lists them",
+            nullptr},
+    Command{"history", "[--last N] [--details]",
+            "the user's writes and reads (program and merixcfg): time, link, PLC, slot, start "
+            "address, operation, result; --details: the fields each changed",
+            runHistory},
+    Command{"report", "FILE --pdf OUT | --html OUT [--slot N] [--plc [--link N]]",
+            "the commissioning report of FILE as PDF or HTML: every assignment and parameter, "
+            "the motion previews, with --plc the PLC's facts and the consistency with it",
             nullptr},
 };
 
 CommandFunction runnerOf(const Command& command, const LinkCommands& link) {
     if (command.run)
         return command.run;
-    return command.name == "plc" ? link.plc : nullptr;
+    if (command.name == "plc")
+        return link.plc;
+    return command.name == "report" ? link.report : nullptr;
 }
 
 void printUsage(std::ostream& out, const LinkCommands& link) {

@@ -77,6 +77,7 @@ void Procedures::enableConnectionButtons() {
 }
 
 void Procedures::endEarly() {
+    stopText_ = session_.statusText;
     enableConnectionButtons();
     if (session_.online)
         startTimer();
@@ -216,6 +217,7 @@ void Procedures::updateFunctionLabels() {
 
 void Procedures::loseConnection(const std::string& status) {
     showStatus(status);
+    stopText_ = session_.statusText;
     session_.online = false;
     showConnectionError();
     setButtons({control::kRefresh, control::kWrite, control::kRead}, false);

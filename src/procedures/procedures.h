@@ -20,6 +20,7 @@
 #include "procedures/plc_access.h"
 #include "procedures/prompts.h"
 #include "procedures/scheduler.h"
+#include "procedures/transfer_observer.h"
 #include "resources/message_ids.h"
 #include "transfer/module_image.h"
 
@@ -174,6 +175,9 @@ class Procedures {
     // A procedure is running (the window must not go away meanwhile).
     bool busy() const { return running_; }
 
+    // Told about every write and every read of the module image that starts (none: nobody).
+    void setTransferObserver(TransferObserver* observer) { observer_ = observer; }
+
     const Session& session() const { return session_; }
     Session& session() { return session_; }
 
@@ -182,6 +186,10 @@ class Procedures {
     bool exclusive(const std::function<bool()>& steps);
     bool startupSteps();
     bool readModuleSteps();
+    bool readModuleImageSteps();
+    // What the observer is told when a write or read ends.
+    TransferOutcome transferStart(TransferKind kind);
+    void reportTransfer(TransferOutcome outcome, bool ok);
     bool validateSlotBaseStep(int slot);
     // After a scan: the slot stays selected when the list still offers it.
     void keepSelectedSlot(int slot);
@@ -235,6 +243,8 @@ class Procedures {
     bool timerSet_ = false;  // the running procedure started or stopped the timer
     bool tickOwed_ = false;
     bool startupOwed_ = false;
+    TransferObserver* observer_ = nullptr;
+    std::string stopText_;  // the status text the last command that ended early stopped with
 };
 
 }  // namespace merix

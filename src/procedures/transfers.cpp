@@ -19,7 +19,10 @@ std::string versionText(uint8_t version) {
 }  // namespace
 
 bool Procedures::writeModule() {
-    return exclusive([&] {
+    if (busy())
+        return false;  // refused: nothing started
+    const TransferOutcome start = transferStart(TransferKind::write);
+    const bool ok = exclusive([&] {
         stopTimer();
         showStatus(text(msg::kWriting));
         setButtons({control::kWrite, control::kRead, control::kConfigureIo, control::kRefresh},
@@ -127,6 +130,8 @@ bool Procedures::writeModule() {
         startTimer();
         return true;
     });
+    reportTransfer(start, ok);
+    return ok;
 }
 
 void Procedures::refuseWrite(const std::string& reason) {
@@ -190,6 +195,35 @@ bool Procedures::readModule() {
 }
 
 bool Procedures::readModuleSteps() {
+    const TransferOutcome start = transferStart(TransferKind::read);
+    const bool ok = readModuleImageSteps();
+    reportTransfer(start, ok);
+    return ok;
+}
+
+TransferOutcome Procedures::transferStart(TransferKind kind) {
+    stopText_.clear();
+    TransferOutcome outcome;
+    outcome.kind = kind;
+    outcome.before = kind == TransferKind::write ? cfg_.transferredCopy : cfg_.persistent();
+    outcome.beforeKnown = kind == TransferKind::read || cfg_.transferredCopyTaken;
+    return outcome;
+}
+
+void Procedures::reportTransfer(TransferOutcome outcome, bool ok) {
+    if (!observer_)
+        return;
+    outcome.ok = ok;
+    if (!ok)
+        outcome.failure = stopText_.empty() ? session_.statusText : stopText_;
+    outcome.slot = cfg_.curSlot;
+    outcome.startAddress = isSlot(cfg_.curSlot) ? cfg_.slotBase[cfg_.curSlot] : 0;
+    outcome.plcTypeCode = cfg_.plcTypeCode;
+    outcome.after = cfg_.persistent();
+    observer_->transferEnded(outcome);
+}
+
+bool Procedures::readModuleImageSteps() {
     session_.imageRead = false;
     stopTimer();
     if (!readSlotPointers()) {

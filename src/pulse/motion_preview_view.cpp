@@ -128,27 +128,21 @@ QStringList previewLines(const MotionPreview& m) {
     return lines;
 }
 
-// Speed over time, scaled to the widget, in the pictures' colours.
-class MotionPreviewView::Plot : public QWidget {
-  public:
-    explicit Plot(MotionPreviewView& view) : QWidget(&view), view_(view) { setMinimumHeight(120); }
+void paintMotionCurve(QPainter& painter, const QRectF& bounds, const MotionPreview& motion,
+                      const QString& speedAxis, const QString& timeAxis) {
+    painter.save();
+    painter.fillRect(bounds, Qt::white);
+    const QRectF area = bounds.adjusted(14, 10, -10, -16);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(area.bottomLeft(), area.topLeft());
+    painter.drawLine(area.bottomLeft(), area.bottomRight());
+    painter.drawText(QRectF(bounds.left(), bounds.top(), bounds.width(), 12), Qt::AlignLeft,
+                     speedAxis);
+    painter.drawText(QRectF(bounds.left(), bounds.bottom() - 14, bounds.width() - 2, 14),
+                     Qt::AlignRight, timeAxis);
 
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillRect(rect(), Qt::white);
-        const QRectF area = QRectF(rect()).adjusted(14, 10, -10, -16);
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawLine(area.bottomLeft(), area.topLeft());
-        painter.drawLine(area.bottomLeft(), area.bottomRight());
-        painter.drawText(QRectF(0, 0, width(), 12), Qt::AlignLeft, view_.speedAxis_);
-        painter.drawText(QRectF(0, height() - 14, width() - 2, 14), Qt::AlignRight,
-                         view_.timeAxis_);
-
-        const Curve curve = curveOf(view_.motion());
-        if (curve.points.size() < 2 || curve.peak <= 0 || curve.duration <= 0)
-            return;
+    const Curve curve = curveOf(motion);
+    if (curve.points.size() >= 2 && curve.peak > 0 && curve.duration > 0) {
         const auto map = [&](QPointF p) {
             return QPointF(area.left() + p.x() / curve.duration * area.width(),
                            area.bottom() - p.y() / curve.peak * area.height() * 0.9);
@@ -166,6 +160,21 @@ class MotionPreviewView::Plot : public QWidget {
             path.lineTo(map(curve.points[i]));
         painter.setPen(QPen(kCurveColour, 2));
         painter.drawPath(path);
+    }
+    painter.restore();
+}
+
+// Speed over time, scaled to the widget, in the pictures' colours.
+class MotionPreviewView::Plot : public QWidget {
+  public:
+    explicit Plot(MotionPreviewView& view) : QWidget(&view), view_(view) { setMinimumHeight(120); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintMotionCurve(painter, QRectF(rect()), view_.motion(), view_.speedAxis_,
+                         view_.timeAxis_);
     }
 
   private:

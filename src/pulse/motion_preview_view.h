@@ -9,11 +9,18 @@
 #include "pulse/motion_preview.h"
 
 class QLabel;
+class QPainter;
+class QRectF;
 
 namespace merix::pulse {
 
 // The lines of text the preview shows for a computed motion.
 QStringList previewLines(const MotionPreview& motion);
+
+// Speed over time in `area` of `painter`: axes with their names, the peak and interrupt lines
+// and the curve, in the pictures' colours (the preview's plot, the commissioning report).
+void paintMotionCurve(QPainter& painter, const QRectF& area, const MotionPreview& motion,
+                      const QString& speedAxis, const QString& timeAxis);
 
 class MotionPreviewView : public QFrame {
     Q_OBJECT

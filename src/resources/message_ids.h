@@ -211,6 +211,38 @@ inline constexpr int kHelpForward = 1282;
 inline constexpr int kHelpContents = 1283;
 inline constexpr int kHelpClose = 1284;
 inline constexpr int kDifferenceLine = 1285;
+// The commissioning features: the history of writes and reads, the commissioning report and the
+// batch write's summary.
+inline constexpr int kHistoryTime = 1290;
+inline constexpr int kHistoryLink = 1291;
+inline constexpr int kHistoryPlcName = 1292;
+inline constexpr int kHistorySlot = 1293;
+inline constexpr int kHistoryStartAddress = 1294;
+inline constexpr int kHistoryOperation = 1295;
+inline constexpr int kHistoryResult = 1296;
+inline constexpr int kHistoryWrite = 1297;
+inline constexpr int kHistoryRead = 1298;
+inline constexpr int kHistoryDone = 1299;
+inline constexpr int kHistoryFailed = 1300;
+inline constexpr int kChangeLine = 1301;
+inline constexpr int kEarlierCopyUnknown = 1302;
+inline constexpr int kReportTitle = 1303;
+inline constexpr int kReportPlcType = 1304;
+inline constexpr int kReportAssignment = 1305;
+inline constexpr int kHistoryCaption = 1306;
+inline constexpr int kReportPreview = 1307;
+inline constexpr int kReportConsistency = 1308;
+inline constexpr int kReportNotCompared = 1309;
+inline constexpr int kReportSignature = 1310;
+inline constexpr int kReportDate = 1311;
+inline constexpr int kHistoryEntry = 1312;
+inline constexpr int kPlanFile = 1313;
+inline constexpr int kPlanVerified = 1314;
+inline constexpr int kPlanWriteFailed = 1315;
+inline constexpr int kPlanDiffers = 1316;
+inline constexpr int kPlanNoConnection = 1317;
+inline constexpr int kReportEntry = 1318;
+inline constexpr int kPlanSummary = 1319;
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

@@ -514,3 +514,103 @@ TEST_F(MainWindowTest, FileOperationsLoadIntoTheRecordAndTheWindowShowsIt) {
 
 }  // namespace
 }  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+// The window keeps every write and read in the user's history, and its context menu lists them
+// as `merixcfg history` does.
+TEST_F(MainWindowTest, WritesAndReadsGoToTheHistoryThatTheContextMenuLists) {
+    TempFolder state;
+    qputenv("XDG_STATE_HOME", state.path().string().c_str());
+    plcWithModules();
+    open();  // the start-up reads slot 0
+    cfg.presetValue[0] = 0x2468;
+    click(control::kWrite);
+    plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) { return t.isWrite; };
+    cfg.presetValue[0] = 0x1357;
+    prompts.expectRunMode(RunMode::offline);
+    click(control::kWrite);
+    plc.failWhen = nullptr;
+
+    QStringList entries;
+    std::vector<QStringList> rows;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            entries << action->text();
+        QTimer::singleShot(0, [&] {
+            auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->objectName(), QString(kHistoryDialogName));
+            EXPECT_EQ(list->windowTitle(), q("读写历史"));
+            if (auto* table = list->findChild<QTableWidget*>()) {
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 1; c < table->columnCount(); ++c)
+                        cells << table->item(r, c)->text();
+                    rows.push_back(cells);
+                }
+            }
+            list->reject();
+        });
+        const int at = int(entries.indexOf(q("读写历史(&Y)...")));
+        ASSERT_GE(at, 0) << entries.join(' ').toStdString();
+        menu->actions()[at]->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            window->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window.get(), &event);
+    qunsetenv("XDG_STATE_HOME");
+
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].mid(0, 6), (QStringList{"-", "PLC-1", "0", "R3200", "读出", "成功"}));
+    EXPECT_EQ(rows[1].mid(4, 3), (QStringList{"写入", "成功", "IN:0 计数器预设值 0 → 2468"}));
+    // The failed write names its first block and the connection it had.
+    EXPECT_EQ(rows[2][1], q("PLC-1"));
+    EXPECT_EQ(rows[2][5], q("失败：") + message(msg::kInputModeSendFailed));
+    EXPECT_EQ(rows[2][6], q("IN:0 计数器预设值 2468 → 1357"));
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+// The context menu's report of the configuration on screen: compared with the PLC's copy while
+// on-line, as PDF or HTML by the name chosen.
+TEST_F(MainWindowTest, TheContextMenuExportsTheCommissioningReport) {
+    TempFolder folder;
+    plcWithModules();
+    open();
+    const auto exportTo = [&](const std::string& name) {
+        prompts.expectSaveFile(folder.file(name));
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(menu->actions().back()->text(), q("导出调试报告(&R)..."));
+            menu->actions().back()->trigger();
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                window->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(window.get(), &event);
+        prompts.verify();
+        return readFile(folder.path() / name).value_or("");
+    };
+    const std::string same = exportTo("same.html");
+    EXPECT_NE(same.find("<td>PLC名称</td><td>PLC-1</td>"), std::string::npos) << same;
+    EXPECT_NE(same.find("<b>相同</b>"), std::string::npos);
+
+    cfg.presetValue[0] = 0x77;  // an edit the PLC does not have yet
+    const std::string differs = exportTo("differs.html");
+    EXPECT_NE(differs.find("<td>IN:0 计数器预设值</td><td>77</td><td>0</td>"), std::string::npos)
+        << differs;
+    EXPECT_EQ(exportTo("report.pdf").substr(0, 5), "%PDF-");
+}
+
+}  // namespace
+}  // namespace merix::test

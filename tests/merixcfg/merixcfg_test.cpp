@@ -80,6 +80,7 @@ TEST_F(MerixcfgTest, PlcRunsOnlyWhereTheBuildRegisteredIt) {
         seen.assign(context.args.begin(), context.args.end());
         return 7;
     };
+    link.report = [](CommandContext&) { return 0; };  // the other command of the link build
     std::ostringstream out2, err2;
     EXPECT_EQ(runMerixcfg({"plc", "read", "x.txt"}, out2, err2, link), 7);
     EXPECT_EQ(seen, (std::vector<std::string>{"read", "x.txt"}));

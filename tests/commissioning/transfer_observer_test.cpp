@@ -1,0 +1,149 @@
+// What the procedures tell the history about each write and read, and the entry it makes.
+#include <gtest/gtest.h>
+
+#include "app/text_service.h"
+#include "commissioning/history_recorder.h"
+#include "config_samples.h"
+#include "fixture.h"
+#include "temp_folder.h"
+
+namespace merix::test {
+namespace {
+
+class Observed : public TransferObserver {
+  public:
+    void transferEnded(const TransferOutcome& outcome) override { seen.push_back(outcome); }
+    std::vector<TransferOutcome> seen;
+};
+
+constexpr uint16_t kBase = 1664;
+
+class TransferObserverTest : public ProceduresTest {
+  protected:
+    TransferObserverTest() { proc.setTransferObserver(&observed); }
+    // Slot 0 of a stopped PA PLC whose pointer word names kBase.
+    void connect() {
+        connectTo(90, false, 0, kBase);
+        plc.setWord(3896, kBase);
+    }
+    Observed observed;
+};
+
+TEST_F(TransferObserverTest, AWriteReportsTheCopyBeforeAndTheValuesSent) {
+    connect();
+    ASSERT_TRUE(proc.readModule());
+    const PersistentConfig plcCopy = cfg.persistent();
+    cfg.presetValue[0] = 0x4321;
+    ASSERT_TRUE(proc.writeModule());
+
+    ASSERT_EQ(observed.seen.size(), 2u);
+    EXPECT_EQ(observed.seen[0].kind, TransferKind::read);
+    const TransferOutcome& write = observed.seen[1];
+    EXPECT_EQ(write.kind, TransferKind::write);
+    EXPECT_TRUE(write.ok);
+    EXPECT_EQ(write.failure, "");
+    EXPECT_EQ(write.slot, 0);
+    EXPECT_EQ(write.startAddress, kBase);
+    EXPECT_EQ(write.plcTypeCode, 90);
+    EXPECT_TRUE(write.beforeKnown);
+    EXPECT_EQ(write.before, plcCopy);
+    EXPECT_EQ(write.after, cfg.persistent());
+}
+
+TEST_F(TransferObserverTest, AFailedBlockIsNamedAndAWriteWithoutCopyKnowsNoBefore) {
+    connect();
+    static_cast<PersistentConfig&>(cfg) = samples::fullConfiguration().persistent();
+    const std::vector<WriteBlock> plan = planWriteBlocks(cfg, false);
+    std::size_t writes = 0;
+    plc.failWhen = [&](const FakePlc::Transfer& t, std::size_t) {
+        return t.isWrite && writes++ == 3;
+    };
+    prompts.expectRunMode(RunMode::offline);
+    EXPECT_FALSE(proc.writeModule());
+
+    ASSERT_EQ(observed.seen.size(), 1u);
+    const TransferOutcome& write = observed.seen[0];
+    EXPECT_FALSE(write.ok);
+    EXPECT_EQ(write.failure, T(writeFailureMessage(plan[3])));
+    EXPECT_FALSE(write.beforeKnown);  // nothing was read or written in this run
+
+    const TextService builtIn;
+    const history::HistoryEntry entry =
+        history::entryOf(write, {"3", "PLC-1"}, io::fieldTextsOf(builtIn));
+    EXPECT_EQ(entry.operation, "write");
+    EXPECT_EQ(entry.series, "PA系列");
+    EXPECT_EQ(entry.startAddress, "3200");
+    EXPECT_FALSE(entry.differencesKnown);
+    EXPECT_TRUE(entry.differences.empty());
+}
+
+TEST_F(TransferObserverTest, AReadReportsWhatItChangedAndARefusedOneNothing) {
+    connect();
+    // The PLC's image makes input A a single-phase counter.
+    plc.setWord(kBase + 4, 0x0001);
+    const PersistentConfig before = cfg.persistent();
+    ASSERT_TRUE(proc.readModule());
+    ASSERT_EQ(observed.seen.size(), 1u);
+    EXPECT_EQ(observed.seen[0].before, before);
+    EXPECT_EQ(observed.seen[0].after, cfg.persistent());
+
+    const TextService builtIn;
+    const history::HistoryEntry entry =
+        history::entryOf(observed.seen[0], {"", "PLC-1"}, io::fieldTextsOf(builtIn));
+    EXPECT_EQ(entry.operation, "read");
+    EXPECT_TRUE(entry.ok);
+    EXPECT_NE(std::find(entry.differences.begin(), entry.differences.end(),
+                        io::ShownDifference{"IN:0", "未 分 配", "单相计数通道1"}),
+              entry.differences.end());
+
+    // A command that arrives while another runs does not start, so nothing ended.
+    plc.whileWaiting = [&] {
+        plc.whileWaiting = nullptr;
+        EXPECT_FALSE(proc.writeModule());
+    };
+    ASSERT_TRUE(proc.readModule());
+    EXPECT_EQ(observed.seen.size(), 2u);
+}
+
+TEST_F(TransferObserverTest, TheRecorderAddsEachTransferToTheHistoryFile) {
+    TempFolder folder;
+    const TextService builtIn;
+    std::vector<std::string> errors;
+    history::HistoryRecorder recorder(
+        folder.path() / "h" / "history.jsonl", io::fieldTextsOf(builtIn),
+        [] {
+            return history::TransferPlace{"1", "Line A"};
+        },
+        [&](const std::string& e) { errors.push_back(e); });
+    proc.setTransferObserver(&recorder);
+    connect();
+    ASSERT_TRUE(proc.readModule());
+    cfg.presetValue[1] = 0x99;
+    ASSERT_TRUE(proc.writeModule());
+
+    const auto history = history::readHistory(folder.path() / "h" / "history.jsonl");
+    ASSERT_TRUE(history.has_value());
+    ASSERT_EQ(history->entries.size(), 2u);
+    const history::HistoryEntry& written = history->entries[1];
+    EXPECT_EQ(written.operation, "write");
+    EXPECT_EQ(written.plcName, "Line A");
+    EXPECT_EQ(written.link, "1");
+    EXPECT_EQ(written.time.size(), 20u);
+    EXPECT_EQ(written.differences,
+              (std::vector<io::ShownDifference>{{"IN:1 计数器预设值", "0", "99"}}));
+    EXPECT_TRUE(errors.empty());
+
+    // A history that cannot be written never stops a transfer.
+    TempFolder other;
+    ASSERT_TRUE(writeFile(other.path() / "file", "x"));
+    history::HistoryRecorder blocked(
+        other.path() / "file" / "history.jsonl", io::fieldTextsOf(builtIn),
+        [] { return history::TransferPlace{}; },
+        [&](const std::string& e) { errors.push_back(e); });
+    proc.setTransferObserver(&blocked);
+    EXPECT_TRUE(proc.writeModule());
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace merix::test
