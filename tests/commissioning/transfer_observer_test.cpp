@@ -64,7 +64,8 @@ TEST_F(TransferObserverTest, AFailedBlockIsNamedAndAWriteWithoutCopyKnowsNoBefor
     ASSERT_EQ(observed.seen.size(), 1u);
     const TransferOutcome& write = observed.seen[0];
     EXPECT_FALSE(write.ok);
-    EXPECT_EQ(write.failure, T(writeFailureMessage(plan[3])));
+    // The failed block, and how far the write got (three blocks of the plan went out).
+    EXPECT_EQ(write.failure, T(writeFailureMessage(plan[3])) + " " + T(msg::kBlocksWritten));
     EXPECT_FALSE(write.beforeKnown);  // nothing was read or written in this run
 
     const TextService builtIn;

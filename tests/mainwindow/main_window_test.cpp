@@ -570,7 +570,7 @@ TEST_F(MainWindowTest, WritesAndReadsGoToTheHistoryThatTheContextMenuLists) {
     EXPECT_EQ(rows[1].mid(4, 3), (QStringList{"写入", "成功", "IN:0 计数器预设值 0 → 2468"}));
     // The failed write names its first block and the connection it had.
     EXPECT_EQ(rows[2][1], q("PLC-1"));
-    EXPECT_EQ(rows[2][5], q("失败：") + message(msg::kInputModeSendFailed));
+    EXPECT_EQ(rows[2][5], q("失败：") + message(msg::kInputModeSendFailed) + q(" 已写入 0/8 块"));
     EXPECT_EQ(rows[2][6], q("IN:0 计数器预设值 2468 → 1357"));
 }
 
