@@ -377,7 +377,9 @@ class ServerMissingTest(MainWindowCase):
         shutil.copy2(os.path.join(BIN, "Z4-MERIX"), folder)
         shutil.copytree(os.path.join(BIN, "Z4MERIX"), os.path.join(folder, "Z4MERIX"))
         endpoint = unused_endpoint()
-        env = dict(os.environ, FERRUM_ENDPOINT=endpoint, PATH="/usr/bin:/bin")
+        # A PATH of one empty folder: the package test may have put a ferrum in /usr/bin meanwhile.
+        empty = self.temporary_folder()
+        env = dict(os.environ, FERRUM_ENDPOINT=endpoint, PATH=empty)
         env.pop("FERRUM_STATE_DIR", None)
         self.program = Program([os.path.join(folder, "Z4-MERIX")], env=env)
         self.addCleanup(self.program.stop)
