@@ -245,7 +245,7 @@ TEST_F(WriteTest, InputCFailureKeepsFirstSixBlocksAndShowsLostConnection) {
     EXPECT_EQ(writeOffsets(kBase), (std::vector<uint32_t>{4, 5, 6, 7, 8, 12, 16}));
     EXPECT_EQ(plc.word(kBase + 4), 0x0101);
     EXPECT_EQ(plc.word(kBase + 9), 0x11);
-    EXPECT_EQ(plc.word(kBase + 17), 0);             // input C never arrived
+    EXPECT_EQ(plc.word(kBase + 17), 0);     // input C never arrived
     EXPECT_EQ(window.lastStatus(), "...");  // the off-line display follows
     EXPECT_EQ(window.statusHistory[1], T(1017));
     EXPECT_TRUE(window.inOrder({"text 1114 " + T(1017), "label 1023 " + T(1003), "disable 1005",
