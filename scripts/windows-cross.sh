@@ -10,7 +10,7 @@ build="${WINDOWS_BUILD_DIR:-$root/build/windows}"
 "$root/scripts/install-deps.sh"
 cmake -S "$root/tests/wrensetup/windows" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${MERIX_JOBS:-$(nproc)}"
 
 export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer

@@ -278,8 +278,9 @@ TEST_F(FerrumLoad, AClientThatHoldsBackMoreThanItsBoundIsDroppedWithALogLine) {
     int tick = 0;
     runFor(ipc::kStuckClientGrace + 3s, [&] {
         highest = std::max(highest, residentKiB(pid));
-        if (++tick % 50 == 0)
+        if (++tick % 50 == 0) {
             EXPECT_EQ(readerTransfer(false, 100), 0u) << "others are served meanwhile";
+        }
     });
     EXPECT_LT(highest - before, 8 * 1024)
         << "KiB of growth: " << offered << " requests for 256 KiB replies were offered";
