@@ -3,7 +3,7 @@
 # Runs each built fuzz target (build/fuzz/bin/fuzz_*, or the named ones: config_text, ...) for
 # SECONDS (default 20) from its hand-written seeds (fuzz/seeds/NAME) and the corpus that earlier
 # campaigns kept (fuzz/corpus/NAME); fails on the first crash, leak, timeout or sanitizer report,
-# leaving the input in the log it prints. The run works on a copy, so the tree is not changed;
+# leaving the input in build/fuzz/artifacts/. The run works on a copy, so the tree is not changed;
 # --keep, for a long campaign, merges what it found back into fuzz/corpus/NAME, minimised with
 # libFuzzer's -merge=1 to the inputs that add coverage beyond the seeds.
 set -euo pipefail
@@ -25,6 +25,8 @@ else
 fi
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets built (scripts/build.sh fuzz)"; exit 0; }
 work="$(mktemp -d)"
+artifacts="$root/build/fuzz/artifacts"
+mkdir -p "$artifacts"
 trap 'rm -rf "$work"' EXIT
 for target in "${targets[@]}"; do
     [ -x "$target" ] || { echo "not built: $target"; exit 1; }
@@ -39,7 +41,7 @@ for target in "${targets[@]}"; do
     done
     echo "fuzzing $name for ${seconds}s from $(ls "$corpus" | wc -l) inputs"
     "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-        -artifact_prefix="$work/" "$corpus" >"$work/$name.log" 2>&1 ||
+        -artifact_prefix="$artifacts/" "$corpus" >"$work/$name.log" 2>&1 ||
         { tail -n 60 "$work/$name.log"; echo "FAILED: $name"; exit 1; }
     if [ $keep -eq 1 ]; then
         # The merge keeps the seeds it starts from and adds only inputs that cover more; what it
@@ -58,7 +60,7 @@ for target in "${targets[@]}"; do
         else
             cp -r "$merged"/. "$kept"/
         fi
-        echo "kept $(ls "$kept" | wc -l) inputs ($(du -sk "$kept" | cut -f1) KiB) in fuzz/corpus/$name"
+        echo "kept $(ls "$kept" | wc -l) inputs ($(cat "$kept"/* 2>/dev/null | wc -c) bytes) in fuzz/corpus/$name"
     fi
 done
 echo "all fuzz targets ran clean"
