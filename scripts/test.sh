@@ -10,13 +10,18 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 jobs="${MERIX_TEST_JOBS:-$(nproc)}"
 times=()
+current=""
+started=0
+trap 'status=$?; [ $status -eq 0 ] || echo "=== FAILED: $current after $((SECONDS - started)) s"' EXIT
+# Not inside a condition, so that errexit holds in the stage's own commands.
 stage() {
-    local name="$1" start=$SECONDS
+    current="$1"
+    started=$SECONDS
     shift
-    echo "=== $name"
-    "$@" || { echo "=== FAILED: $name after $((SECONDS - start)) s"; exit 1; }
-    times+=("$(printf '%-10s %5d s' "$name" $((SECONDS - start)))")
-    echo "=== $name: $((SECONDS - start)) s"
+    echo "=== $current"
+    "$@"
+    times+=("$(printf '%-8s %5d s' "$current" $((SECONDS - started)))")
+    echo "=== $current: $((SECONDS - started)) s"
 }
 release() {
     scripts/build.sh default -DMERIX_WERROR=ON
