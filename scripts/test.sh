@@ -39,6 +39,6 @@ stage format scripts/check-format.sh
 stage release release
 stage asan sanitized
 stage pure scripts/build.sh pure -DMERIX_WERROR=ON
-stage windows scripts/windows-cross.sh
+stage windows scripts/windows-cross.sh -DMERIX_WERROR=ON
 stage fuzz fuzz
 printf '%s\n' "=== all stages passed in $SECONDS s on $(nproc) cores:" "${times[@]}"
