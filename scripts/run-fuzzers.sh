@@ -5,7 +5,7 @@
 # campaigns kept (fuzz/corpus/NAME); fails on the first crash, leak, timeout or sanitizer report,
 # leaving the input in build/fuzz/artifacts/. The run works on a copy, so the tree is not changed;
 # --keep, for a long campaign, merges what it found back into fuzz/corpus/NAME, minimised with
-# libFuzzer's -merge=1 to the inputs that add coverage beyond the seeds.
+# libFuzzer's -merge=1 to the inputs that reach code the seeds do not.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 keep=0
@@ -44,12 +44,13 @@ for target in "${targets[@]}"; do
         -artifact_prefix="$artifacts/" "$corpus" >"$work/$name.log" 2>&1 ||
         { tail -n 60 "$work/$name.log"; echo "FAILED: $name"; exit 1; }
     if [ $keep -eq 1 ]; then
-        # The merge keeps the seeds it starts from and adds only inputs that cover more; what it
-        # added beyond the seeds becomes the kept corpus.
+        # The merge keeps the seeds it starts from and adds only inputs that reach code they do not
+        # (edges only, not hit counts: that keeps the tree's corpus small); what it added beyond
+        # the seeds becomes the kept corpus.
         merged="$work/$name.merged"
         mkdir -p "$merged"
         [ -d "$seeds" ] && cp -r "$seeds"/. "$merged"/
-        "$target" -merge=1 "$merged" "$corpus" >"$work/$name.merge.log" 2>&1 ||
+        "$target" -merge=1 -use_counters=0 "$merged" "$corpus" >"$work/$name.merge.log" 2>&1 ||
             { tail -n 20 "$work/$name.merge.log"; echo "FAILED: merging $name"; exit 1; }
         rm -rf "$kept"
         mkdir -p "$kept"
