@@ -35,6 +35,7 @@ fuzz() {
     scripts/build.sh fuzz -DMERIX_WERROR=ON
     scripts/run-fuzzers.sh "${FUZZ_SECONDS:-20}"
 }
+scripts/install-deps.sh  # clang-format too, which the first stage needs
 stage format scripts/check-format.sh
 stage release release
 stage asan sanitized
