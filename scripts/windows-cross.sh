@@ -3,14 +3,15 @@
 # and runs them under Wine, in a private Wine prefix inside the build folder: the scenario table
 # against Wine's registry and profile functions, the file replacement through the platform's
 # replace call, then wrensetup.exe itself, checked with `reg query` and the INI file it wrote.
+# usage: scripts/windows-cross.sh [CMAKE-ARGS...]  (passed to the configure step)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${WINDOWS_BUILD_DIR:-$root/build/windows}"
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root/tests/wrensetup/windows" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)"
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+cmake --build "$build" -j "${MERIX_JOBS:-$(nproc)}"
 
 export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer

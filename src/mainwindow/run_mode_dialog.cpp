@@ -6,8 +6,8 @@
 
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
-#include "controls/list_box.h"
 #include "controls/label_colours.h"
+#include "controls/list_box.h"
 #include "controls/modal.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"

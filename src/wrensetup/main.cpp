@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
     FileRegistry registry(StoreOptions{.path = storeFileFromEnvironment()});
     FileIniWriter ini;
     const Outcome outcome = run(command, registry, ini);
-    std::fwrite(outcome.message.data(), 1, outcome.message.size(), stdout);
+    // Success carries no message, whose data() is then null: fwrite must not be given it.
+    if (!outcome.message.empty()) {
+        std::fwrite(outcome.message.data(), 1, outcome.message.size(), stdout);
+    }
     std::fflush(stdout);
     if (outcome.exitCode != 0 && !registry.diagnostic().empty()) {
         std::fprintf(stderr, "wrensetup: %s\n", registry.diagnostic().c_str());

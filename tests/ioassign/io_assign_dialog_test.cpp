@@ -257,8 +257,9 @@ TEST_F(IoAssignDialog, TypedFilterTimeIsCheckedAtEveryKeystroke) {
         const std::string text(typed);
         for (std::size_t i = 0; i < text.size() && !prompts.done(); ++i) {
             QTest::keyClick(box.lineEdit(), text[i]);
-            if (!prompts.done() && text == "150")
+            if (!prompts.done() && text == "150") {
                 EXPECT_EQ(config.filterTime[3], i == 0 ? 1u : 15u);
+            }
         }
         prompts.verify();
         EXPECT_EQ(config.filterTime[3], 0u);

@@ -94,7 +94,7 @@ class FakeServer {
             server_->SendError(client, type, id, ipc::ErrorCode::MalformedBody, "bad");
             return;
         }
-        Received r{type};
+        Received r{type, 0, 0, {}};
         if (auto* simple = dynamic_cast<ipc::IPCSimpleMessage*>(message.get())) {
             r.p1 = simple->p1;
             r.p2 = simple->p2;

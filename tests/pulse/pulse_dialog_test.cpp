@@ -393,7 +393,7 @@ TEST_F(PulseDialogTest, ThePreviewTakesItsTextsFromTheLanguageFileOnEachOpening)
     using pulse::MotionOutcome, pulse::PhaseKind;
     const pulse::MotionPhase ramp{PhaseKind::Accelerate, 1, 100, 1100, 600};
     const pulse::MotionPreview motions[] = {
-        {0, MotionOutcome::NotPositioning},
+        {0, MotionOutcome::NotPositioning, {}},
         {0, MotionOutcome::Stalls, {{PhaseKind::Cruise, 0, 0, 0, 10}}},
         {2, MotionOutcome::SegmentWithoutValue, {{PhaseKind::Segment, 2, 500, 500, 1000, 0}}},
         {1,

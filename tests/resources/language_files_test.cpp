@@ -9,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "temp_folder.h"
 #include "app/app_paths.h"
 #include "app/message_table.h"
 #include "app/platform.h"
@@ -17,6 +16,7 @@
 #include "app/text_service.h"
 #include "resources/dialog_template.h"
 #include "resources/message_ids.h"
+#include "temp_folder.h"
 #include "text_fit.h"
 
 namespace merix {

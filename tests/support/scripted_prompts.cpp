@@ -130,13 +130,14 @@ std::optional<std::string> ScriptedPrompts::fileDialog(Kind kind,
                                                        const FileDialogRequest& request) {
     const bool open = kind == Kind::openFile;
     record(open ? "open" : "save");
-    const auto next = take(
-        kind, std::string(open ? "open" : "save") + "-file dialog (" + describeRequest(request) + ")");
+    const auto next = take(kind, std::string(open ? "open" : "save") + "-file dialog (" +
+                                     describeRequest(request) + ")");
     if (!next)
         return std::nullopt;
     if (next->request && *next->request != request) {
-        ADD_FAILURE() << (open ? "open" : "save") << "-file dialog with " << describeRequest(request)
-                      << " where " << describeRequest(*next->request) << " was scripted";
+        ADD_FAILURE() << (open ? "open" : "save") << "-file dialog with "
+                      << describeRequest(request) << " where " << describeRequest(*next->request)
+                      << " was scripted";
     }
     return next->path;
 }
