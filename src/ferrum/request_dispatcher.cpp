@@ -1,5 +1,6 @@
 #include "ferrum/request_dispatcher.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -66,34 +67,51 @@ TransferListData toData(const TransferList& list) {
     return data;
 }
 
+// Writes the served list into `list`, which holds as many items; an item's buffer is made anew
+// only when the served data does not fit it.
+void storeData(const TransferListData& data, TransferList& list) {
+    list.tag = data.header.tag;
+    list.info1 = data.header.info1;
+    list.info2 = data.header.info2;
+    list.info3 = data.header.info3;
+    list.info4 = data.header.info4;
+    list.info5 = data.header.info5;
+    list.flags = data.header.flags;
+    for (size_t i = 0; i < data.items.size(); ++i) {
+        const ListItem& in = data.items[i];
+        MemoryItem& item = *list.Item(i);
+        const auto size = uint16_t(in.access.data.size());
+        if (size > item.Capacity() || !item.OwnsBuffer())
+            item.ResetOwnedBuffer(size);
+        item.area = in.access.area;
+        item.address = in.access.address;
+        item.count = in.access.count;
+        item.byteSize = size;
+        std::copy(in.access.data.begin(), in.access.data.end(), item.Data().begin());
+        item.reserved = in.reserved;
+        item.status = in.status;
+        item.code = in.code;
+        item.mark = in.mark;
+        item.flagsValue = uint16_t((in.flagBits & 0xF) | (in.value << 4));
+    }
+}
+
 std::unique_ptr<TransferList> toList(const TransferListData& data) {
     auto list = std::make_unique<TransferList>((data.header.flags & 1) != 0, nullptr, nullptr,
                                                data.header.tag);
-    list->info1 = data.header.info1;
-    list->info2 = data.header.info2;
-    list->info3 = data.header.info3;
-    list->info4 = data.header.info4;
-    list->info5 = data.header.info5;
-    list->flags = data.header.flags;
-    for (const ListItem& in : data.items) {
-        auto item = std::make_unique<MemoryItem>(in.access.area, in.access.address, in.access.count,
-                                                 uint16_t(in.access.data.size()));
-        std::copy(in.access.data.begin(), in.access.data.end(), item->Data().begin());
-        item->reserved = in.reserved;
-        item->status = in.status;
-        item->code = in.code;
-        item->mark = in.mark;
-        item->flagsValue = uint16_t((in.flagBits & 0xF) | (in.value << 4));
-        list->Append(std::move(item));
-    }
+    for (size_t i = 0; i < data.items.size(); ++i)
+        list->Append(std::make_unique<MemoryItem>());
+    storeData(data, *list);
     return list;
 }
 
-// A transfer request as the core serves it.
+// A transfer request as the core serves it, with the list it was loaded into: the reply is
+// packed from that list once the served data is back in it.
 struct TransferRequest {
     uint32_t connectionId = 0;
     uint32_t flags = 0;
     TransferListData list;
+    std::shared_ptr<TransferList> loaded;
 };
 
 // Serves the transfer and packs its reply: the list with the read data (type 22), or for a
@@ -105,8 +123,8 @@ std::vector<uint8_t> serveTransfer(ServerCore& core, ClientId client, uint32_t r
         IPCListResultMsg resp(nullptr, result);
         return replyPacket(resp, requestId, result);
     }
-    const auto list = toList(request.list);
-    IPCTransferResp resp(list.get());
+    storeData(request.list, *request.loaded);
+    IPCTransferResp resp(request.loaded.get());
     return replyPacket(resp, requestId, result);
 }
 
@@ -234,7 +252,8 @@ std::optional<Answer> RequestDispatcher::transfer(ClientId client, const ipc::Pa
     if (!load(message, request, why)) {
         return std::nullopt;
     }
-    TransferRequest req{message.connectionId, message.flags, toData(*message.record.List())};
+    TransferRequest req{message.connectionId, message.flags, toData(*message.record.List()),
+                        message.record.Release()};
     const uint32_t id = request.header.requestId;
     Answer answer;
     answer.delayMs = core_.latencyOf(client, req.connectionId);
