@@ -10,6 +10,7 @@
 //   LINK_BENCH_BEFORE names.
 // Compare the medians: ./link_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 // Ratios: LINK_BENCH_BEFORE=/old/ferrum taskset -c N ./link_bench --benchmark_filter=Over
+// (the one-item transfers also take before=1 with it).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -217,10 +218,11 @@ struct CClient {
     }
 };
 
+// Through this build's ferrum (before=0) or the one LINK_BENCH_BEFORE names (before=1).
 void BM_TransferThroughFerrum(benchmark::State& state) {
-    Ferrum& ferrum = Ferrum::Instance();
+    Ferrum& ferrum = Ferrum::Untraced(state.range(0) == 1);
     if (!ferrum.up()) {
-        state.SkipWithError("ferrum did not come up");
+        state.SkipWithError("ferrum did not come up (LINK_BENCH_BEFORE names the earlier one)");
         return;
     }
     Session session(ferrum.endpoint());
@@ -238,7 +240,11 @@ void BM_TransferThroughFerrum(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_TransferThroughFerrum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransferThroughFerrum)
+    ->ArgName("before")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 // The floor: blocking write and read of the same frame sizes on an AF_UNIX socket pair in C,
 // the server in a process of its own like ferrum (argument 0), or on a thread (1).
@@ -262,9 +268,9 @@ BENCHMARK(BM_BareCPingPong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same bare C client talking to ferrum: what the server side alone costs above the floor.
 void BM_CClientThroughFerrum(benchmark::State& state) {
-    Ferrum& ferrum = Ferrum::Instance();
+    Ferrum& ferrum = Ferrum::Untraced(state.range(0) == 1);
     if (!ferrum.up()) {
-        state.SkipWithError("ferrum did not come up");
+        state.SkipWithError("ferrum did not come up (LINK_BENCH_BEFORE names the earlier one)");
         return;
     }
     CClient client(ferrum.socketPath());
@@ -281,7 +287,11 @@ void BM_CClientThroughFerrum(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CClientThroughFerrum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CClientThroughFerrum)
+    ->ArgName("before")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 // Answers every `requestSize` bytes with `replySize` bytes, on a thread of its own.
 class PongServer : public QThread {

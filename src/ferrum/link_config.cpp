@@ -107,138 +107,190 @@ std::optional<PlcMode> parsePlcMode(const std::string& text) {
     return std::nullopt;
 }
 
+namespace {
+
+// The slots of a `modules` value ("none", or slot numbers), or why it is refused.
+std::string parseModules(const std::string& value, std::vector<int>& slots) {
+    slots.clear();
+    if (upper(value) == "NONE")
+        return {};
+    for (const std::string& w : words(value)) {
+        const auto v = parseNumber(w, 3);
+        if (!v)
+            return "module slots are 0 to 3";
+        if (std::find(slots.begin(), slots.end(), int(*v)) != slots.end())
+            return "slot " + w + " listed twice";
+        slots.push_back(int(*v));
+    }
+    return {};
+}
+
+std::string parsePointers(const std::string& value, std::vector<uint16_t>& pointers) {
+    pointers.clear();
+    for (const std::string& w : words(value)) {
+        const auto v = parseNumber(w, 0xFFFF);
+        if (!v)
+            return "pointer words are 0 to 65535";
+        pointers.push_back(uint16_t(*v));
+    }
+    return pointers.size() == 3 ? std::string() : "pointers take three words";
+}
+
+std::string parseSlotTable(const std::string& value,
+                           std::optional<std::array<uint8_t, 10>>& slotTable) {
+    const auto bytes = words(value);
+    if (bytes.size() != 10)
+        return "slot_table takes ten bytes";
+    std::array<uint8_t, 10> table{};
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto v = parseNumber("0x" + bytes[i], 255);
+        if (!v)
+            return "slot_table bytes are two hex digits";
+        table[i] = uint8_t(*v);
+    }
+    slotTable = table;
+    return {};
+}
+
+// Sets one key of a link section; why the key or its value is refused, empty when taken.
+std::string applyKey(LinkConfig& link, const std::string& key, const std::string& value,
+                     const std::string& baseDir) {
+    if (key == "type") {
+        const auto v = parseNumber(value, 255);
+        if (!v)
+            return "type is a byte (0 to 255)";
+        link.typeCode = uint8_t(*v);
+    } else if (key == "mode") {
+        const auto m = parsePlcMode(value);
+        if (!m)
+            return "mode is RUN, TERM RUN, TERM STOP or STOP";
+        link.mode = *m;
+    } else if (key == "modules") {
+        return parseModules(value, link.moduleSlots);
+    } else if (key == "pointers") {
+        return parsePointers(value, link.pointers);
+    } else if (key == "latency") {
+        const auto v = parseNumber(value, 60000);
+        if (!v)
+            return "latency is 0 to 60000 ms";
+        link.latencyMs = *v;
+    } else if (key == "state") {
+        link.stateFile = upper(value) == "NONE" ? std::string() : resolve(value, baseDir);
+    } else if (key == "module_version") {
+        const auto v = parseNumber(value, 127);
+        if (!v)
+            return "module_version is 0 to 127";
+        link.moduleVersion = uint8_t(*v);
+    } else if (key == "slot_table") {
+        return parseSlotTable(value, link.slotTable);
+    } else {
+        return "unknown key \"" + key + "\"";
+    }
+    return {};
+}
+
+// The link a section header "[link NAME]" opens, or why the header is refused.
+std::string openSection(const std::string& line, LinkConfig& link) {
+    if (line.back() != ']')
+        return "section header without ']'";
+    const std::string header = trim(line.substr(1, line.size() - 2));
+    if (header.size() < 5 || upper(header.substr(0, 5)) != "LINK ")
+        return "sections are [link NAME]";
+    link = LinkConfig{};
+    link.name = trim(header.substr(5));
+    link.moduleSlots.clear();
+    return {};
+}
+
+// Reads the text line by line: the links as their sections complete.
+class ConfigReader {
+  public:
+    explicit ConfigReader(std::string baseDir) : baseDir_(std::move(baseDir)) {}
+
+    // Takes one line; why it is refused, empty when taken.
+    std::string line(const std::string& raw) {
+        const std::string line = trim(raw);
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            return {};
+        if (line.front() == '[') {
+            LinkConfig next;
+            if (std::string why = openSection(line, next); !why.empty())
+                return why;
+            if (std::string why = finish(); !why.empty())
+                return why;
+            if (next.name.empty() || next.name.size() > 255)
+                return "a link name has 1 to 255 bytes";
+            current_ = std::move(next);
+            seenKeys_.clear();
+            return {};
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            return "expected key = value";
+        if (!current_)
+            return "key outside a [link NAME] section";
+        const std::string key = trim(line.substr(0, eq));
+        if (!seenKeys_.insert(key).second)
+            return "key \"" + key + "\" given twice";
+        return applyKey(*current_, key, trim(line.substr(eq + 1)), baseDir_);
+    }
+
+    // Completes the open section: its defaults and the checks across its keys.
+    std::string finish() {
+        if (!current_)
+            return {};
+        if (!seenKeys_.count("modules")) {
+            // Without a modules key the family's first slot holds the module.
+            if (const auto family = familyOf(current_->typeCode))
+                current_->moduleSlots = {family->firstSlot};
+        }
+        if (std::string why = validate(*current_); !why.empty())
+            return "link \"" + current_->name + "\": " + why;
+        config_.links.push_back(std::move(*current_));
+        current_.reset();
+        return {};
+    }
+
+    ServerConfig& config() { return config_; }
+
+  private:
+    std::string baseDir_;
+    ServerConfig config_;
+    std::optional<LinkConfig> current_;
+    std::set<std::string> seenKeys_;
+};
+
+// Why the complete configuration is refused, empty when it is sound.
+std::string checkLinks(const ServerConfig& config) {
+    if (config.links.empty())
+        return "no [link NAME] section";
+    std::set<std::string> stateFiles;
+    for (const LinkConfig& link : config.links) {
+        if (!link.stateFile.empty() && !stateFiles.insert(link.stateFile).second)
+            return "two links share the state file " + link.stateFile;
+    }
+    return {};
+}
+
+}  // namespace
+
 ConfigParse parseServerConfig(const std::string& text, const std::string& baseDir) {
-    ServerConfig config;
-    std::optional<LinkConfig> current;
-    std::set<std::string> seenKeys;
+    ConfigReader reader(baseDir);
     int lineNo = 0;
     auto fail = [&](const std::string& why) {
         return ConfigParse{std::nullopt, "line " + std::to_string(lineNo) + ": " + why};
     };
-    auto finish = [&]() -> std::string {
-        if (!current)
-            return {};
-        if (!seenKeys.count("modules")) {
-            // Without a modules key the family's first slot holds the module.
-            if (const auto family = familyOf(current->typeCode)) {
-                current->moduleSlots = {family->firstSlot};
-            }
-        }
-        if (std::string why = validate(*current); !why.empty()) {
-            return "link \"" + current->name + "\": " + why;
-        }
-        config.links.push_back(*current);
-        current.reset();
-        return {};
-    };
-
     std::istringstream in(text);
     for (std::string raw; std::getline(in, raw);) {
         ++lineNo;
-        const std::string line = trim(raw);
-        if (line.empty() || line[0] == '#' || line[0] == ';')
-            continue;
-        if (line.front() == '[') {
-            if (line.back() != ']')
-                return fail("section header without ']'");
-            const std::string header = trim(line.substr(1, line.size() - 2));
-            if (header.size() < 5 || upper(header.substr(0, 5)) != "LINK ") {
-                return fail("sections are [link NAME]");
-            }
-            if (std::string why = finish(); !why.empty())
-                return fail(why);
-            current = LinkConfig{};
-            current->name = trim(header.substr(5));
-            current->moduleSlots.clear();
-            if (current->name.empty() || current->name.size() > 255) {
-                return fail("a link name has 1 to 255 bytes");
-            }
-            seenKeys.clear();
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (eq == std::string::npos)
-            return fail("expected key = value");
-        if (!current)
-            return fail("key outside a [link NAME] section");
-        const std::string key = trim(line.substr(0, eq));
-        const std::string value = trim(line.substr(eq + 1));
-        if (!seenKeys.insert(key).second)
-            return fail("key \"" + key + "\" given twice");
-
-        if (key == "type") {
-            const auto v = parseNumber(value, 255);
-            if (!v)
-                return fail("type is a byte (0 to 255)");
-            current->typeCode = uint8_t(*v);
-        } else if (key == "mode") {
-            const auto m = parsePlcMode(value);
-            if (!m)
-                return fail("mode is RUN, TERM RUN, TERM STOP or STOP");
-            current->mode = *m;
-        } else if (key == "modules") {
-            current->moduleSlots.clear();
-            if (upper(value) == "NONE")
-                continue;
-            for (const std::string& w : words(value)) {
-                const auto v = parseNumber(w, 3);
-                if (!v)
-                    return fail("module slots are 0 to 3");
-                if (std::find(current->moduleSlots.begin(), current->moduleSlots.end(), int(*v)) !=
-                    current->moduleSlots.end()) {
-                    return fail("slot " + w + " listed twice");
-                }
-                current->moduleSlots.push_back(int(*v));
-            }
-        } else if (key == "pointers") {
-            current->pointers.clear();
-            for (const std::string& w : words(value)) {
-                const auto v = parseNumber(w, 0xFFFF);
-                if (!v)
-                    return fail("pointer words are 0 to 65535");
-                current->pointers.push_back(uint16_t(*v));
-            }
-            if (current->pointers.size() != 3)
-                return fail("pointers take three words");
-        } else if (key == "latency") {
-            const auto v = parseNumber(value, 60000);
-            if (!v)
-                return fail("latency is 0 to 60000 ms");
-            current->latencyMs = *v;
-        } else if (key == "state") {
-            current->stateFile = upper(value) == "NONE" ? std::string() : resolve(value, baseDir);
-        } else if (key == "module_version") {
-            const auto v = parseNumber(value, 127);
-            if (!v)
-                return fail("module_version is 0 to 127");
-            current->moduleVersion = uint8_t(*v);
-        } else if (key == "slot_table") {
-            const auto bytes = words(value);
-            if (bytes.size() != 10)
-                return fail("slot_table takes ten bytes");
-            std::array<uint8_t, 10> table{};
-            for (size_t i = 0; i < bytes.size(); ++i) {
-                const auto v = parseNumber("0x" + bytes[i], 255);
-                if (!v)
-                    return fail("slot_table bytes are two hex digits");
-                table[i] = uint8_t(*v);
-            }
-            current->slotTable = table;
-        } else {
-            return fail("unknown key \"" + key + "\"");
-        }
+        if (std::string why = reader.line(raw); !why.empty())
+            return fail(why);
     }
-    if (std::string why = finish(); !why.empty())
+    if (std::string why = reader.finish(); !why.empty())
         return fail(why);
-    if (config.links.empty())
-        return ConfigParse{std::nullopt, "no [link NAME] section"};
-    std::set<std::string> stateFiles;
-    for (const LinkConfig& link : config.links) {
-        if (!link.stateFile.empty() && !stateFiles.insert(link.stateFile).second) {
-            return ConfigParse{std::nullopt, "two links share the state file " + link.stateFile};
-        }
-    }
-    return ConfigParse{config, {}};
+    if (std::string why = checkLinks(reader.config()); !why.empty())
+        return ConfigParse{std::nullopt, why};
+    return ConfigParse{std::move(reader.config()), {}};
 }
 
 ServerConfig builtInConfig(const std::string& stateFile) {

@@ -1,9 +1,8 @@
 #include "ferrum/request_dispatcher.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
-
-#include "ipc/arkive.h"
 
 #include "link/link_description.h"
 #include "link/memory.h"
@@ -68,134 +67,65 @@ TransferListData toData(const TransferList& list) {
     return data;
 }
 
+// Writes the served list into `list`, which holds as many items; an item's buffer is made anew
+// only when the served data does not fit it.
+void storeData(const TransferListData& data, TransferList& list) {
+    list.tag = data.header.tag;
+    list.info1 = data.header.info1;
+    list.info2 = data.header.info2;
+    list.info3 = data.header.info3;
+    list.info4 = data.header.info4;
+    list.info5 = data.header.info5;
+    list.flags = data.header.flags;
+    for (size_t i = 0; i < data.items.size(); ++i) {
+        const ListItem& in = data.items[i];
+        MemoryItem& item = *list.Item(i);
+        const auto size = uint16_t(in.access.data.size());
+        if (size > item.Capacity() || !item.OwnsBuffer())
+            item.ResetOwnedBuffer(size);
+        item.area = in.access.area;
+        item.address = in.access.address;
+        item.count = in.access.count;
+        item.byteSize = size;
+        std::copy(in.access.data.begin(), in.access.data.end(), item.Data().begin());
+        item.reserved = in.reserved;
+        item.status = in.status;
+        item.code = in.code;
+        item.mark = in.mark;
+        item.flagsValue = uint16_t((in.flagBits & 0xF) | (in.value << 4));
+    }
+}
+
 std::unique_ptr<TransferList> toList(const TransferListData& data) {
     auto list = std::make_unique<TransferList>((data.header.flags & 1) != 0, nullptr, nullptr,
                                                data.header.tag);
-    list->info1 = data.header.info1;
-    list->info2 = data.header.info2;
-    list->info3 = data.header.info3;
-    list->info4 = data.header.info4;
-    list->info5 = data.header.info5;
-    list->flags = data.header.flags;
-    for (const ListItem& in : data.items) {
-        auto item = std::make_unique<MemoryItem>(in.access.area, in.access.address, in.access.count,
-                                                 uint16_t(in.access.data.size()));
-        std::copy(in.access.data.begin(), in.access.data.end(), item->Data().begin());
-        item->reserved = in.reserved;
-        item->status = in.status;
-        item->code = in.code;
-        item->mark = in.mark;
-        item->flagsValue = uint16_t((in.flagBits & 0xF) | (in.value << 4));
-        list->Append(std::move(item));
-    }
+    for (size_t i = 0; i < data.items.size(); ++i)
+        list->Append(std::make_unique<MemoryItem>());
+    storeData(data, *list);
     return list;
 }
 
-// A transfer request as the core serves it.
+// A transfer request as the core serves it, with the list it was loaded into: the reply is
+// packed from that list once the served data is back in it.
 struct TransferRequest {
     uint32_t connectionId = 0;
     uint32_t flags = 0;
     TransferListData list;
+    std::shared_ptr<TransferList> loaded;
 };
-
-// The hot path of the exchange reads a transfer straight into the core's data and packs the reply
-// into one buffer of known size: no message objects, lists or items on the heap per request. The
-// layout is the one IPCTransferReq, IPCTransferResp and their list record load and store
-// (dispatcher_test holds the two to the same bytes).
-constexpr size_t kListHeaderBytes = 27;  // tag, info1..info5, flags, item count
-
-// The body of a type-21 packet, when it loads exactly as IPCTransferReq loads it; else none.
-std::optional<TransferRequest> readTransfer(const ipc::Packet& request) {
-    ipc::CArkive ar(request.Body());
-    TransferRequest out;
-    out.connectionId = ar.LoadDWord();
-    ar.LoadDWord();  // the client's cookie of the list: the server has no use for it
-    out.flags = ar.LoadDWord();
-    ListHeader& header = out.list.header;
-    header.tag = ar.LoadDWord();
-    header.info1 = ar.LoadDWord();
-    header.info2 = ar.LoadWord();
-    header.info3 = ar.LoadDWord();
-    header.info4 = ar.LoadDWord();
-    header.info5 = ar.LoadDWord();
-    header.flags = uint8_t(ar.LoadByte() & TransferList::kSentFlags);
-    const uint32_t count = ar.LoadDWord();
-    if (ar.Failed() || count > ar.Remaining() / kMinItemBytes)
-        return std::nullopt;
-    out.list.items.resize(count);
-    for (ListItem& item : out.list.items) {
-        item.access.area = ar.LoadWord();
-        item.access.address = ar.LoadDWord();
-        item.access.count = ar.LoadWord();
-        item.reserved = ar.LoadWord();
-        const uint16_t size = ar.LoadWord();
-        if (ar.Failed() || size > ar.Remaining())
-            return std::nullopt;
-        item.access.data.resize(size);
-        ar.Read(item.access.data.data(), size);
-        item.status = ar.LoadDWord();
-        item.code = ar.LoadWord();
-        item.mark = ar.LoadByte();
-        for (int bit = 0; bit < 4; ++bit)
-            item.flagBits |= uint8_t(ar.LoadByte() != 0 ? 1u << bit : 0u);
-        item.value = uint16_t(ar.LoadWord() & 0x0FFF);
-    }
-    if (ar.Failed() || !ar.AtEnd())
-        return std::nullopt;
-    return out;
-}
-
-void storeReplyHeader(ipc::CArkive& ar, uint16_t type, uint32_t requestId, uint32_t result) {
-    ar.StoreWord(type);
-    ar.StoreByte(uint8_t(FrameKind::Reply));
-    ar.StoreByte(0);
-    ar.StoreDWord(requestId);
-    ar.StoreDWord(result);
-}
 
 // Serves the transfer and packs its reply: the list with the read data (type 22), or for a
 // confirmed transfer only the result (type 41).
 std::vector<uint8_t> serveTransfer(ServerCore& core, ClientId client, uint32_t requestId,
                                    TransferRequest& request) {
-    TransferListData& list = request.list;
-    const uint32_t result = core.transfer(client, request.connectionId, list);
-    ipc::CArkive ar;
+    const uint32_t result = core.transfer(client, request.connectionId, request.list);
     if (request.flags & kTransferConfirmed) {
-        ar.Reserve(ipc::kHeaderSize + 4);
-        storeReplyHeader(ar, kListResult, requestId, result);
-        ar.StoreDWord(result);
-        return ar.TakeBuffer();
+        IPCListResultMsg resp(nullptr, result);
+        return replyPacket(resp, requestId, result);
     }
-    size_t size = ipc::kHeaderSize + kListHeaderBytes;
-    for (const ListItem& item : list.items)
-        size += kMinItemBytes + uint16_t(item.access.data.size());
-    ar.Reserve(size);
-    storeReplyHeader(ar, kTransferResp, requestId, result);
-    const ListHeader& header = list.header;
-    ar.StoreDWord(header.tag);
-    ar.StoreDWord(header.info1);
-    ar.StoreWord(header.info2);
-    ar.StoreDWord(header.info3);
-    ar.StoreDWord(header.info4);
-    ar.StoreDWord(header.info5);
-    ar.StoreByte(uint8_t(header.flags & TransferList::kSentFlags));
-    ar.StoreDWord(uint32_t(list.items.size()));
-    for (const ListItem& item : list.items) {
-        const uint16_t bytes = uint16_t(item.access.data.size());
-        ar.StoreWord(item.access.area);
-        ar.StoreDWord(item.access.address);
-        ar.StoreWord(item.access.count);
-        ar.StoreWord(item.reserved);
-        ar.StoreWord(bytes);
-        ar.Write(item.access.data.data(), bytes);
-        ar.StoreDWord(item.status);
-        ar.StoreWord(item.code);
-        ar.StoreByte(item.mark);
-        for (int bit = 0; bit < 4; ++bit)
-            ar.StoreByte((item.flagBits >> bit) & 1);
-        ar.StoreWord(uint16_t(item.value & 0x0FFF));
-    }
-    return ar.TakeBuffer();
+    storeData(request.list, *request.loaded);
+    IPCTransferResp resp(request.loaded.get());
+    return replyPacket(resp, requestId, result);
 }
 
 // Loads a request of a type the server gives no meaning and answers it neutrally: result 0
@@ -244,8 +174,8 @@ std::optional<Answer> neutral(const ipc::Packet& request, std::string& why) {
             IPCByteBlockMsg resp(0);
             return now(replyPacket(resp, id, 0));
         }
-        case 12:
-        case 27: {
+        case kLinkRequest12:
+        case kConnectionOp15: {
             ipc::IPCGetStringResp resp;
             return now(replyPacket(resp, id, 0));
         }
@@ -264,61 +194,9 @@ std::optional<Answer> neutral(const ipc::Packet& request, std::string& why) {
     }
 }
 
-}  // namespace
-
-Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
-    const uint16_t type = request.header.type;
-    const uint32_t id = request.header.requestId;
-    std::string why;
-    auto refuse = [&](ErrorCode code, const std::string& reason) {
-        Answer answer = now(ipc::EncodeErrorPacket(type, id, code, reason));
-        answer.refusal = reason;
-        return answer;
-    };
-    if (!IsRequestType(type)) {
-        return refuse(ErrorCode::UnknownType,
-                      "type " + std::to_string(type) + " is not a request the server serves");
-    }
-    auto malformed = [&] {
-        return refuse(ErrorCode::MalformedBody,
-                      "body of type " + std::to_string(type) + " refused: " + why);
-    };
-
+// The requests on connections and links whose body is two u32 (p1, p2).
+bool isConnectionRequest(uint16_t type) {
     switch (type) {
-        case kTransfer: {
-            std::optional<TransferRequest> req = readTransfer(request);
-            if (!req) {
-                // The message classes name the reason the body is refused.
-                IPCTransferReq message;
-                if (!load(message, request, why))
-                    return malformed();
-                req = TransferRequest{message.connectionId, message.flags,
-                                      toData(*message.record.List())};
-            }
-            Answer answer;
-            answer.delayMs = core_.latencyOf(client, req->connectionId);
-            if (answer.delayMs == 0) {
-                answer.packet = serveTransfer(core_, client, id, *req);
-            } else {
-                answer.produce = [&core = core_, client, id, req = std::move(*req)]() mutable {
-                    return serveTransfer(core, client, id, req);
-                };
-            }
-            return answer;
-        }
-        case kRegisterPoll: {
-            IPCRegisterPollReq req;
-            if (!load(req, request, why))
-                return malformed();
-            if (!req.record.List())
-                return refuse(ErrorCode::MalformedBody, "poll without list");
-            const uint32_t handle = core_.registerPoll(client, req.connectionId, req.cookie,
-                                                       toData(*req.record.List()));
-            IPCListResultMsg resp(nullptr, handle);
-            Answer answer = now(replyPacket(resp, id, handle));
-            answer.updatesFollow = handle != 0;
-            return answer;
-        }
         case kOpenConnection:
         case kCloseConnection:
         case kGetConnectionName:
@@ -326,34 +204,95 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
         case kDetachConnection:
         case kClientHello:
         case kDescribeLink:
-        case 24:
-        case 25:
-            break;
-        default: {
-            std::optional<Answer> answer = neutral(request, why);
-            return answer ? std::move(*answer) : malformed();
-        }
+        case kConnectionOp7:
+        case kConnectionOp5:
+            return true;
+        default:
+            return false;
     }
+}
 
+}  // namespace
+
+Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
+    const uint16_t type = request.header.type;
+    if (!IsRequestType(type)) {
+        return refusal(request, ErrorCode::UnknownType,
+                       "type " + std::to_string(type) + " is not a request the server serves");
+    }
+    std::string why;
+    std::optional<Answer> answer;
+    if (type == kTransfer) {
+        answer = transfer(client, request, why);
+    } else if (type == kRegisterPoll) {
+        answer = registerPoll(client, request, why);
+    } else if (isConnectionRequest(type)) {
+        answer = connectionRequest(client, request, why);
+    } else {
+        answer = neutral(request, why);
+    }
+    if (!answer) {
+        return refusal(request, ErrorCode::MalformedBody,
+                       "body of type " + std::to_string(type) + " refused: " + why);
+    }
+    return std::move(*answer);
+}
+
+Answer RequestDispatcher::refusal(const ipc::Packet& request, ErrorCode code,
+                                  const std::string& reason) {
+    Answer answer =
+        now(ipc::EncodeErrorPacket(request.header.type, request.header.requestId, code, reason));
+    answer.refusal = reason;
+    return answer;
+}
+
+std::optional<Answer> RequestDispatcher::transfer(ClientId client, const ipc::Packet& request,
+                                                  std::string& why) {
+    IPCTransferReq message;
+    if (!load(message, request, why)) {
+        return std::nullopt;
+    }
+    TransferRequest req{message.connectionId, message.flags, toData(*message.record.List()),
+                        message.record.Release()};
+    const uint32_t id = request.header.requestId;
+    Answer answer;
+    answer.delayMs = core_.latencyOf(client, req.connectionId);
+    if (answer.delayMs == 0) {
+        answer.packet = serveTransfer(core_, client, id, req);
+    } else {
+        answer.produce = [&core = core_, client, id, req = std::move(req)]() mutable {
+            return serveTransfer(core, client, id, req);
+        };
+    }
+    return answer;
+}
+
+std::optional<Answer> RequestDispatcher::registerPoll(ClientId client, const ipc::Packet& request,
+                                                      std::string& why) {
+    IPCRegisterPollReq req;
+    if (!load(req, request, why)) {
+        return std::nullopt;
+    }
+    const uint32_t handle =
+        core_.registerPoll(client, req.connectionId, req.cookie, toData(*req.record.List()));
+    IPCListResultMsg resp(nullptr, handle);
+    Answer answer = now(replyPacket(resp, request.header.requestId, handle));
+    answer.updatesFollow = handle != 0;
+    return answer;
+}
+
+std::optional<Answer> RequestDispatcher::connectionRequest(ClientId client,
+                                                           const ipc::Packet& request,
+                                                           std::string& why) {
+    const uint16_t type = request.header.type;
+    const uint32_t id = request.header.requestId;
     ipc::IPCSimpleMessage m;
-    if (!load(m, request, why))
-        return malformed();
+    if (!load(m, request, why)) {
+        return std::nullopt;
+    }
     switch (type) {
-        case kOpenConnection: {
-            const OpenPlan plan = core_.planOpen(m.p2);
-            if (plan.kind == OpenPlan::Kind::Ask) {
-                ServerCore& core = core_;
-                Answer answer;
-                answer.choice =
-                    LinkChoice{m.p1, plan.link, [&core, client, type, id](uint32_t c) {
-                                   return emptyReply(type, id, core.openChosen(client, c));
-                               }};
-                return answer;
-            }
-            const uint32_t opened =
-                plan.kind == OpenPlan::Kind::Open ? core_.openConnection(client, plan.link) : 0;
-            return now(emptyReply(type, id, opened));
-        }
+        case kOpenConnection:
+            return openConnection(client, id, m.p1, m.p2);
         case kDescribeLink: {
             ipc::IPCGetStringResp resp;
             const bool known = m.p1 >= 1 && m.p1 <= core_.linkCount();
@@ -377,9 +316,25 @@ Answer RequestDispatcher::handle(ClientId client, const ipc::Packet& request) {
         case kClientHello:
             core_.noteClient(client);
             return now(emptyReply(type, id, 0));
-        default:  // 24, 25: unregister the poll whose handle the client holds in its result
+        default:  // kConnectionOp7, kConnectionOp5: the poll whose handle the client holds
             return now(emptyReply(type, id, core_.unregisterPoll(client, m.p1, m.p2) ? 0 : 1));
     }
+}
+
+Answer RequestDispatcher::openConnection(ClientId client, uint32_t requestId, uint32_t owner,
+                                         uint32_t option) {
+    const OpenPlan plan = core_.planOpen(option);
+    if (plan.kind == OpenPlan::Kind::Ask) {
+        Answer answer;
+        answer.choice = LinkChoice{
+            owner, plan.link, [&core = core_, client, requestId](uint32_t c) {
+                return emptyReply(kOpenConnection, requestId, core.openChosen(client, c));
+            }};
+        return answer;
+    }
+    const uint32_t opened =
+        plan.kind == OpenPlan::Kind::Open ? core_.openConnection(client, plan.link) : 0;
+    return now(emptyReply(kOpenConnection, requestId, opened));
 }
 
 std::vector<uint8_t> RequestDispatcher::noticePacket(const Notice& notice) {

@@ -51,6 +51,17 @@ class RequestDispatcher {
     static std::vector<uint8_t> updatePacket(const PollUpdate& update);
 
   private:
+    // Each returns none when the body does not load (`why` names the reason).
+    std::optional<Answer> transfer(ClientId client, const ipc::Packet& request, std::string& why);
+    std::optional<Answer> registerPoll(ClientId client, const ipc::Packet& request,
+                                       std::string& why);
+    std::optional<Answer> connectionRequest(ClientId client, const ipc::Packet& request,
+                                            std::string& why);
+    Answer openConnection(ClientId client, uint32_t requestId, uint32_t owner, uint32_t option);
+    // An error frame answering `request`, with the reason for the log.
+    static Answer refusal(const ipc::Packet& request, ipc::ErrorCode code,
+                          const std::string& reason);
+
     ServerCore& core_;
 };
 

@@ -42,24 +42,6 @@ std::string_view timestamp() {
     return std::string_view(text, 24);
 }
 
-// A number as parseNumber reads it, or an R address in octal ("R3200").
-std::optional<uint32_t> parseControlNumber(const std::string& text) {
-    if (text.size() > 1 && (text[0] == 'R' || text[0] == 'r'))
-        return parseNumber("0o" + text.substr(1));
-    return parseNumber(text);
-}
-
-const char* kControlHelp =
-    "commands (prefix @N to address link N, default 1):\n"
-    "  status\n"
-    "  mode RUN | TERM RUN | TERM STOP | STOP\n"
-    "  cable pull | restore\n"
-    "  fail-write N            the N-th next write transfer fails (0 cancels)\n"
-    "  latency MS              reply delay of the link's transfers (0 to 60000)\n"
-    "  dump r|system ADDRESS COUNT\n"
-    "  notify P1 P2            send a type-18 notice to every client\n"
-    "  shutdown\n";
-
 }  // namespace
 
 ServerCore::ServerCore(ServerConfig config, std::function<void(const std::string&)> log,
@@ -484,105 +466,75 @@ std::string ServerCore::status() const {
 }
 
 ControlReply ServerCore::control(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> args;
-    for (std::string w; in >> w;)
-        args.push_back(w);
-    auto error = [](const std::string& why) { return ControlReply{false, why + "\n", {}, false}; };
-    size_t link = 0;
-    if (!args.empty() && args[0].size() > 1 && args[0][0] == '@') {
-        const auto n = parseControlNumber(args[0].substr(1));
-        if (!n || *n == 0 || *n > links_.size())
-            return error("no link " + args[0].substr(1));
-        link = *n - 1;
-        args.erase(args.begin());
+    const ParsedControl parsed = parseControlCommand(line, links_.size());
+    if (!parsed.command)
+        return ControlReply{false, parsed.error + "\n", {}, false};
+    const ControlCommand& c = *parsed.command;
+    switch (c.kind) {
+        case ControlCommand::Kind::Help:
+            return ControlReply{true, kControlHelp, {}, false};
+        case ControlCommand::Kind::Status:
+            return ControlReply{true, status(), {}, false};
+        case ControlCommand::Kind::Mode:
+            return setMode(c.link, c.mode);
+        case ControlCommand::Kind::Cable:
+            return setCable(c.link, c.pull);
+        case ControlCommand::Kind::FailWrite: {
+            links_[c.link]->plc.failWrite(c.number);
+            log_(linkName(c.link) +
+                 (c.number ? "write transfer " + std::to_string(c.number) + " from now fails"
+                           : "write fault cancelled"));
+            return ControlReply{true, "fail-write " + std::to_string(c.number) + "\n", {}, false};
+        }
+        case ControlCommand::Kind::Latency:
+            links_[c.link]->latencyMs = c.number;
+            log_(linkName(c.link) + "latency " + std::to_string(c.number) + " ms");
+            return ControlReply{true, "latency " + std::to_string(c.number) + " ms\n", {}, false};
+        case ControlCommand::Kind::Dump: {
+            std::string text = links_[c.link]->plc.dump(c.area, c.number, c.count);
+            if (text.empty())
+                return ControlReply{false, "range outside the area\n", {}, false};
+            return ControlReply{true, text, {}, false};
+        }
+        case ControlCommand::Kind::Notify: {
+            ControlReply reply{true, "", {}, false};
+            for (ClientId client : knownClients_) {
+                reply.notices.push_back(Notice{client, c.p1, c.p2});
+            }
+            reply.text = "notice sent to " + std::to_string(reply.notices.size()) + " clients\n";
+            return reply;
+        }
+        case ControlCommand::Kind::Shutdown:
+            return ControlReply{true, "shutting down\n", {}, true};
     }
-    if (args.empty())
-        return error("empty command");
-    const std::string command = args[0];
-    SimulatedPlc& plc = links_[link]->plc;
-    const std::string who = "link \"" + plc.config().name + "\": ";
+    return ControlReply{false, "unknown command\n", {}, false};
+}
 
-    if (command == "help")
-        return ControlReply{true, kControlHelp, {}, false};
-    if (command == "status")
-        return ControlReply{true, status(), {}, false};
-    if (command == "mode") {
-        std::string text;
-        for (size_t i = 1; i < args.size(); ++i)
-            text += (i > 1 ? " " : "") + args[i];
-        const auto mode = parsePlcMode(text);
-        if (!mode)
-            return error("mode is RUN, TERM RUN, TERM STOP or STOP");
-        ControlReply reply{true, "mode " + toString(*mode) + "\n", {}, false};
-        if (plc.setMode(*mode)) {
-            log_(who + "mode " + toString(*mode));
-            const auto bytes = plc.systemArea();
-            reply.notices =
-                noticeLink(link, kNoticeModeChanged,
-                           uint32_t(bytes[kModeByte]) | uint32_t(bytes[kSubModeByte]) << 8);
-        }
-        return reply;
+std::string ServerCore::linkName(size_t link) const {
+    return "link \"" + links_[link]->plc.config().name + "\": ";
+}
+
+ControlReply ServerCore::setMode(size_t link, PlcMode mode) {
+    SimulatedPlc& plc = links_[link]->plc;
+    ControlReply reply{true, "mode " + toString(mode) + "\n", {}, false};
+    if (plc.setMode(mode)) {
+        log_(linkName(link) + "mode " + toString(mode));
+        const auto bytes = plc.systemArea();
+        reply.notices = noticeLink(link, kNoticeModeChanged,
+                                   uint32_t(bytes[kModeByte]) | uint32_t(bytes[kSubModeByte]) << 8);
     }
-    if (command == "cable" && args.size() == 2 && (args[1] == "pull" || args[1] == "restore")) {
-        const bool pull = args[1] == "pull";
-        ControlReply reply{
-            true, std::string("cable ") + (pull ? "pulled" : "in") + "\n", {}, false};
-        if (plc.cablePulled() != pull) {
-            plc.setCablePulled(pull);
-            log_(who + (pull ? "cable pulled" : "cable restored"));
-            reply.notices = noticeLink(link, kNoticeCableChanged, pull ? 1 : 0);
-        }
-        return reply;
+    return reply;
+}
+
+ControlReply ServerCore::setCable(size_t link, bool pull) {
+    SimulatedPlc& plc = links_[link]->plc;
+    ControlReply reply{true, std::string("cable ") + (pull ? "pulled" : "in") + "\n", {}, false};
+    if (plc.cablePulled() != pull) {
+        plc.setCablePulled(pull);
+        log_(linkName(link) + (pull ? "cable pulled" : "cable restored"));
+        reply.notices = noticeLink(link, kNoticeCableChanged, pull ? 1 : 0);
     }
-    if (command == "fail-write" && args.size() == 2) {
-        const auto n = parseControlNumber(args[1]);
-        if (!n)
-            return error("fail-write takes a count");
-        plc.failWrite(*n);
-        log_(who + (*n ? "write transfer " + std::to_string(*n) + " from now fails"
-                       : "write fault cancelled"));
-        return ControlReply{true, "fail-write " + std::to_string(*n) + "\n", {}, false};
-    }
-    if (command == "latency" && args.size() == 2) {
-        const auto ms = parseControlNumber(args[1]);
-        if (!ms || *ms > 60000)
-            return error("latency is 0 to 60000 ms");
-        links_[link]->latencyMs = *ms;
-        log_(who + "latency " + std::to_string(*ms) + " ms");
-        return ControlReply{true, "latency " + std::to_string(*ms) + " ms\n", {}, false};
-    }
-    if (command == "dump" && args.size() == 4) {
-        const uint16_t area = args[1] == "r" || args[1] == "R" || args[1] == "17" ? kAreaR
-                              : args[1] == "system" || args[1] == "21"            ? kAreaSystem
-                                                                                  : 0;
-        const auto address = parseControlNumber(args[2]);
-        const auto count = parseControlNumber(args[3]);
-        if (!area || !address || !count)
-            return error("dump r|system ADDRESS COUNT");
-        // More would not fit one control reply and would come back cut short.
-        if (*count > kMaxDumpElements)
-            return error("dump shows at most " + std::to_string(kMaxDumpElements) + " elements");
-        std::string text = plc.dump(area, *address, *count);
-        if (text.empty())
-            return error("range outside the area");
-        return ControlReply{true, text, {}, false};
-    }
-    if (command == "notify" && args.size() == 3) {
-        const auto p1 = parseControlNumber(args[1]);
-        const auto p2 = parseControlNumber(args[2]);
-        if (!p1 || !p2)
-            return error("notify P1 P2");
-        ControlReply reply{true, "", {}, false};
-        for (ClientId client : knownClients_) {
-            reply.notices.push_back(Notice{client, *p1, *p2});
-        }
-        reply.text = "notice sent to " + std::to_string(reply.notices.size()) + " clients\n";
-        return reply;
-    }
-    if (command == "shutdown")
-        return ControlReply{true, "shutting down\n", {}, true};
-    return error("unknown command \"" + line + "\"; try help");
+    return reply;
 }
 
 }  // namespace merix::ferrum

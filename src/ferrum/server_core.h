@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ferrum/control_command.h"
 #include "ferrum/link_config.h"
 #include "ferrum/simulated_plc.h"
 #include "ferrum/state_file.h"
@@ -28,8 +29,6 @@ inline constexpr size_t kMaxPollsPerClient = 64;
 inline constexpr size_t kMaxConnectionsPerClient = 64;
 inline constexpr size_t kMaxPollItems = 256;
 inline constexpr size_t kMaxPollBytesPerClient = 65536;
-// Elements one `dump` shows: their lines fit the 4096 bytes of one control reply.
-inline constexpr uint32_t kMaxDumpElements = 512;
 
 // The list header as it travels with every transfer and poll list.
 struct ListHeader {
@@ -220,6 +219,10 @@ class ServerCore {
                    uint32_t result);
     std::vector<Notice> noticeLink(size_t link, uint32_t p1, uint32_t p2) const;
     std::string status() const;
+    // The control commands that change a link, and the link's name as its log lines begin.
+    ControlReply setMode(size_t link, PlcMode mode);
+    ControlReply setCable(size_t link, bool pull);
+    std::string linkName(size_t link) const;
 
     std::vector<std::unique_ptr<LinkRuntime>> links_;
     std::map<uint32_t, Connection> connections_;

@@ -143,7 +143,7 @@ void IPCClient::OnSocketDisconnected() {
 }
 
 void IPCClient::ReadAvailable() {
-    if (fd_ < 0 || !connected_) {
+    if (!connected_) {
         return;
     }
     if (ReadDescriptor() && !notices_.empty()) {
@@ -322,7 +322,24 @@ std::optional<uint32_t> IPCClient::SendSemiSyncMessage(IPCMessage& message, Repl
 }
 
 std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait, ReplyWait limit) {
-    if (!connected_ || fd_ < 0) {
+    const std::optional<uint32_t> id = Post(message);
+    if (!id) {
+        return std::nullopt;
+    }
+    const ReplyDeadline deadline{limit == ReplyWait::Bounded,
+                                 std::chrono::steady_clock::now() + replyTimeout_};
+    if (wait == Wait::Blocking) {
+        while (!ReplyIn(*id) && RemainingMs(deadline) > 0) {
+            WaitOnSocket(*id, deadline, RemainingMs(deadline));
+        }
+    } else {
+        WaitPainting(*id, deadline);
+    }
+    return Collect(message, *id);
+}
+
+std::optional<uint32_t> IPCClient::Post(IPCMessage& message) {
+    if (!connected_) {
         Fail("not connected to the server");
         return std::nullopt;
     }
@@ -337,7 +354,6 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait, ReplyWai
         Fail(QString("message of %1 bytes exceeds the frame limit").arg(packet.size()));
         return std::nullopt;
     }
-
     awaited_.insert(id);
     ++callDepth_;
     if (!WriteFrame(packet)) {
@@ -345,67 +361,71 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait, ReplyWai
         awaited_.erase(id);
         replies_.erase(id);
         unreadableReplies_.erase(id);
-        if (callDepth_ == 0 && !notices_.empty()) {
-            ScheduleDelivery();
-        }
+        DeliverLater();
         return std::nullopt;
     }
-    const bool bounded = limit == ReplyWait::Bounded;
-    const auto deadline = std::chrono::steady_clock::now() + replyTimeout_;
-    // A shutdown begun meanwhile (from a handler run by a painting wait) shortens the wait.
-    auto remainingMs = [&]() -> qint64 {
-        if (!bounded && !shutdownDeadline_)
-            return kUnboundedSliceMs;
-        const auto end = !bounded            ? *shutdownDeadline_
-                         : shutdownDeadline_ ? std::min(deadline, *shutdownDeadline_)
-                                             : deadline;
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   end - std::chrono::steady_clock::now())
-            .count();
-    };
-    auto done = [&] {
-        return replies_.contains(id) || unreadableReplies_.contains(id) || !connected_;
-    };
+    return id;
+}
 
-    // Waits on the socket alone (no event processing) for at most `limitMs` of the remaining time.
-    auto waitOnSocket = [&](qint64 limitMs) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        auto left = [&] {
-            const qint64 untilEnd = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        end - std::chrono::steady_clock::now())
-                                        .count();
-            return std::min<qint64>(remainingMs(), untilEnd);
-        };
-        while (!done() && left() > 0) {
-            WaitAndReadDirectly(std::max<qint64>(left(), 1));
+bool IPCClient::ReplyIn(uint32_t id) const {
+    return replies_.contains(id) || unreadableReplies_.contains(id) || !connected_;
+}
+
+qint64 IPCClient::RemainingMs(const ReplyDeadline& wait) const {
+    // A shutdown begun meanwhile (from a handler run by a painting wait) shortens the wait.
+    if (!wait.bounded && !shutdownDeadline_) {
+        return kUnboundedSliceMs;
+    }
+    const auto end = !wait.bounded       ? *shutdownDeadline_
+                     : shutdownDeadline_ ? std::min(wait.end, *shutdownDeadline_)
+                                         : wait.end;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end -
+                                                                 std::chrono::steady_clock::now())
+        .count();
+}
+
+void IPCClient::WaitOnSocket(uint32_t id, const ReplyDeadline& deadline, qint64 limitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    auto left = [&] {
+        const qint64 untilEnd = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    end - std::chrono::steady_clock::now())
+                                    .count();
+        return std::min<qint64>(RemainingMs(deadline), untilEnd);
+    };
+    while (!ReplyIn(id) && left() > 0) {
+        WaitAndReadDirectly(std::max<qint64>(left(), 1));
+    }
+}
+
+void IPCClient::WaitPainting(uint32_t id, const ReplyDeadline& deadline) {
+    WaitOnSocket(id, deadline, kFastReplyMs);
+    if (ReplyIn(id) || RemainingMs(deadline) <= 0) {
+        return;
+    }
+    QEventLoop loop;
+    auto check = [&] {
+        if (ReplyIn(id)) {
+            loop.quit();
         }
     };
-    if (wait == Wait::Blocking) {
-        while (!done() && remainingMs() > 0)
-            waitOnSocket(remainingMs());
-    } else if (waitOnSocket(kFastReplyMs); !done() && remainingMs() > 0) {
-        QEventLoop loop;
-        auto check = [&] {
-            if (done()) {
-                loop.quit();
-            }
-        };
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        timeout.setTimerType(Qt::PreciseTimer);
-        connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        if (bounded || shutdownDeadline_)
-            timeout.start(int(std::max<qint64>(remainingMs(), 1)));
-        QTimer recheck;
-        connect(&recheck, &QTimer::timeout, &loop, check);
-        recheck.start(kRecheckMs);
-        connect(this, &IPCClient::bytesArrived, &loop, check);
-        connect(this, &IPCClient::disconnected, &loop, &QEventLoop::quit);
-        connect(this, &IPCClient::waitShortened, &loop,
-                [&] { timeout.start(int(std::max<qint64>(remainingMs(), 0))); });
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    timeout.setTimerType(Qt::PreciseTimer);
+    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (deadline.bounded || shutdownDeadline_) {
+        timeout.start(int(std::max<qint64>(RemainingMs(deadline), 1)));
     }
+    QTimer recheck;
+    connect(&recheck, &QTimer::timeout, &loop, check);
+    recheck.start(kRecheckMs);
+    connect(this, &IPCClient::bytesArrived, &loop, check);
+    connect(this, &IPCClient::disconnected, &loop, &QEventLoop::quit);
+    connect(this, &IPCClient::waitShortened, &loop,
+            [&] { timeout.start(int(std::max<qint64>(RemainingMs(deadline), 0))); });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
+std::optional<uint32_t> IPCClient::Collect(IPCMessage& message, uint32_t id) {
     --callDepth_;
     awaited_.erase(id);
     std::optional<uint32_t> outcome;
@@ -430,10 +450,14 @@ std::optional<uint32_t> IPCClient::Send(IPCMessage& message, Wait wait, ReplyWai
         Fail("the server went away");
     }
     unreadableReplies_.erase(id);
+    DeliverLater();
+    return outcome;
+}
+
+void IPCClient::DeliverLater() {
     if (callDepth_ == 0 && !notices_.empty()) {
         ScheduleDelivery();
     }
-    return outcome;
 }
 
 std::optional<uint32_t> IPCClient::Finish(IPCMessage& message, const Packet& reply) {

@@ -85,8 +85,29 @@ class IPCClient : public QObject {
 
   private:
     enum class Wait { Blocking, KeepPainting };
+    // When a request's reply wait ends: `end` unless the wait is not bounded; a shutdown's
+    // deadline cuts either short.
+    struct ReplyDeadline {
+        bool bounded;
+        std::chrono::steady_clock::time_point end;
+    };
     std::optional<uint32_t> Send(IPCMessage& message, Wait wait,
                                  ReplyWait limit = ReplyWait::Bounded);
+    // Numbers and sends the request; its id, then awaited, or none when it could not go out.
+    std::optional<uint32_t> Post(IPCMessage& message);
+    // Whether the wait for request `id` is over: its reply (or a refused frame for it) came, or
+    // the connection ended.
+    bool ReplyIn(uint32_t id) const;
+    // What is left of the wait (an unbounded wait: one slice of it).
+    qint64 RemainingMs(const ReplyDeadline& deadline) const;
+    // Waits on the socket alone (no event processing) for at most `limitMs` of the wait.
+    void WaitOnSocket(uint32_t id, const ReplyDeadline& deadline, qint64 limitMs);
+    // Waits briefly on the socket, then in an event loop that paints but takes no user input.
+    void WaitPainting(uint32_t id, const ReplyDeadline& deadline);
+    // The outcome of request `id` once its wait is over, and the end of the call.
+    std::optional<uint32_t> Collect(IPCMessage& message, uint32_t id);
+    // Notices that came during calls go out once no call runs any more.
+    void DeliverLater();
     bool TryConnect(const QString& path, bool* absent);
     // Reads what the descriptor holds into the decoder and takes the frames (the notifier's
     // handler, and after a write that had to wait).

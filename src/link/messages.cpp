@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "link/link_description.h"
+
 namespace merix::link {
 
 using ipc::CArkive;
@@ -243,10 +245,10 @@ uint16_t ReplyTypeFor(uint16_t requestType, uint32_t transferFlags) {
             return kBlockResp;
         case kByteBlockRequest:
         case kGetConnectionName:
-        case 12:
-        case 27:
+        case kLinkRequest12:
+        case kConnectionOp15:
         case kValuesRequest:
-        case 44:
+        case kDescribeLink:
             return 0;
         default:
             return requestType;
@@ -261,10 +263,10 @@ bool ReplyHasBody(uint16_t requestType) {
         case kBlock:
         case kByteBlockRequest:
         case kGetConnectionName:
-        case 12:
-        case 27:
+        case kLinkRequest12:
+        case kConnectionOp15:
         case kValuesRequest:
-        case 44:
+        case kDescribeLink:
             return true;
         default:
             return false;

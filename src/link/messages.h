@@ -12,31 +12,51 @@
 
 namespace merix::link {
 
-// Type numbers with a fixed meaning in the program. The other numbers of 1 to 46 are simple
-// messages (two u32) whose meaning lies with the server.
+// Every type number the program sends or receives. Simple messages (two u32) whose meaning
+// lies with the server are named after the link request or connection operation that sends
+// them (docs/ipc-protocol.md): link request 14 travels as type 15 and link request 15 as 14.
+// Request 44 (describe link) is named in link_description.h.
 enum MessageType : uint16_t {
     kOpenConnection = 1,
+    kLinkRequest2 = 2,
+    kLinkRequest3 = 3,
+    kLinkRequest4 = 4,
     kCloseConnection = 5,
+    kLinkRequest6 = 6,
     kByteBlockRequest = 7,
     kByteBlock = 8,
     kByteBlockSend = 9,
+    kLinkRequest10 = 10,  // link requests 9 and 10
     kGetConnectionName = 11,
+    kLinkRequest12 = 12,  // answered with a text
+    kLinkRequest13 = 13,
+    kLinkRequest15 = 14,
+    kLinkRequest14 = 15,
     kAttachConnection = 16,
     kDetachConnection = 17,
     kNotice = 18,
     kClientHello = 19,
+    kConnectionOp3 = 20,
     kTransfer = 21,
     kTransferResp = 22,
     kRegisterPoll = 23,
+    kConnectionOp7 = 24,  // 7 and 5 end the poll whose handle the list holds in its result
+    kConnectionOp5 = 25,
     kListUpdate = 26,
+    kConnectionOp15 = 27,  // answered with a text
+    kConnectionOp13 = 28,
     kParam = 29,
     kItem = 30,
+    kConnectionOp8 = 31,
+    kConnectionOp19 = 32,
     kTripleRequest = 33,
     kTriple = 34,
     kBlock = 35,
     kBlockResp = 36,
     kBlockRegister = 37,
+    kConnectionOp11 = 38,
     kBlockUpdate = 39,
+    kConnectionOp12 = 40,
     kListResult = 41,
     kValuesRequest = 42,
     kValues = 43,

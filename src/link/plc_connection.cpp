@@ -39,7 +39,7 @@ uint32_t PlcConnection::Operation2(uint32_t a) {
 }
 
 uint32_t PlcConnection::Operation3(uint16_t b) {
-    return Simple(20, b, false);
+    return Simple(kConnectionOp3, b, false);
 }
 
 uint32_t PlcConnection::Transfer(TransferList* list, uint32_t flags) {
@@ -70,7 +70,7 @@ uint32_t PlcConnection::Transfer(TransferList* list, uint32_t flags) {
 }
 
 uint32_t PlcConnection::Operation5(TransferList* list) {
-    return Simple(25, list ? list->result : 0, false);
+    return Simple(kConnectionOp5, list ? list->result : 0, false);
 }
 
 int PlcConnection::RegisterPoll(TransferList* list) {
@@ -85,7 +85,7 @@ int PlcConnection::RegisterPoll(TransferList* list) {
 }
 
 uint32_t PlcConnection::Operation7(TransferList* list) {
-    return Simple(24, list ? list->result : 0, false);
+    return Simple(kConnectionOp7, list ? list->result : 0, false);
 }
 
 uint32_t PlcConnection::Operation8(bool on, bool busy) {
@@ -96,7 +96,7 @@ uint32_t PlcConnection::Operation8(bool on, bool busy) {
         link->ShowBusy(true);
     }
     const uint32_t p2 = busy ? (on ? 3 : 2) : (on ? 1 : 0);
-    const uint32_t result = Simple(31, p2, true);
+    const uint32_t result = Simple(kConnectionOp8, p2, true);
     if (busy) {
         link->ShowBusy(false);
     }
@@ -133,14 +133,14 @@ int PlcConnection::RegisterBlock(DataBlock* block) {
 }
 
 uint32_t PlcConnection::Operation11(DataBlock* block) {
-    return Simple(38, block ? block->handle : 0, false);
+    return Simple(kConnectionOp11, block ? block->handle : 0, false);
 }
 
 uint32_t PlcConnection::Operation12(uint16_t b) {
-    return Simple(40, b, false);
+    return Simple(kConnectionOp12, b, false);
 }
 uint32_t PlcConnection::Operation13(uint16_t b) {
-    return Simple(28, b, false);
+    return Simple(kConnectionOp13, b, false);
 }
 
 uint32_t PlcConnection::SendParam(uint8_t x, uint32_t y) {
@@ -157,7 +157,7 @@ uint32_t PlcConnection::Operation15(uint32_t a, char* destination, size_t length
         return 0;
     }
     ipc::IPCGetStringResp response;
-    ipc::IPCSimpleRequest request(27, connectionId, a, &response);
+    ipc::IPCSimpleRequest request(kConnectionOp15, connectionId, a, &response);
     const auto result = link->SendSyncMessage(request);
     BoundedCopy(response.text, destination, length);
     return result.value_or(0);
@@ -188,7 +188,7 @@ uint32_t PlcConnection::SendItem(MemoryItem* item) {
 }
 
 uint32_t PlcConnection::Operation19() {
-    return Simple(32, 0, false);
+    return Simple(kConnectionOp19, 0, false);
 }
 
 uint32_t PlcConnection::Operation20(uint32_t a, uint32_t* v1, uint32_t* v2, uint32_t* v3) {

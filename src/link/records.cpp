@@ -197,9 +197,8 @@ void ListRecord::Cerealize(CArkive& ar) {
         }
         return;
     }
-    auto incoming =
-        std::make_shared<std::unique_ptr<TransferList>>(std::make_unique<TransferList>());
-    TransferList& received = **incoming;
+    incoming_ = std::make_unique<TransferList>();
+    TransferList& received = *incoming_;
     received.tag = ar.LoadDWord();
     received.info1 = ar.LoadDWord();
     received.info2 = ar.LoadWord();
@@ -232,14 +231,16 @@ void ListRecord::Cerealize(CArkive& ar) {
         }
         received.Append(std::move(item));
     }
-    ar.OnCommit([this, incoming] {
+    // Capturing `this` alone keeps the commit within std::function's own storage.
+    ar.OnCommit([this] {
         if (list_) {
-            ApplyListHeader(**incoming, *list_);
-            for (size_t i = 0; i < (*incoming)->Size(); ++i) {
-                ApplyItem(*(*incoming)->Item(i), *list_->Item(i));
+            ApplyListHeader(*incoming_, *list_);
+            for (size_t i = 0; i < incoming_->Size(); ++i) {
+                ApplyItem(*incoming_->Item(i), *list_->Item(i));
             }
+            incoming_.reset();
         } else {
-            owned_ = std::move(*incoming);
+            owned_ = std::move(incoming_);
             list_ = owned_.get();
         }
     });

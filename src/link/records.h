@@ -82,6 +82,8 @@ class ListRecord : public ipc::IPCData {
   private:
     TransferList* list_ = nullptr;
     std::unique_ptr<TransferList> owned_;
+    // What a load read, until the message commits it.
+    std::unique_ptr<TransferList> incoming_;
 };
 
 // Kind 3: one item.

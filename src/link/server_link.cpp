@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "ipc/endpoint.h"
+#include "link/link_description.h"
 #include "link/messages.h"
 
 namespace merix::link {
@@ -317,13 +318,13 @@ uint32_t ServerLink::OpenConnection(quintptr owner, uint32_t option) {
 }
 
 uint32_t ServerLink::Request2(uint32_t a, uint32_t b) {
-    return Simple(2, a, b, true);
+    return Simple(kLinkRequest2, a, b, true);
 }
 uint32_t ServerLink::Request3(uint32_t a) {
-    return Simple(3, a, 0, true);
+    return Simple(kLinkRequest3, a, 0, true);
 }
 uint32_t ServerLink::Request4(uint32_t a, uint32_t b) {
-    return Simple(4, a, b, true);
+    return Simple(kLinkRequest4, a, b, true);
 }
 
 uint32_t ServerLink::CloseConnection(quintptr owner, uint32_t connectionId) {
@@ -331,7 +332,7 @@ uint32_t ServerLink::CloseConnection(quintptr owner, uint32_t connectionId) {
 }
 
 uint32_t ServerLink::Request6(uint32_t a) {
-    return Simple(6, a, 0, false);
+    return Simple(kLinkRequest6, a, 0, false);
 }
 
 void ServerLink::Request7(uint32_t a, uint8_t* destination, size_t capacity) {
@@ -355,7 +356,7 @@ uint32_t ServerLink::Request9() {
     return Request10(0);
 }
 uint32_t ServerLink::Request10(uint32_t a) {
-    return Simple(10, a, 0, false);
+    return Simple(kLinkRequest10, a, 0, false);
 }
 
 uint32_t ServerLink::GetConnectionName(uint32_t connectionId, char* destination, size_t length) {
@@ -363,19 +364,19 @@ uint32_t ServerLink::GetConnectionName(uint32_t connectionId, char* destination,
 }
 
 uint32_t ServerLink::Request12(uint32_t a, char* destination, size_t length) {
-    return StringRequest(12, a, destination, length);
+    return StringRequest(kLinkRequest12, a, destination, length);
 }
 
 uint32_t ServerLink::Request13(uint32_t a) {
-    return Simple(13, a, 0, false);
+    return Simple(kLinkRequest13, a, 0, false);
 }
 
 uint32_t ServerLink::Request14(uint32_t a, uint16_t b, bool flag) {
-    return Simple(15, a, (flag ? 0x10000u : 0u) | b, false);
+    return Simple(kLinkRequest14, a, (flag ? 0x10000u : 0u) | b, false);
 }
 
 uint32_t ServerLink::Request15(uint32_t a, uint16_t b) {
-    return Simple(14, a, b, false);
+    return Simple(kLinkRequest15, a, b, false);
 }
 
 uint32_t ServerLink::Request16(uint32_t a, uint32_t* out1, uint32_t* out2, uint32_t* out3) {
@@ -395,7 +396,7 @@ uint32_t ServerLink::Request16(uint32_t a, uint32_t* out1, uint32_t* out2, uint3
 }
 
 uint32_t ServerLink::Request17(uint32_t a, char* destination, size_t length) {
-    return StringRequest(44, a, destination, length);
+    return StringRequest(kDescribeLink, a, destination, length);
 }
 
 }  // namespace merix::link

@@ -189,8 +189,8 @@ TEST_F(DispatcherFixture, TransfersAnswerWithTheListOrTheResultValue) {
     EXPECT_EQ(delayed.delayMs, 300u);
 }
 
-// The server packs transfer replies itself: byte for byte what the message classes make of the
-// same list, with every field the client sent back in place.
+// A transfer reply is the list the client sent with the served data: loaded and packed again it
+// gives the same bytes, and every field the client sent comes back in place.
 TEST_F(DispatcherFixture, TransferRepliesAreTheBytesTheMessageClassesPack) {
     for (const bool isWrite : {false, true}) {
         TransferList list(isWrite, new MemoryItem(kAreaRegisters, 4017, 2, 4), nullptr, 0xA1B2C3D4);
