@@ -37,12 +37,12 @@
 #include "floor.h"
 #include "ipc/endpoint.h"
 #include "ipc/frame.h"
+#include "link/link_plc_access.h"
 #include "link/messages.h"
 #include "link/plc_connection.h"
 #include "link/server_link.h"
-#include "procedures/link_plc_access.h"
 #include "procedures/procedures.h"
-#include "procedures/remembering_display.h"
+#include "ui/remembering_display.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/text_service.h"
-#include "controls/edit_values.h"
-#include "procedures/prompts.h"
+#include "config/edit_values.h"
 #include "resources/message_ids.h"
+#include "ui/prompts.h"
 
 namespace merix::ui {
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "procedures/display.h"
+#include "ui/colour.h"
 
 namespace merix {
 

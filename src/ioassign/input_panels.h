@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/edit_values.h"
 #include "config/module_config.h"
-#include "controls/edit_values.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
 

@@ -21,10 +21,10 @@
 #include "ioassign/channel_editors.h"
 #include "ioassign/differing_controls.h"
 #include "ioassign/mode_lists.h"
-#include "procedures/prompts.h"
 #include "resources/dialog_template.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
+#include "ui/prompts.h"
 
 namespace merix::io {
 

@@ -5,10 +5,10 @@
 #include "app/app_paths.h"
 #include "app/platform.h"
 #include "link/link_description.h"
+#include "link/link_plc_access.h"
 #include "link/messages.h"
 #include "merixcfg/plc_command.h"
 #include "merixcfg/plc_link_command.h"
-#include "procedures/link_plc_access.h"
 
 namespace merix::cli {
 

@@ -7,18 +7,18 @@
 #include <QPushButton>
 
 #include "app/text_service.h"
+#include "config/edit_values.h"
 #include "controls/blink_label.h"
 #include "controls/dialog_builder.h"
-#include "controls/edit_values.h"
 #include "controls/filtered_edit.h"
 #include "controls/image_static.h"
 #include "controls/list_box.h"
 #include "controls/modal.h"
-#include "procedures/prompts.h"
 #include "pulse/leave_check_guard.h"
 #include "pulse/motion_preview_view.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
+#include "ui/prompts.h"
 
 namespace merix::pulse {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "config/digit_code.h"
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
 

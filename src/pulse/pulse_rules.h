@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "config/module_config.h"
-#include "procedures/display.h"  // Colour
+#include "ui/colour.h"
 
 namespace merix::pulse {
 

@@ -10,9 +10,9 @@
 #include "controls/dialog_builder.h"
 #include "controls/filtered_edit.h"
 #include "controls/modal.h"
-#include "procedures/prompts.h"
 #include "pulse/leave_check_guard.h"
 #include "resources/ids.h"
+#include "ui/prompts.h"
 
 namespace merix::pulse {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 #include "controls/filtered_edit.h"
 #include "support/scripted_prompts.h"
 

@@ -15,8 +15,8 @@
 
 #include "../mainwindow/widget_test.h"
 #include "app/text_service.h"
+#include "config/edit_values.h"
 #include "controls/dialog_builder.h"
-#include "controls/edit_values.h"
 #include "controls/filtered_edit.h"
 #include "controls/list_box.h"
 #include "controls/static_ext.h"

@@ -1,4 +1,4 @@
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 
 #include <charconv>
 #include <cstdint>
