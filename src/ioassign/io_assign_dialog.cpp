@@ -332,8 +332,8 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
             edit->setText(qt(row.text));
             connect(edit, &QLineEdit::textEdited, this, [this, input](const QString& typed) {
                 const EditValue value = presetEdited(config_, input, typed.toStdString());
-                if (value.message)
-                    prompts_.messageBox(std::string(*value.message));
+                if (value.messageId)
+                    prompts_.messageBox(message(*value.messageId).toStdString());
                 markDifferences();
             });
             widget = edit;

@@ -294,12 +294,10 @@ void CPulse::commit() {
         if (auto field = profileFieldOfControl(ui::controlId(*focus)))
             if (checkProfileField(*field))
                 return;
-    std::optional<std::string_view> positionMessage;
+    std::optional<int> positionMessage;
     committed_ = commitPulse(config_, gatherForm(), &positionMessage);
     if (positionMessage)  // the signed edit's own message, as the edit itself shows it
-        prompts_.messageBox(*positionMessage == kBadFormatMessage
-                                ? loadMessage(msg::kBadNumberFormat)
-                                : std::string(*positionMessage));
+        prompts_.messageBox(loadMessage(*positionMessage));
     accept();
 }
 

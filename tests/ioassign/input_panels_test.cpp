@@ -167,7 +167,7 @@ TEST(PanelChecks, PresetTakesTheSignedEditsValue) {
     EXPECT_EQ(presetEdited(c, 3, "-120").value, 0x80000120u);
     EXPECT_EQ(c.presetValue[3], 0x80000120u);
     const EditValue bad = presetEdited(c, 3, "-1a");
-    EXPECT_TRUE(bad.message);
+    EXPECT_EQ(bad.messageId, msg::kBadNumberFormat);
     EXPECT_EQ(c.presetValue[3], 0u);
 }
 

@@ -331,7 +331,7 @@ TEST_F(IoAssignDialog, PresetIsTheSignedDigitEditsValueAndTheCounterShowsTheReco
     EXPECT_EQ(config.presetValue[2], signed_digit_edit::getValue("-120").value);
     // A minus sign after the first place: the value read is 0 with its format message, then
     // the edit's own message.
-    prompts.expectBox(std::string(kBadFormatMessage)).expectBox(std::string(kMinusNotFirstMessage));
+    prompts.expectBox(message(msg::kBadNumberFormat)).expectBox(message(msg::kMinusNotFirst));
     QTest::keyClick(&preset, '-');
     EXPECT_EQ(config.presetValue[2], 0u);
     prompts.verify();

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "resources/message_ids.h"
+
 namespace merix::pulse {
 namespace {
 
@@ -280,9 +282,9 @@ TEST(PulseCommit, ThePositionEditsMessageIsPassedOn) {
     ModuleConfig c = channelRecord(0);
     PulseForm form = openingForm(c, 0);
     form.text(ProfileField::LocPosition) = "-1a";
-    std::optional<std::string_view> message;
+    std::optional<int> message;
     ASSERT_TRUE(commitPulse(c, form, &message));
-    EXPECT_TRUE(message);
+    EXPECT_EQ(message, msg::kBadNumberFormat);
     EXPECT_EQ(c.profile[0].locPosition, 0u);
 }
 
