@@ -13,7 +13,7 @@
 #include <QTest>
 #include <functional>
 
-#include "../mainwindow/widget_test.h"
+#include "support/widget_test.h"
 #include "app/text_service.h"
 #include "config/edit_values.h"
 #include "controls/dialog_builder.h"

@@ -8,7 +8,7 @@
 #include "ferrum_harness.h"
 #include "link/link_plc_access.h"
 #include "procedures/procedures.h"
-#include "recording_window.h"
+#include "support/recording_window.h"
 #include "support/scripted_prompts.h"
 
 namespace merix::test {
