@@ -1,5 +1,7 @@
 #include "controls/dialog_builder.h"
 
+#include <cstdlib>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -608,6 +610,13 @@ void reportWrongKind(const QWidget& dialog, int id, const QWidget& found, const 
     if (index && index->isTemplateId(id))
         qWarning("dialog %d: control %d is a %s, not a %s", index->templateId(), id,
                  found.metaObject()->className(), wanted);
+}
+
+void reportMissingControl(const QWidget& dialog, int id, const char* wanted) {
+    const ControlIndex* index = ControlIndex::of(dialog);
+    qFatal("dialog %d (%s): the %s of id %d it needs is missing", index ? index->templateId() : -1,
+           qPrintable(dialog.objectName()), wanted, id);
+    std::abort();
 }
 
 QString controlText(const QWidget& control) {

@@ -60,6 +60,20 @@ Widget* control(const QWidget& dialog, int id) {
         reportWrongKind(dialog, id, *found, Widget::staticMetaObject.className());
     return typed;
 }
+// Stops the program: control `id`, which the dialog cannot work without, is missing or not a
+// `wanted`.
+[[noreturn]] void reportMissingControl(const QWidget& dialog, int id, const char* wanted);
+// A control the dialog cannot work without. The code looks up only controls its template has
+// (the template tests prove each id), so a miss is a broken build: it stops the program naming
+// the control, in every build, instead of going on without it. A control the code can do
+// without is looked up with control() and skipped when absent, with findControl's warning.
+template <class Widget>
+Widget& requiredControl(const QWidget& dialog, int id) {
+    Widget* typed = control<Widget>(dialog, id);
+    if (!typed)
+        reportMissingControl(dialog, id, Widget::staticMetaObject.className());
+    return *typed;
+}
 
 // Shows the controls of `area` and hides those of every other numbered area; controls of no area
 // (kAlwaysShown) keep their visibility.

@@ -1,4 +1,5 @@
-// Colours of the program's labels (CBlinkLabel, CStaticExt) as the procedures name them.
+// Colours of the program's labels (ColourLabel: CBlinkLabel, CStaticExt) as the procedures name
+// them.
 #pragma once
 
 #include <QColor>
