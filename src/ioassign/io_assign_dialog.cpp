@@ -131,9 +131,9 @@ void CIOConfig::listPicked(ModeList list, int position) {
         return;
     if (editors_) {
         if (effects.open == Editor::PulseProfile)
-            editors_->editPulse(effects.channel);
+            editors_->editPulse(effects.channel, this);
         else
-            editors_->editPwm(effects.channel);
+            editors_->editPwm(effects.channel, this);
     } else {
         // No editor ran, so none clears the flag it was opened with.
         config_.pulseChanEnabled = {};

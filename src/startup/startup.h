@@ -45,8 +45,12 @@ class OnFirstUse {
 class ChannelEditorsOnFirstUse : public io::ChannelEditors {
   public:
     ChannelEditorsOnFirstUse(ModuleConfig& config, Prompts& prompts) : editors_(config, prompts) {}
-    bool editPulse(int channel) override { return editors_.get().editPulse(channel); }
-    bool editPwm(int channel) override { return editors_.get().editPwm(channel); }
+    bool editPulse(int channel, QWidget* owner) override {
+        return editors_.get().editPulse(channel, owner);
+    }
+    bool editPwm(int channel, QWidget* owner) override {
+        return editors_.get().editPwm(channel, owner);
+    }
     bool made() const { return editors_.made(); }
 
   private:
