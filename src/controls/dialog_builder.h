@@ -75,6 +75,13 @@ Widget& requiredControl(const QWidget& dialog, int id) {
     return *typed;
 }
 
+// Makes one control of a built dialog from `control` as buildDialog makes the template's, with
+// its rectangle in client pixels at 96 DPI instead of dialog units, scaled with the screen's
+// logical DPI as the template's are, and tags it with its id. For the controls a dialog makes at
+// run time from data of its own in pixels (the I/O dialog's input panels).
+QWidget* buildControlInPixels(QWidget& dialog, const ControlTemplate& control,
+                              Prompts* prompts = nullptr);
+
 // Shows the controls of `area` and hides those of every other numbered area; controls of no area
 // (kAlwaysShown) keep their visibility.
 void showArea(QWidget& dialog, int area);
