@@ -38,18 +38,20 @@
 #include "floor.h"
 #include "ipc/endpoint.h"
 #include "ipc/frame.h"
+#include "link/link_plc_access.h"
 #include "link/messages.h"
 #include "link/plc_connection.h"
 #include "link/server_link.h"
-#include "procedures/link_plc_access.h"
 #include "procedures/procedures.h"
-#include "procedures/remembering_display.h"
+#include "ui/remembering_display.h"
 
 namespace {
 
 using namespace merix;
 using namespace merix::link;
 
+// A core application, made before the harness would make a widget one: the exchange is measured
+// on the event loop the programs that only talk to the server run.
 void EnsureApplication() {
     if (!QCoreApplication::instance()) {
         static int argc = 1;
@@ -59,82 +61,46 @@ void EnsureApplication() {
     }
 }
 
-// A ferrum for the whole run, on a private endpoint: this build's, untraced and without state
-// (Instance), or as users run it with a trace and its state on a real disk (Kept); the same for
-// the program named by LINK_BENCH_BEFORE, an earlier build to compare with in the same run.
-class Ferrum {
+// The ferrums of the whole run, each on a private endpoint, through the test support's harness:
+// this build's, untraced and without state (Instance), or as users run it with a trace and its
+// state on a real disk (Kept); the same for the program named by LINK_BENCH_BEFORE, an earlier
+// build to compare with in the same run (not up when it is not set).
+class Servers {
   public:
-    static Ferrum& Instance() {
-        static Ferrum ferrum(MERIX_FERRUM_PATH, false);
+    static test::Ferrum& Instance() {
+        static test::Ferrum ferrum(Options(std::nullopt, false));
         return ferrum;
     }
-    // `before` = the program of LINK_BENCH_BEFORE (not up when it is not set).
-    static Ferrum& Kept(bool before) {
-        static Ferrum now(MERIX_FERRUM_PATH, true);
-        static Ferrum earlier(qEnvironmentVariable("LINK_BENCH_BEFORE"), true);
+    static test::Ferrum& Kept(bool before) {
+        static test::Ferrum now(Options(std::nullopt, true));
+        static test::Ferrum earlier(Options(qEnvironmentVariable("LINK_BENCH_BEFORE"), true));
         return before ? earlier : now;
     }
-    static Ferrum& Untraced(bool before) {
-        static Ferrum earlier(qEnvironmentVariable("LINK_BENCH_BEFORE"), false);
+    static test::Ferrum& Untraced(bool before) {
+        static test::Ferrum earlier(Options(qEnvironmentVariable("LINK_BENCH_BEFORE"), false));
         return before ? earlier : Instance();
-    }
-    bool up() const { return up_; }
-    const QString& endpoint() const { return endpoint_; }
-    long pid() const { return long(process_.processId()); }
-    std::string socketPath() const {
-        return ipc::ResolveEndpoint(endpoint_, nullptr).value_or(QString()).toStdString();
-    }
-    ~Ferrum() {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
     }
 
   private:
-    static int& Count() {
-        static int count = 0;
-        return count;
-    }
     // `kept`: --trace and the built-in link's state in a folder of the working directory (the
     // build tree: a real disk, not a memory file system).
-    Ferrum(const QString& program, bool kept)
-        : endpoint_(QString("link-bench-%1-%2").arg(getpid()).arg(++Count())),
-          folder_(QDir::current().filePath("link-bench-XXXXXX")) {
+    static test::FerrumOptions Options(std::optional<QString> program, bool kept) {
         EnsureApplication();
-        if (program.isEmpty()) {
-            return;
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(ipc::kEndpointEnvironment, endpoint_);
-        env.remove("FERRUM_STATE_DIR");
-        QStringList arguments;
-        if (kept) {
-            env.insert("FERRUM_STATE_DIR", folder_.path());
-            arguments << "--trace" << folder_.filePath("trace.log");
-        }
-        process_.setProcessEnvironment(env);
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start(program, arguments);
-        const auto path = ipc::ResolveEndpoint(endpoint_, nullptr);
-        QElapsedTimer clock;
-        clock.start();
-        while (path && clock.elapsed() < 10000 && process_.state() != QProcess::NotRunning) {
-            QLocalSocket probe;
-            probe.connectToServer(*path);
-            if (probe.waitForConnected(100)) {
-                up_ = true;
-                break;
-            }
-            QThread::msleep(20);
-        }
+        test::FerrumOptions options;
+        options.trace = kept;
+        options.keepState = kept;
+        options.program = std::move(program);
+        options.quiet = true;
+        if (kept)
+            options.folderTemplate = QDir::current().filePath("link-bench-XXXXXX");
+        return options;
     }
-    QString endpoint_;
-    QTemporaryDir folder_;
-    QProcess process_;
-    bool up_ = false;
 };
+
+// The socket file of a server's endpoint, for the bare clients.
+std::string SocketPath(const test::Ferrum& ferrum) {
+    return ipc::ResolveEndpoint(ferrum.endpoint(), nullptr).value_or(QString()).toStdString();
+}
 
 // A link with an open, attached connection.
 struct Session {
@@ -220,7 +186,7 @@ struct CClient {
 
 // Through this build's ferrum (before=0) or the one LINK_BENCH_BEFORE names (before=1).
 void BM_TransferThroughFerrum(benchmark::State& state) {
-    Ferrum& ferrum = Ferrum::Untraced(state.range(0) == 1);
+    test::Ferrum& ferrum = Servers::Untraced(state.range(0) == 1);
     if (!ferrum.up()) {
         state.SkipWithError("ferrum did not come up (LINK_BENCH_BEFORE names the earlier one)");
         return;
@@ -268,12 +234,12 @@ BENCHMARK(BM_BareCPingPong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same bare C client talking to ferrum: what the server side alone costs above the floor.
 void BM_CClientThroughFerrum(benchmark::State& state) {
-    Ferrum& ferrum = Ferrum::Untraced(state.range(0) == 1);
+    test::Ferrum& ferrum = Servers::Untraced(state.range(0) == 1);
     if (!ferrum.up()) {
         state.SkipWithError("ferrum did not come up (LINK_BENCH_BEFORE names the earlier one)");
         return;
     }
-    CClient client(ferrum.socketPath());
+    CClient client(SocketPath(ferrum));
     if (!client.ok()) {
         state.SkipWithError("no connection");
         return;
@@ -377,7 +343,7 @@ BENCHMARK(BM_BareLocalSocketPingPong)->Unit(benchmark::kMicrosecond);
 // `clients` links at once, each on a thread of its own (with an event loop for semi-sync calls),
 // each doing one-item transfers back to back.
 void BM_FerrumThroughput(benchmark::State& state) {
-    Ferrum& ferrum = Ferrum::Instance();
+    test::Ferrum& ferrum = Servers::Instance();
     if (!ferrum.up()) {
         state.SkipWithError("ferrum did not come up");
         return;
@@ -497,12 +463,12 @@ void RunCClients(benchmark::State& state, const std::string& path, Cpu serverCpu
 }
 
 void BM_CClientsThroughFerrum(benchmark::State& state) {
-    Ferrum& ferrum = Ferrum::Instance();
+    test::Ferrum& ferrum = Servers::Instance();
     if (!ferrum.up()) {
         state.SkipWithError("ferrum did not come up");
         return;
     }
-    RunCClients(state, ferrum.socketPath(), [&] { return bench::ProcessCpuMicros(ferrum.pid()); });
+    RunCClients(state, SocketPath(ferrum), [&] { return bench::ProcessCpuMicros(ferrum.pid()); });
 }
 BENCHMARK(BM_CClientsThroughFerrum)
     ->Arg(64)
@@ -586,7 +552,7 @@ const std::vector<bench::RoundTrip>& LargestWriteRoundTrips() {
 }
 
 void BM_CompleteLargestWrite(benchmark::State& state) {
-    Ferrum& ferrum = Ferrum::Instance();
+    test::Ferrum& ferrum = Servers::Instance();
     Writer writer(ferrum.endpoint());
     if (!ferrum.up() || !writer.connected()) {
         state.SkipWithError("no connection to ferrum");
@@ -636,7 +602,7 @@ double Median(std::vector<double> values) {
 // The complete largest write through a ferrum that traces and keeps its state on a real disk,
 // and then the same round trips on the C floor, write by write: the median of the ratios.
 void BM_LargestWriteOverFloor(benchmark::State& state) {
-    Ferrum& ferrum = Ferrum::Kept(state.range(0) == 1);
+    test::Ferrum& ferrum = Servers::Kept(state.range(0) == 1);
     if (!ferrum.up()) {
         state.SkipWithError("no such ferrum (LINK_BENCH_BEFORE names the earlier one)");
         return;
@@ -687,7 +653,7 @@ BENCHMARK(BM_LargestWriteOverFloor)
 // epoll server, round by round: the median ratio of the server CPU per transfer.
 void BM_ServerCpuOverEpollFloor(benchmark::State& state) {
     const bool before = state.range(0) == 1;
-    Ferrum& ferrum = state.range(1) == 1 ? Ferrum::Kept(before) : Ferrum::Untraced(before);
+    test::Ferrum& ferrum = state.range(1) == 1 ? Servers::Kept(before) : Servers::Untraced(before);
     if (!ferrum.up()) {
         state.SkipWithError("no such ferrum (LINK_BENCH_BEFORE names the earlier one)");
         return;
@@ -703,7 +669,7 @@ void BM_ServerCpuOverEpollFloor(benchmark::State& state) {
     std::vector<double> ratios;
     std::vector<double> cpu;
     for (auto _ : state) {
-        const auto served = CClientsRound(ferrum.socketPath(), kClients, kTransfersPerClient,
+        const auto served = CClientsRound(SocketPath(ferrum), kClients, kTransfersPerClient,
                                           [&] { return bench::ProcessCpuMicros(ferrum.pid()); });
         const auto floor = CClientsRound(epoll.path(), kClients, kTransfersPerClient,
                                          [&] { return epoll.cpuMicros(); });

@@ -6,9 +6,9 @@
 
 #include "../support/silent_window.h"
 #include "ferrum_harness.h"
-#include "procedures/link_plc_access.h"
+#include "link/link_plc_access.h"
 #include "procedures/procedures.h"
-#include "procedures/remembering_display.h"
+#include "ui/remembering_display.h"
 
 namespace merix {
 namespace {

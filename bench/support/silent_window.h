@@ -6,9 +6,9 @@
 #include <string>
 
 #include "config/module_config.h"
-#include "procedures/prompts.h"
-#include "procedures/remembering_display.h"
-#include "procedures/scheduler.h"
+#include "ui/prompts.h"
+#include "ui/remembering_display.h"
+#include "ui/scheduler.h"
 
 namespace merix::bench {
 

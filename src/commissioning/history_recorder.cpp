@@ -1,6 +1,6 @@
 #include "commissioning/history_recorder.h"
 
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 #include "procedures/procedures.h"
 
 namespace merix::history {

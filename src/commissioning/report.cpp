@@ -2,7 +2,7 @@
 
 #include "config/config_fields.h"
 #include "config/function_codes.h"
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 #include "procedures/procedures.h"
 #include "resources/message_ids.h"
 

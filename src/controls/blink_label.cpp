@@ -1,6 +1,5 @@
 #include "controls/blink_label.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTimerEvent>
@@ -10,40 +9,11 @@
 
 namespace merix::ui {
 
-namespace {
-
-QColor orText(const QColor& colour) {
-    return colour.isValid() ? colour : system_colour::buttonText();
-}
-
-QColor orFace(const QColor& colour) {
-    return colour.isValid() ? colour : system_colour::buttonFace();
-}
-
-}  // namespace
-
-CBlinkLabel::CBlinkLabel(QWidget* parent) : QLabel(parent) {}
+CBlinkLabel::CBlinkLabel(QWidget* parent)
+    : ColourLabel(parent, system_colour::buttonText, system_colour::buttonFace) {}
 
 CBlinkLabel::~CBlinkLabel() {
     timer_.stop();
-}
-
-void CBlinkLabel::SetTextColor(const QColor& colour) {
-    textColor_ = colour;
-    update();
-}
-
-void CBlinkLabel::SetBkColor(const QColor& colour) {
-    bkColor_ = colour;
-    update();
-}
-
-QColor CBlinkLabel::GetTextColor() const {
-    return orText(textColor_);
-}
-
-QColor CBlinkLabel::GetBkColor() const {
-    return orFace(bkColor_);
 }
 
 void CBlinkLabel::SetTextBlinkColors(const QColor& first, const QColor& second) {
@@ -90,11 +60,11 @@ void CBlinkLabel::restartTimer(uint32_t mode, int speed) {
 }
 
 QColor CBlinkLabel::shownTextColor() const {
-    return orText(textBlinkMode_ == 1 ? textBlinkColor_[textPhase_] : textColor_);
+    return textBlinkMode_ == 1 ? orSystemText(textBlinkColor_[textPhase_]) : GetTextColor();
 }
 
 QColor CBlinkLabel::shownBkColor() const {
-    return orFace(bkBlinkMode_ == 1 ? bkBlinkColor_[bkPhase_] : bkColor_);
+    return bkBlinkMode_ == 1 ? orSystemBackground(bkBlinkColor_[bkPhase_]) : GetBkColor();
 }
 
 void CBlinkLabel::timerEvent(QTimerEvent* event) {
@@ -126,12 +96,6 @@ void CBlinkLabel::paintEvent(QPaintEvent*) {
                       (wordWrap() ? Qt::TextWordWrap : 0);
     style()->drawItemText(&painter, contentsRect(), flags, colours, isEnabled(), text(),
                           foregroundRole());
-}
-
-void CBlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
 }
 
 }  // namespace merix::ui

@@ -8,22 +8,19 @@
 
 #include <QBasicTimer>
 #include <QColor>
-#include <QLabel>
 #include <array>
 #include <cstdint>
 
+#include "controls/colour_label.h"
+
 namespace merix::ui {
 
-class CBlinkLabel : public QLabel {
+class CBlinkLabel : public ColourLabel {
     Q_OBJECT
   public:
     explicit CBlinkLabel(QWidget* parent = nullptr);
     ~CBlinkLabel() override;
 
-    void SetTextColor(const QColor& colour);
-    void SetBkColor(const QColor& colour);
-    QColor GetTextColor() const;
-    QColor GetBkColor() const;
     void SetTextBlinkColors(const QColor& first, const QColor& second);
     void SetBkBlinkColors(const QColor& first, const QColor& second);
     // Mode 1 blinks, anything else is steady; either call restarts the shared timer.
@@ -31,8 +28,8 @@ class CBlinkLabel : public QLabel {
     void SetBkBlink(uint32_t mode, int speed);
 
     // What the label paints now.
-    QColor shownTextColor() const;
-    QColor shownBkColor() const;
+    QColor shownTextColor() const override;
+    QColor shownBkColor() const override;
     // The blink timer's period in ms, 0 while none runs; its id for timer events.
     int blinkPeriod() const { return timer_.isActive() ? period_ : 0; }
     int blinkTimerId() const { return timer_.timerId(); }
@@ -41,18 +38,15 @@ class CBlinkLabel : public QLabel {
   signals:
     // A tick left the text or the background phase at 1.
     void blinkNotice(int controlId);
-    void clicked();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     void restartTimer(uint32_t mode, int speed);
     void tick();
 
-    QColor textColor_, bkColor_;  // invalid: the system colour
     std::array<QColor, 2> textBlinkColor_, bkBlinkColor_;
     uint32_t textBlinkMode_ = 0, bkBlinkMode_ = 0;
     int textPhase_ = 0, bkPhase_ = 0;

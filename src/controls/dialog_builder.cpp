@@ -1,5 +1,7 @@
 #include "controls/dialog_builder.h"
 
+#include <cstdlib>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -279,6 +281,11 @@ QWidget* createControl(QWidget& dialog, const ControlTemplate& c, Prompts* promp
         }
         case ControlKind::dropDownList: {
             auto* combo = new QComboBox(&dialog);
+            if (c.style & style::kEditable) {
+                combo->setEditable(true);
+                combo->setInsertPolicy(QComboBox::NoInsert);
+                combo->setCompleter(nullptr);  // the typed text is checked as it stands
+            }
             QObject::connect(combo, &QComboBox::currentTextChanged, combo,
                              [combo](const QString& text) { combo->setAccessibleName(text); });
             return combo;
@@ -582,6 +589,19 @@ void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts*
     updateAccessibleDescriptions(dialog);
 }
 
+QWidget* buildControlInPixels(QWidget& dialog, const ControlTemplate& c, Prompts* prompts) {
+    const QScreen* screen = dialog.screen();
+    const double scale = screen ? screen->logicalDotsPerInch() / 96.0 : 1.0;
+    auto px = [scale](int value) { return static_cast<int>(value * scale + 0.5); };
+    const QRect geometry =
+        fitGeometry(c, QRect(px(c.rect.x), px(c.rect.y), px(c.rect.width), px(c.rect.height)));
+    QWidget* widget = createControl(dialog, c, prompts, geometry);
+    applyStyle(*widget, c);
+    setControlId(*widget, c.id);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
 std::vector<QWidget*> dialogControls(const QWidget& dialog) {
     if (const ControlIndex* index = ControlIndex::of(dialog))
         return index->controls();
@@ -608,6 +628,13 @@ void reportWrongKind(const QWidget& dialog, int id, const QWidget& found, const 
     if (index && index->isTemplateId(id))
         qWarning("dialog %d: control %d is a %s, not a %s", index->templateId(), id,
                  found.metaObject()->className(), wanted);
+}
+
+void reportMissingControl(const QWidget& dialog, int id, const char* wanted) {
+    const ControlIndex* index = ControlIndex::of(dialog);
+    qFatal("dialog %d (%s): the %s of id %d it needs is missing", index ? index->templateId() : -1,
+           qPrintable(dialog.objectName()), wanted, id);
+    std::abort();
 }
 
 QString controlText(const QWidget& control) {

@@ -60,6 +60,27 @@ Widget* control(const QWidget& dialog, int id) {
         reportWrongKind(dialog, id, *found, Widget::staticMetaObject.className());
     return typed;
 }
+// Stops the program: control `id`, which the dialog cannot work without, is missing or not a
+// `wanted`.
+[[noreturn]] void reportMissingControl(const QWidget& dialog, int id, const char* wanted);
+// A control the dialog cannot work without. The code looks up only controls its template has
+// (the template tests prove each id), so a miss is a broken build: it stops the program naming
+// the control, in every build, instead of going on without it. A control the code can do
+// without is looked up with control() and skipped when absent, with findControl's warning.
+template <class Widget>
+Widget& requiredControl(const QWidget& dialog, int id) {
+    Widget* typed = control<Widget>(dialog, id);
+    if (!typed)
+        reportMissingControl(dialog, id, Widget::staticMetaObject.className());
+    return *typed;
+}
+
+// Makes one control of a built dialog from `control` as buildDialog makes the template's, with
+// its rectangle in client pixels at 96 DPI instead of dialog units, scaled with the screen's
+// logical DPI as the template's are, and tags it with its id. For the controls a dialog makes at
+// run time from data of its own in pixels (the I/O dialog's input panels).
+QWidget* buildControlInPixels(QWidget& dialog, const ControlTemplate& control,
+                              Prompts* prompts = nullptr);
 
 // Shows the controls of `area` and hides those of every other numbered area; controls of no area
 // (kAlwaysShown) keep their visibility.

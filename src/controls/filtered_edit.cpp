@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/text_service.h"
-#include "controls/edit_values.h"
-#include "procedures/prompts.h"
+#include "config/edit_values.h"
 #include "resources/message_ids.h"
+#include "ui/prompts.h"
 
 namespace merix::ui {
 
@@ -36,7 +36,7 @@ class FilteredEdit::UserInput {
     explicit UserInput(FilteredEdit& edit) : edit_(edit) { ++edit_.userInputDepth_; }
     ~UserInput() {
         if (--edit_.userInputDepth_ == 0 && edit_.pendingMessage_) {
-            const std::string_view message = *edit_.pendingMessage_;
+            const int message = *edit_.pendingMessage_;
             edit_.pendingMessage_.reset();
             edit_.showMessage(message);
         }
@@ -83,7 +83,7 @@ class FilteredEdit::InsertionFilter : public QValidator {
         const QString tailText = input.right(tail);
         const int headChars = characterCount(headText);
         QString kept;
-        std::optional<std::string_view> message;
+        std::optional<int> message;
         for (char32_t ch : inserted.toUcs4()) {
             const QString current = kept.isEmpty() ? before : headText + kept + tailText;
             if (!edit_.acceptsChar(current, ch, headChars + characterCount(kept)))
@@ -113,29 +113,16 @@ FilteredEdit::FilteredEdit(QWidget* parent) : QLineEdit(parent) {
     });
 }
 
-std::optional<std::string_view> FilteredEdit::messageAfterInsert(const QString&, char32_t) const {
+std::optional<int> FilteredEdit::messageAfterInsert(const QString&, char32_t) const {
     return std::nullopt;
 }
 
-namespace {
-
-// The signed edit's two messages have ids of their own, so that a language file replaces them.
-std::string shownMessage(std::string_view builtIn) {
-    if (builtIn == kMinusNotFirstMessage)
-        return loadMessage(msg::kMinusNotFirst);
-    if (builtIn == kBadFormatMessage)
-        return loadMessage(msg::kBadNumberFormat);
-    return std::string(builtIn);
-}
-
-}  // namespace
-
-void FilteredEdit::showMessage(std::string_view text) {
+void FilteredEdit::showMessage(int messageId) {
     if (prompts_)
-        prompts_->messageBox(shownMessage(text));
+        prompts_->messageBox(loadMessage(messageId));
     else
         qWarning("edit %s: no prompts for the message \"%s\"", qPrintable(objectName()),
-                 std::string(text).c_str());
+                 loadMessage(messageId).c_str());
 }
 
 bool FilteredEdit::event(QEvent* event) {
@@ -207,8 +194,8 @@ bool CGEdit::acceptsChar(const QString& text, char32_t ch, int) const {
 
 uint32_t CNGTEdit::GetValue() {
     const EditValue value = signed_digit_edit::getValue(utf8(text()));
-    if (value.message)
-        showMessage(*value.message);
+    if (value.messageId)
+        showMessage(*value.messageId);
     return value.value;
 }
 
@@ -221,8 +208,7 @@ bool CNGTEdit::acceptsChar(const QString& text, char32_t ch, int position) const
     return signed_digit_edit::acceptsChar(utf8(text), ch, static_cast<std::size_t>(position));
 }
 
-std::optional<std::string_view> CNGTEdit::messageAfterInsert(const QString& text,
-                                                             char32_t ch) const {
+std::optional<int> CNGTEdit::messageAfterInsert(const QString& text, char32_t ch) const {
     return signed_digit_edit::messageAfterInsert(utf8(text), ch);
 }
 

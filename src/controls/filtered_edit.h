@@ -39,9 +39,8 @@ class FilteredEdit : public QLineEdit {
     // Whether `ch` goes in at character `position` of `text` (the text before it goes in).
     virtual bool acceptsChar(const QString& text, char32_t ch, int position) const = 0;
     // What to tell the user once accepted characters went in and the text is `text`.
-    virtual std::optional<std::string_view> messageAfterInsert(const QString& text,
-                                                               char32_t ch) const;
-    void showMessage(std::string_view text);
+    virtual std::optional<int> messageAfterInsert(const QString& text, char32_t ch) const;
+    void showMessage(int messageId);
 
     bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -54,7 +53,7 @@ class FilteredEdit : public QLineEdit {
     Prompts* prompts_ = nullptr;
     QString lastText_;  // the text before the change the filter is looking at
     int userInputDepth_ = 0;
-    std::optional<std::string_view> pendingMessage_;  // shown once the user's action is done
+    std::optional<int> pendingMessage_;  // shown once the user's action is done
 };
 
 class CGEdit : public FilteredEdit {
@@ -78,8 +77,7 @@ class CNGTEdit : public FilteredEdit {
 
   protected:
     bool acceptsChar(const QString& text, char32_t ch, int position) const override;
-    std::optional<std::string_view> messageAfterInsert(const QString& text,
-                                                       char32_t ch) const override;
+    std::optional<int> messageAfterInsert(const QString& text, char32_t ch) const override;
 };
 
 class COctEdit : public FilteredEdit {

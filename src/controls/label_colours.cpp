@@ -1,7 +1,6 @@
 #include "controls/label_colours.h"
 
-#include "controls/blink_label.h"
-#include "controls/static_ext.h"
+#include "controls/colour_label.h"
 #include "controls/system_colours.h"
 
 namespace merix {
@@ -21,32 +20,24 @@ QColor toQColor(const Colour& colour) {
 // Colours are set only when they change: the status display sets the same ones every second, and
 // each set repaints the label.
 void setLabelColours(QWidget& label, const QColor& background, std::optional<QColor> text) {
-    if (auto* blink = qobject_cast<ui::CBlinkLabel*>(&label)) {
-        if (blink->GetBkColor() != background)
-            blink->SetBkColor(background);
-        if (text && blink->GetTextColor() != *text)
-            blink->SetTextColor(*text);
-    } else if (auto* plain = qobject_cast<ui::CStaticExt*>(&label)) {
-        if (plain->GetBkColor() != background)
-            plain->SetBkColor(background);
-        if (text && plain->GetTextColor() != *text)
-            plain->SetTextColor(*text);
-    }
+    auto* coloured = qobject_cast<ui::ColourLabel*>(&label);
+    if (!coloured)
+        return;
+    if (coloured->GetBkColor() != background)
+        coloured->SetBkColor(background);
+    if (text && coloured->GetTextColor() != *text)
+        coloured->SetTextColor(*text);
 }
 
 QColor labelBackground(const QWidget& label) {
-    if (auto* blink = qobject_cast<const ui::CBlinkLabel*>(&label))
-        return blink->shownBkColor();
-    if (auto* plain = qobject_cast<const ui::CStaticExt*>(&label))
-        return plain->GetBkColor();
+    if (auto* coloured = qobject_cast<const ui::ColourLabel*>(&label))
+        return coloured->shownBkColor();
     return label.palette().color(label.backgroundRole());
 }
 
 QColor labelTextColour(const QWidget& label) {
-    if (auto* blink = qobject_cast<const ui::CBlinkLabel*>(&label))
-        return blink->shownTextColor();
-    if (auto* plain = qobject_cast<const ui::CStaticExt*>(&label))
-        return plain->GetTextColor();
+    if (auto* coloured = qobject_cast<const ui::ColourLabel*>(&label))
+        return coloured->shownTextColor();
     return label.palette().color(label.foregroundRole());
 }
 

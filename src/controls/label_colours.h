@@ -1,11 +1,12 @@
-// Colours of the program's labels (CBlinkLabel, CStaticExt) as the procedures name them.
+// Colours of the program's labels (ColourLabel: CBlinkLabel, CStaticExt) as the procedures name
+// them.
 #pragma once
 
 #include <QColor>
 #include <QWidget>
 #include <optional>
 
-#include "procedures/display.h"
+#include "ui/colour.h"
 
 namespace merix {
 

@@ -1,6 +1,5 @@
 #include "controls/static_ext.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -8,14 +7,8 @@
 
 namespace merix::ui {
 
-CStaticExt::CStaticExt(QWidget* parent) : QLabel(parent) {}
-
-QColor CStaticExt::SetBkColor(const QColor& colour) {
-    const QColor previous = GetBkColor();
-    bkColor_ = colour;
-    update();
-    return previous;
-}
+CStaticExt::CStaticExt(QWidget* parent)
+    : ColourLabel(parent, system_colour::windowText, system_colour::window) {}
 
 QColor CStaticExt::SetTextBkColor(const QColor& colour) {
     const QColor previous = textBkColor_;
@@ -24,23 +17,8 @@ QColor CStaticExt::SetTextBkColor(const QColor& colour) {
     return previous;
 }
 
-QColor CStaticExt::SetTextColor(const QColor& colour) {
-    const QColor previous = GetTextColor();
-    textColor_ = colour;
-    update();
-    return previous;
-}
-
-QColor CStaticExt::GetBkColor() const {
-    return bkColor_.isValid() ? bkColor_ : system_colour::window();
-}
-
 QColor CStaticExt::GetTextBkColor() const {
     return textBkColor_;
-}
-
-QColor CStaticExt::GetTextColor() const {
-    return textColor_.isValid() ? textColor_ : system_colour::windowText();
 }
 
 QColor CStaticExt::shownTextBkColor() const {
@@ -60,12 +38,6 @@ void CStaticExt::paintEvent(QPaintEvent*) {
                       (wordWrap() ? Qt::TextWordWrap : 0);
     style()->drawItemText(&painter, contentsRect(), flags, colours, isEnabled(), text(),
                           foregroundRole());
-}
-
-void CStaticExt::mouseReleaseEvent(QMouseEvent* event) {
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
 }
 
 }  // namespace merix::ui

@@ -5,34 +5,27 @@
 #pragma once
 
 #include <QColor>
-#include <QLabel>
+
+#include "controls/colour_label.h"
 
 namespace merix::ui {
 
-class CStaticExt : public QLabel {
+class CStaticExt : public ColourLabel {
     Q_OBJECT
   public:
     explicit CStaticExt(QWidget* parent = nullptr);
 
-    QColor SetBkColor(const QColor& colour);
     QColor SetTextBkColor(const QColor& colour);  // invalid: the background colour
-    QColor SetTextColor(const QColor& colour);
-    QColor GetBkColor() const;
-    QColor GetTextBkColor() const;  // invalid while it follows the background
-    QColor GetTextColor() const;
+    QColor GetTextBkColor() const;                // invalid while it follows the background
 
     // The colour painted behind the glyphs.
     QColor shownTextBkColor() const;
 
-  signals:
-    void clicked();
-
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    QColor bkColor_, textBkColor_, textColor_;  // bk and text invalid: the system colour
+    QColor textBkColor_;
 };
 
 }  // namespace merix::ui

@@ -3,19 +3,23 @@
 // dialog; tests give a scripted double.
 #pragma once
 
+#include <QtGlobal>
+
+QT_FORWARD_DECLARE_CLASS(QWidget)
+
 namespace merix::io {
 
 class ChannelEditors {
   public:
     virtual ~ChannelEditors() = default;
 
-    // Opens the pulse profile editor modally for `channel` (0 for OUT0, 1 for OUT2) and returns
-    // once it is closed; its channel flag (ModuleConfig::pulseChanEnabled) is already set. True
-    // when the editor committed.
-    virtual bool editPulse(int channel) = 0;
+    // Opens the pulse profile editor modally over `owner` (the dialog that asks) for `channel`
+    // (0 for OUT0, 1 for OUT2) and returns once it is closed; its channel flag
+    // (ModuleConfig::pulseChanEnabled) is already set. True when the editor committed.
+    virtual bool editPulse(int channel, QWidget* owner) = 0;
 
     // The same for the PWM editor (ModuleConfig::pwmChanEnabled).
-    virtual bool editPwm(int channel) = 0;
+    virtual bool editPwm(int channel, QWidget* owner) = 0;
 };
 
 }  // namespace merix::io

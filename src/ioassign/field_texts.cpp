@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/text_service.h"
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 #include "ioassign/mode_lists.h"
 #include "resources/dialog_template.h"
 #include "resources/ids.h"

@@ -1,5 +1,6 @@
 #include "ioassign/input_panels.h"
 
+#include <algorithm>
 #include <array>
 
 #include "config/digit_code.h"
@@ -210,6 +211,34 @@ EditValue presetEdited(PersistentConfig& c, int input, std::string_view text) {
     if (isCounterCode(inputCode(c, input)))
         c.presetValue[input] = v.value;
     return v;
+}
+
+ui::ControlTemplate panelControlTemplate(const PanelControl& control) {
+    ui::ControlTemplate t;
+    t.id = control.id;
+    int height = control.rect.height();
+    switch (control.kind) {
+        case PanelControlKind::Caption:
+            t.kind = ui::ControlKind::text;
+            break;
+        case PanelControlKind::DropDownWithEdit:
+            t.style |= ui::style::kEditable;
+            [[fallthrough]];
+        case PanelControlKind::DropDownList:
+            t.kind = ui::ControlKind::dropDownList;
+            height = std::min(height, kClosedPanelListHeight);
+            break;
+        case PanelControlKind::SunkenEdit:
+            t.kind = ui::ControlKind::edit;
+            break;
+        case PanelControlKind::SignedDigitEdit:
+            t.kind = ui::ControlKind::signedDigitEdit;
+            break;
+    }
+    t.rect = {control.rect.left, control.rect.top, control.rect.width(), height};
+    if (!control.enabled)
+        t.style |= ui::style::kDisabled;
+    return t;
 }
 
 }  // namespace merix::io

@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "config/edit_values.h"
 #include "config/module_config.h"
-#include "controls/edit_values.h"
+#include "resources/dialog_template.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
 
@@ -62,6 +63,13 @@ struct PanelControl {
     ShownText text;  // captions only
     bool enabled = true;
 };
+
+// A panel control as the dialog builder takes it: its kind and style, its id, its rectangle in
+// client pixels at 96 DPI (a drop-down list's closed, without the list it drops down) and whether
+// it starts disabled. The dialog gives the texts (captions from the text service).
+ui::ControlTemplate panelControlTemplate(const PanelControl& control);
+// Height in pixels of a closed drop-down list of a panel: an edit row's.
+inline constexpr int kClosedPanelListHeight = 20;
 
 // The record field a row's value control stores into (index k, or the pair's for CountRate).
 enum class PanelField : uint8_t {

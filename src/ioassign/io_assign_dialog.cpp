@@ -21,17 +21,15 @@
 #include "ioassign/channel_editors.h"
 #include "ioassign/differing_controls.h"
 #include "ioassign/mode_lists.h"
-#include "procedures/prompts.h"
 #include "resources/dialog_template.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
+#include "ui/prompts.h"
 
 namespace merix::io {
 
 namespace {
 
-// A combo box's rectangle includes its drop-down; closed it is as high as an edit row.
-constexpr int kClosedComboHeight = 20;
 // The accessible description a control has when nothing differs.
 constexpr const char* kBaseDescription = "baseDescription";
 // Whether the control has the tint of a differing field now.
@@ -131,9 +129,9 @@ void CIOConfig::listPicked(ModeList list, int position) {
         return;
     if (editors_) {
         if (effects.open == Editor::PulseProfile)
-            editors_->editPulse(effects.channel);
+            editors_->editPulse(effects.channel, this);
         else
-            editors_->editPwm(effects.channel);
+            editors_->editPwm(effects.channel, this);
     } else {
         // No editor ran, so none clears the flag it was opened with.
         config_.pulseChanEnabled = {};
@@ -265,30 +263,28 @@ void CIOConfig::refreshPanel(int, PanelWidgets& panel, const std::vector<PanelRo
     }
 }
 
+// The panels' controls come from the builder, in the panel font; their texts from the text
+// service.
 QWidget* CIOConfig::createCaption(const PanelRowView& row) {
-    auto* caption = new QLabel(text(row.caption.text), this);
-    ui::setControlId(*caption, row.caption.id);
-    placePanelControl(*caption, row.caption, row.caption.rect.height());
+    QWidget* caption = ui::buildControlInPixels(*this, panelControlTemplate(row.caption));
+    caption->setFont(panelFont_);
+    static_cast<QLabel*>(caption)->setText(text(row.caption.text));
     return caption;
 }
 
 QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
-    QWidget* widget = nullptr;
-    int height = row.value.rect.height();
+    QWidget* widget = ui::buildControlInPixels(*this, panelControlTemplate(row.value), &prompts_);
+    // The font before the items: a font change lays the list of items out again.
+    widget->setFont(panelFont_);
     switch (row.value.kind) {
         case PanelControlKind::DropDownList:
         case PanelControlKind::DropDownWithEdit: {
-            auto* combo = new QComboBox(this);
-            // The font before the items: a font change lays the list of items out again.
-            combo->setFont(panelFont_);
+            auto* combo = static_cast<QComboBox*>(widget);
             QStringList items;
             for (const ShownText& item : row.items)
                 items << text(item);
             combo->addItems(items);
             if (row.value.kind == PanelControlKind::DropDownWithEdit) {
-                combo->setEditable(true);
-                combo->setInsertPolicy(QComboBox::NoInsert);
-                combo->setCompleter(nullptr);  // the typed text is checked as it stands
                 connect(combo->lineEdit(), &QLineEdit::textEdited, this,
                         [this, input](const QString& typed) {
                             showCheck(input, PanelRow::Primary,
@@ -296,12 +292,10 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
                         });
             }
             combo->setCurrentIndex(row.selected);
-            combo->setAccessibleName(combo->currentText());
-            connect(combo, &QComboBox::currentTextChanged, combo,
-                    [combo](const QString& shown) { combo->setAccessibleName(shown); });
+            // The rectangle includes the list it drops down.
             const int itemHeight = fontMetrics().height() + 2;  // of the dialog's font
-            combo->setMaxVisibleItems(std::max(1, (height - kClosedComboHeight) / itemHeight));
-            height = std::min(height, kClosedComboHeight);
+            combo->setMaxVisibleItems(
+                std::max(1, (row.value.rect.height() - kClosedPanelListHeight) / itemHeight));
             if (row.row == PanelRow::CountMode) {
                 connect(combo, &QComboBox::activated, this, [this, input](int index) {
                     const bool holdTimeEnabled = countModeSelected(config_, input, index);
@@ -316,53 +310,31 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
                     markDifferences();
                 });
             }
-            widget = combo;
             break;
         }
         case PanelControlKind::SunkenEdit: {
             // Checked on every change of the text, the dialog's own included (see buildPanel).
-            auto* edit = new QLineEdit(qt(row.text), this);
+            auto* edit = static_cast<QLineEdit*>(widget);
+            edit->setText(qt(row.text));
             connect(edit, &QLineEdit::textChanged, this, [this, input] { checkHoldTime(input); });
-            widget = edit;
             break;
         }
         case PanelControlKind::SignedDigitEdit: {
-            auto* edit = new ui::CNGTEdit(this);
-            edit->setPrompts(&prompts_);
+            auto* edit = static_cast<QLineEdit*>(widget);
             edit->setText(qt(row.text));
             connect(edit, &QLineEdit::textEdited, this, [this, input](const QString& typed) {
                 const EditValue value = presetEdited(config_, input, typed.toStdString());
-                if (value.message)
-                    prompts_.messageBox(std::string(*value.message));
+                if (value.messageId)
+                    prompts_.messageBox(message(*value.messageId).toStdString());
                 markDifferences();
             });
-            widget = edit;
             break;
         }
         case PanelControlKind::Caption:
-            widget = new QLabel(text(row.value.text), this);
+            static_cast<QLabel*>(widget)->setText(text(row.value.text));
             break;
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        edit->setAccessibleName(edit->text());
-        connect(edit, &QLineEdit::textChanged, edit,
-                [edit](const QString& shown) { edit->setAccessibleName(shown); });
-    }
-    ui::setControlId(*widget, row.value.id);
-    widget->setEnabled(row.value.enabled);
-    placePanelControl(*widget, row.value, height);
     return widget;
-}
-
-// Panel rectangles are client pixels at 96 DPI; the template's controls scale with the screen's
-// logical DPI, so the panels do too and stay inside their frames.
-void CIOConfig::placePanelControl(QWidget& control, const PanelControl& placed, int height) {
-    const QScreen* shown = screen();
-    const double scale = shown ? shown->logicalDotsPerInch() / 96.0 : 1.0;
-    auto px = [scale](int value) { return static_cast<int>(value * scale + 0.5); };
-    control.setFont(panelFont_);
-    control.setGeometry(px(placed.rect.left), px(placed.rect.top), px(placed.rect.width()),
-                        px(height));
 }
 
 // The reset goes in before the box opens: while it is up, the control shows what the record holds.

@@ -85,7 +85,6 @@ class CIOConfig : public QDialog {
     void refreshPanel(int input, PanelWidgets& panel, const std::vector<PanelRowView>& rows);
     QWidget* createValueControl(int input, const PanelRowView& row);
     QWidget* createCaption(const PanelRowView& row);
-    void placePanelControl(QWidget& control, const PanelControl& placed, int height);
     void showCheck(int input, PanelRow row, const PanelCheck& check);
     // Runs the hold-time check on the text input's row 3 shows (none: nothing).
     void checkHoldTime(int input);

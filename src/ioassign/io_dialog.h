@@ -8,7 +8,7 @@
 
 #include "config/module_config.h"
 #include "ioassign/input_panels.h"
-#include "procedures/display.h"  // Colour
+#include "ui/colour.h"
 
 namespace merix::io {
 

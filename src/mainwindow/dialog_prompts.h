@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "procedures/prompts.h"
+#include "ui/prompts.h"
 
 namespace merix {
 

@@ -14,12 +14,12 @@
 #include "commissioning/history_recorder.h"
 #include "config/module_config.h"
 #include "ioassign/field_texts.h"
-#include "procedures/display.h"
 #include "procedures/plc_access.h"
 #include "procedures/procedures.h"
-#include "procedures/prompts.h"
-#include "procedures/scheduler.h"
 #include "procedures/window_commands.h"
+#include "ui/display.h"
+#include "ui/prompts.h"
+#include "ui/scheduler.h"
 
 namespace merix {
 

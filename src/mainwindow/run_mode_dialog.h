@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "procedures/prompts.h"
+#include "ui/prompts.h"
 
 namespace merix {
 

@@ -9,7 +9,7 @@
 #include "app/app_paths.h"
 #include "app/platform.h"
 #include "app/text_service.h"
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 #include "ioassign/field_texts.h"
 #include "merixcfg/commands.h"
 #include "merixcfg/merixcfg.h"

@@ -1,5 +1,5 @@
 #include "config/config_fields.h"
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 #include "ioassign/field_texts.h"
 #include "merixcfg/commands.h"
 #include "merixcfg/merixcfg.h"

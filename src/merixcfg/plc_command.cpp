@@ -15,7 +15,7 @@
 
 #include "commissioning/history_recorder.h"
 #include "config/config_file.h"
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 #include "ioassign/field_texts.h"
 #include "merixcfg/merixcfg.h"
 #include "merixcfg/plc_console_host.h"

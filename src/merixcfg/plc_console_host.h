@@ -8,9 +8,9 @@
 #include <string>
 
 #include "procedures/procedures.h"
-#include "procedures/prompts.h"
-#include "procedures/remembering_display.h"
-#include "procedures/scheduler.h"
+#include "ui/prompts.h"
+#include "ui/remembering_display.h"
+#include "ui/scheduler.h"
 
 namespace merix::cli {
 

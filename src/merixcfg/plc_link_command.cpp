@@ -7,11 +7,11 @@
 #include "app/platform.h"
 #include "commissioning/history.h"
 #include "link/link_description.h"
+#include "link/link_plc_access.h"
 #include "link/messages.h"
 #include "merixcfg/plc_command.h"
 #include "merixcfg/plc_link_command.h"
 #include "merixcfg/plc_write_all.h"
-#include "procedures/link_plc_access.h"
 
 namespace merix::cli {
 

@@ -9,7 +9,7 @@
 #include "link/link_description.h"
 #include "merixcfg/commands.h"
 #include "merixcfg/plc_command.h"
-#include "procedures/link_plc_access.h"
+#include "link/link_plc_access.h"
 
 class QCoreApplication;
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 
 namespace merix {
 

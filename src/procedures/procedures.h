@@ -16,13 +16,13 @@
 
 #include "config/config_fields.h"
 #include "config/module_config.h"
-#include "procedures/display.h"
 #include "procedures/plc_access.h"
-#include "procedures/prompts.h"
-#include "procedures/scheduler.h"
 #include "procedures/transfer_observer.h"
 #include "resources/message_ids.h"
 #include "transfer/module_image.h"
+#include "ui/display.h"
+#include "ui/prompts.h"
+#include "ui/scheduler.h"
 
 namespace merix {
 

@@ -2,7 +2,7 @@
 // the function field texts.
 #include <string>
 
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 #include "procedures/procedures.h"
 
 namespace merix {

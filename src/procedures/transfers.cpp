@@ -1,7 +1,7 @@
 // Writing the record into a slot's module image and reading it back.
 #include <string>
 
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 #include "procedures/procedures.h"
 
 namespace merix {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 #include "transfer/plc_map.h"
 
 namespace merix {

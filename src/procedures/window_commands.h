@@ -11,11 +11,11 @@
 
 #include "config/config_file.h"
 #include "config/module_config.h"
-#include "procedures/display.h"
 #include "procedures/procedures.h"
-#include "procedures/prompts.h"
-#include "procedures/scheduler.h"
 #include "resources/message_ids.h"
+#include "ui/display.h"
+#include "ui/prompts.h"
+#include "ui/scheduler.h"
 
 namespace merix {
 

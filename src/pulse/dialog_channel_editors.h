@@ -12,11 +12,10 @@ class DialogChannelEditors : public io::ChannelEditors {
   public:
     DialogChannelEditors(ModuleConfig& config, Prompts& prompts);
 
-    // Each editor opens over the modal dialog that asks for it (the I/O dialog), else over the
-    // program's active window. `channel` is 0 or 1; its flag is set again, so the editor edits
-    // the channel asked for.
-    bool editPulse(int channel) override;
-    bool editPwm(int channel) override;
+    // Each editor opens over `owner`, the dialog that asks for it (the I/O dialog). `channel` is
+    // 0 or 1; its flag is set again, so the editor edits the channel asked for.
+    bool editPulse(int channel, QWidget* owner) override;
+    bool editPwm(int channel, QWidget* owner) override;
 
     CPulse& pulseDialog() { return pulse_; }
     CPwmConfig& pwmDialog() { return pwm_; }

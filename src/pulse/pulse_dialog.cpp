@@ -7,18 +7,18 @@
 #include <QPushButton>
 
 #include "app/text_service.h"
+#include "config/edit_values.h"
 #include "controls/blink_label.h"
 #include "controls/dialog_builder.h"
-#include "controls/edit_values.h"
 #include "controls/filtered_edit.h"
 #include "controls/image_static.h"
 #include "controls/list_box.h"
 #include "controls/modal.h"
-#include "procedures/prompts.h"
 #include "pulse/leave_check_guard.h"
 #include "pulse/motion_preview_view.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
+#include "ui/prompts.h"
 
 namespace merix::pulse {
 
@@ -33,13 +33,6 @@ QString message(int messageId) {
     return QString::fromStdString(loadMessage(messageId));
 }
 
-template <class Widget>
-Widget& required(const QWidget& dialog, int controlId) {
-    Widget* widget = ui::control<Widget>(dialog, controlId);
-    Q_ASSERT_X(widget, "CPulse", "a control of template 138 is missing");
-    return *widget;
-}
-
 constexpr std::array<PulseList, 4> kDropDowns{PulseList::DataMode, PulseList::LocMode,
                                               PulseList::SegCount, PulseList::Direction};
 
@@ -51,17 +44,20 @@ CPulse::CPulse(ModuleConfig& config, Prompts& prompts, QWidget* parent)
     const ui::DialogTemplate& dialogTemplate = *ui::findDialogTemplate(dialog_id::kPulse);
     ui::buildDialog(*this, dialogTemplate, &prompts_);
 
-    runModes_ = &required<ui::ListBox>(*this, listControlId(PulseList::RunMode));
+    runModes_ = &ui::requiredControl<ui::ListBox>(*this, listControlId(PulseList::RunMode));
     for (PulseList l : kDropDowns)
-        lists_[static_cast<int>(l)] = &required<QComboBox>(*this, listControlId(l));
+        lists_[static_cast<int>(l)] = &ui::requiredControl<QComboBox>(*this, listControlId(l));
     for (int f = 0; f < kProfileFields; ++f)
-        profile_[f] = &required<QLineEdit>(*this, profileControlId(static_cast<ProfileField>(f)));
+        profile_[f] =
+            &ui::requiredControl<QLineEdit>(*this, profileControlId(static_cast<ProfileField>(f)));
     for (int j = 0; j < kSegments; ++j) {
-        segSpeed_[j] = &required<QLineEdit>(*this, segmentControlId(SegmentKind::Speed, j));
-        segPosition_[j] = &required<QLineEdit>(*this, segmentControlId(SegmentKind::Position, j));
+        segSpeed_[j] =
+            &ui::requiredControl<QLineEdit>(*this, segmentControlId(SegmentKind::Speed, j));
+        segPosition_[j] =
+            &ui::requiredControl<QLineEdit>(*this, segmentControlId(SegmentKind::Position, j));
     }
-    picture_ = &required<ui::CImageStatic>(*this, id::kPicture);
-    channelLabel_ = &required<ui::CBlinkLabel>(*this, id::kChannelLabel);
+    picture_ = &ui::requiredControl<ui::CImageStatic>(*this, id::kPicture);
+    channelLabel_ = &ui::requiredControl<ui::CBlinkLabel>(*this, id::kChannelLabel);
     channelLabelTemplateText_ = channelLabel_->text();
 
     // The lists act on the user's picks only.
@@ -91,8 +87,8 @@ CPulse::CPulse(ModuleConfig& config, Prompts& prompts, QWidget* parent)
                 [this, j] { segmentTextChanged(SegmentKind::Position, j); });
     }
 
-    auto& ok = required<QPushButton>(*this, id::kOk);
-    auto& cancel = required<QPushButton>(*this, id::kCancel);
+    auto& ok = ui::requiredControl<QPushButton>(*this, id::kOk);
+    auto& cancel = ui::requiredControl<QPushButton>(*this, id::kCancel);
     for (QPushButton* button : {&ok, &cancel})
         button->setAutoDefault(false);  // Enter runs a leave check, it presses no button
     connect(&ok, &QAbstractButton::clicked, this, &CPulse::commit);
@@ -294,12 +290,10 @@ void CPulse::commit() {
         if (auto field = profileFieldOfControl(ui::controlId(*focus)))
             if (checkProfileField(*field))
                 return;
-    std::optional<std::string_view> positionMessage;
+    std::optional<int> positionMessage;
     committed_ = commitPulse(config_, gatherForm(), &positionMessage);
     if (positionMessage)  // the signed edit's own message, as the edit itself shows it
-        prompts_.messageBox(*positionMessage == kBadFormatMessage
-                                ? loadMessage(msg::kBadNumberFormat)
-                                : std::string(*positionMessage));
+        prompts_.messageBox(loadMessage(*positionMessage));
     accept();
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "config/digit_code.h"
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
 
@@ -230,8 +230,7 @@ const RangeCheck& segmentRange(SegmentKind kind) {
     return kind == SegmentKind::Speed ? kSegmentSpeedRange : kSegmentPositionRange;
 }
 
-bool commitPulse(ModuleConfig& config, const PulseForm& form,
-                 std::optional<std::string_view>* positionMessage) {
+bool commitPulse(ModuleConfig& config, const PulseForm& form, std::optional<int>* positionMessage) {
     const std::optional<int> channel = editedChannel(config);
     if (!channel)
         return false;
@@ -245,7 +244,7 @@ bool commitPulse(ModuleConfig& config, const PulseForm& form,
     PulseProfile& p = config.profile[ch];
     const EditValue position = signed_digit_edit::getValue(form.text(ProfileField::LocPosition));
     if (positionMessage)
-        *positionMessage = position.message;
+        *positionMessage = position.messageId;
     p.locPosition = position.value;
     p.startSpeed = digit_edit::getValue(form.text(ProfileField::StartSpeed));
     p.accTime = digit_edit::getValue(form.text(ProfileField::AccTime));

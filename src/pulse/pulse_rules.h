@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "config/module_config.h"
-#include "procedures/display.h"  // Colour
+#include "ui/colour.h"
 
 namespace merix::pulse {
 
@@ -138,9 +138,9 @@ FieldCheck checkSegmentText(SegmentKind kind, std::string_view text);
 
 // "确定": stores the form into the edited channel's record and returns true; with neither
 // channel flag set it stores nothing and returns false (the dialog closes either way). No range
-// check runs here. `positionMessage` receives the signed edit's message, if reading the
+// check runs here. `positionMessage` receives the id of the signed edit's message, if reading the
 // positioning target shows one.
 bool commitPulse(ModuleConfig& config, const PulseForm& form,
-                 std::optional<std::string_view>* positionMessage = nullptr);
+                 std::optional<int>* positionMessage = nullptr);
 
 }  // namespace merix::pulse

@@ -10,22 +10,15 @@
 #include "controls/dialog_builder.h"
 #include "controls/filtered_edit.h"
 #include "controls/modal.h"
-#include "procedures/prompts.h"
 #include "pulse/leave_check_guard.h"
 #include "resources/ids.h"
+#include "ui/prompts.h"
 
 namespace merix::pulse {
 
 namespace {
 
 namespace id = control::pwm;
-
-template <class Widget>
-Widget& required(const QWidget& dialog, int controlId) {
-    Widget* widget = ui::control<Widget>(dialog, controlId);
-    Q_ASSERT_X(widget, "CPwmConfig", "a control of template 160 is missing");
-    return *widget;
-}
 
 std::string text(const QLineEdit* edit) {
     return edit->text().toStdString();
@@ -37,9 +30,9 @@ CPwmConfig::CPwmConfig(ModuleConfig& config, Prompts& prompts, QWidget* parent)
     : QDialog(parent), config_(config), prompts_(prompts) {
     setObjectName("CPwmConfig");
     ui::buildDialog(*this, *ui::findDialogTemplate(dialog_id::kPwm), &prompts_);
-    timeBase_ = &required<QComboBox>(*this, id::kTimeBase);
-    width_ = &required<QLineEdit>(*this, id::kWidth);
-    period_ = &required<QLineEdit>(*this, id::kPeriod);
+    timeBase_ = &ui::requiredControl<QComboBox>(*this, id::kTimeBase);
+    width_ = &ui::requiredControl<QLineEdit>(*this, id::kWidth);
+    period_ = &ui::requiredControl<QLineEdit>(*this, id::kPeriod);
 
     connect(timeBase_, &QComboBox::activated, this,
             [this](int index) { showStep(timeBaseChanged(form_, index), false); });
@@ -48,8 +41,8 @@ CPwmConfig::CPwmConfig(ModuleConfig& config, Prompts& prompts, QWidget* parent)
     connect(qobject_cast<ui::FilteredEdit*>(period_), &ui::FilteredEdit::focusLost, this,
             [this] { fieldLeft(false); });
 
-    auto& ok = required<QPushButton>(*this, id::kOk);
-    auto& cancel = required<QPushButton>(*this, id::kCancel);
+    auto& ok = ui::requiredControl<QPushButton>(*this, id::kOk);
+    auto& cancel = ui::requiredControl<QPushButton>(*this, id::kCancel);
     for (QPushButton* button : {&ok, &cancel})
         button->setAutoDefault(false);  // Enter has a meaning of its own here
     connect(&ok, &QAbstractButton::clicked, this, [this] {

@@ -52,6 +52,7 @@ inline constexpr uint32_t kNoTabStop = 1u << 11;    // never takes the focus by 
 inline constexpr uint32_t kDigitsOnly = 1u << 12;   // plain edit that accepts digits only
 inline constexpr uint32_t kNaturalSize = 1u << 13;  // picture drawn unscaled from the top-left
                                                     // corner, clipped to the control
+inline constexpr uint32_t kEditable = 1u << 14;     // drop-down list whose text can be typed
 }  // namespace style
 
 // A rectangle in dialog units.

@@ -153,7 +153,7 @@ TEST(Platform, NativePathAndRunningProgram) {
 #endif
     const std::string self = runningProgramPath();
     ASSERT_FALSE(self.empty());
-    EXPECT_EQ(std::filesystem::path(self).filename(), "merix_app_test");
+    EXPECT_EQ(std::filesystem::path(self).filename(), "app_test");
     EXPECT_TRUE(std::filesystem::exists(nativePath(self)));
 }
 

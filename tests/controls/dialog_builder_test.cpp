@@ -194,6 +194,36 @@ TEST_F(BuiltDialog, DialogUnitsBecomePixelsWithTheTemplateFontsBaseUnits) {
     EXPECT_EQ(toPixels({1, 1, 1, 1}, scale).right() + 1, toPixels({2, 1, 1, 1}, scale).left());
 }
 
+// A control made at run time in pixels (at the offscreen screen's 96 DPI) is made as the
+// template's are and found like them.
+TEST_F(BuiltDialog, ControlsInPixelsAreMadeLikeTheTemplatesAndFoundByTheirId) {
+    ControlTemplate list;
+    list.id = 7001;
+    list.kind = ControlKind::dropDownList;
+    list.style = style::kEditable;
+    list.rect = {10, 20, 100, 20};
+    QWidget* made = buildControlInPixels(dialog, list);
+    EXPECT_EQ(at(7001), made);
+    EXPECT_EQ(made->geometry(), QRect(10, 20, 100, 20));
+    auto* combo = qobject_cast<QComboBox*>(made);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(combo->completer(), nullptr);
+    combo->addItems({"A", "B"});
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(accessible(combo, QAccessible::Name), "B");
+
+    ControlTemplate edit;
+    edit.id = 7002;
+    edit.kind = ControlKind::signedDigitEdit;
+    edit.style = style::kDisabled;
+    edit.rect = {10, 50, 100, 20};
+    QWidget* signedEdit = buildControlInPixels(dialog, edit, &prompts);
+    EXPECT_NE(qobject_cast<CNGTEdit*>(signedEdit), nullptr);
+    EXPECT_FALSE(signedEdit->isEnabled());
+    EXPECT_EQ(at(7002), signedEdit);
+}
+
 TEST_F(BuiltDialog, TabOrderIsTemplateOrderAndFramesLieBelowWhatTheyHold) {
     std::vector<QWidget*> chain;
     QWidget* first = at(1003);

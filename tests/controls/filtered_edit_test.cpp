@@ -11,15 +11,16 @@
 #include <functional>
 #include <memory>
 
-#include "controls/edit_values.h"
+#include "app/message_table.h"
+#include "config/edit_values.h"
 #include "controls/filtered_edit.h"
 #include "support/scripted_prompts.h"
 
 namespace merix::ui {
 namespace {
 
-const std::string kMinusNotFirst(kMinusNotFirstMessage);
-const std::string kBadFormat(kBadFormatMessage);
+const std::string kMinusNotFirst(builtInMessage(msg::kMinusNotFirst));
+const std::string kBadFormat(builtInMessage(msg::kBadNumberFormat));
 
 // Every way a user puts text into a field.
 struct Insertion {

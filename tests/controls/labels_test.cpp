@@ -11,6 +11,7 @@
 #include "controls/blink_label.h"
 #include "controls/dialog_builder.h"
 #include "controls/image_static.h"
+#include "controls/label_colours.h"
 #include "controls/static_ext.h"
 #include "controls/system_colours.h"
 
@@ -173,6 +174,37 @@ TEST_F(StaticExt, GlyphBackgroundFollowsTheBackgroundUntilSet) {
 }
 
 using ImageStatic = SystemColours;
+
+using LabelColours = SystemColours;
+
+// The procedures colour either kind of label through one call; the colours a label reports are
+// the ones it paints, and a widget of another kind keeps its own.
+TEST_F(LabelColours, EitherKindOfLabelTakesAndReportsItsColours) {
+    CBlinkLabel blink;
+    CStaticExt plain;
+    for (ColourLabel* label :
+         {static_cast<ColourLabel*>(&blink), static_cast<ColourLabel*>(&plain)}) {
+        SCOPED_TRACE(label->metaObject()->className());
+        label->resize(40, 16);
+        setLabelColours(*label, kGreen, kBlack);
+        EXPECT_EQ(labelBackground(*label), kGreen);
+        EXPECT_EQ(labelTextColour(*label), kBlack);
+        EXPECT_EQ(pixel(*label, {1, 1}), kGreen);
+        // Without a text colour the text keeps the one it has.
+        setLabelColours(*label, kRed);
+        EXPECT_EQ(labelBackground(*label), kRed);
+        EXPECT_EQ(labelTextColour(*label), kBlack);
+    }
+    // A blinking background is what the label reports while it blinks.
+    blink.SetBkBlinkColors(kBlue, kWhite);
+    blink.SetBkBlink(1, 0);
+    EXPECT_EQ(labelBackground(blink), kBlue);
+
+    QLabel other;
+    const QColor before = labelBackground(other);
+    setLabelColours(other, kGreen, kBlack);
+    EXPECT_EQ(labelBackground(other), before);
+}
 
 TEST_F(ImageStatic, StretchesThePictureWithoutItsLastRowAndColumn) {
     // 100 x 50: blue left half, green right half, a red last column and last row.

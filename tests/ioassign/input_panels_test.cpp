@@ -167,7 +167,7 @@ TEST(PanelChecks, PresetTakesTheSignedEditsValue) {
     EXPECT_EQ(presetEdited(c, 3, "-120").value, 0x80000120u);
     EXPECT_EQ(c.presetValue[3], 0x80000120u);
     const EditValue bad = presetEdited(c, 3, "-1a");
-    EXPECT_TRUE(bad.message);
+    EXPECT_EQ(bad.messageId, msg::kBadNumberFormat);
     EXPECT_EQ(c.presetValue[3], 0u);
 }
 
@@ -197,6 +197,47 @@ TEST(PanelChecks, FilterOnCBesidePulseChannel1) {
     expected.filterTime[2] = 30;
     EXPECT_EQ(c.persistent(), expected);
     EXPECT_EQ(panelRows(c, 2)[0].caption.text.messageId, 1088);
+}
+
+// What the builder is given for each kind of panel control: the toolkit kind and style, the id,
+// the pixel rectangle with a drop-down list closed, and a disabled control disabled.
+TEST(PanelControls, TemplatesForTheBuilder) {
+    namespace style = ui::style;
+    struct Case {
+        PanelControl control;
+        ui::ControlKind kind;
+        uint32_t style;
+        ui::DialogRect rect;
+    };
+    const PixelRect r{10, 20, 110, 140};  // 100 x 120
+    for (const Case& c : std::vector<Case>{
+             {{kPanelCaptionId, PanelControlKind::Caption, {10, 20, 110, 35}, {}, true},
+              ui::ControlKind::text,
+              style::kNone,
+              {10, 20, 100, 15}},
+             {{102, PanelControlKind::DropDownList, r, {}, true},
+              ui::ControlKind::dropDownList,
+              style::kNone,
+              {10, 20, 100, kClosedPanelListHeight}},
+             {{103, PanelControlKind::DropDownWithEdit, r, {}, true},
+              ui::ControlKind::dropDownList,
+              style::kEditable,
+              {10, 20, 100, kClosedPanelListHeight}},
+             {{104, PanelControlKind::SunkenEdit, {10, 20, 110, 35}, {}, false},
+              ui::ControlKind::edit,
+              style::kDisabled,
+              {10, 20, 100, 15}},
+             {{106, PanelControlKind::SignedDigitEdit, {10, 20, 110, 35}, {}, true},
+              ui::ControlKind::signedDigitEdit,
+              style::kNone,
+              {10, 20, 100, 15}},
+         }) {
+        const ui::ControlTemplate t = panelControlTemplate(c.control);
+        EXPECT_EQ(t.id, c.control.id);
+        EXPECT_EQ(t.kind, c.kind) << c.control.id;
+        EXPECT_EQ(t.style, c.style) << c.control.id;
+        EXPECT_EQ(t.rect, c.rect) << c.control.id;
+    }
 }
 
 TEST(PanelControls, IdsBothWays) {

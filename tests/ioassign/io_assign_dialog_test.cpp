@@ -13,10 +13,9 @@
 #include <QTest>
 #include <functional>
 
-#include "../mainwindow/widget_test.h"
 #include "app/text_service.h"
+#include "config/edit_values.h"
 #include "controls/dialog_builder.h"
-#include "controls/edit_values.h"
 #include "controls/filtered_edit.h"
 #include "controls/list_box.h"
 #include "controls/static_ext.h"
@@ -26,6 +25,7 @@
 #include "resources/ids.h"
 #include "resources/message_ids.h"
 #include "support/scripted_prompts.h"
+#include "support/widget_test.h"
 
 namespace merix::io {
 namespace {
@@ -38,14 +38,16 @@ namespace ids = control::io;
 class ScriptedEditors : public ChannelEditors {
   public:
     explicit ScriptedEditors(ModuleConfig& config) : config_(config) {}
-    bool editPulse(int channel) override { return open("pulse", channel); }
-    bool editPwm(int channel) override { return open("pwm", channel); }
+    bool editPulse(int channel, QWidget* owner) override { return open("pulse", channel, owner); }
+    bool editPwm(int channel, QWidget* owner) override { return open("pwm", channel, owner); }
 
     std::vector<std::string> opened;  // "pulse 0 flags 1,0"
+    std::vector<QWidget*> owners;     // the owner each opening was given
     std::function<void(ModuleConfig&)> edit;
 
   private:
-    bool open(const std::string& kind, int channel) {
+    bool open(const std::string& kind, int channel, QWidget* owner) {
+        owners.push_back(owner);
         const auto& flags = kind == "pulse" ? config_.pulseChanEnabled : config_.pwmChanEnabled;
         opened.push_back(kind + " " + std::to_string(channel) + " flags " +
                          std::to_string(flags[0]) + "," + std::to_string(flags[1]));
@@ -166,6 +168,8 @@ TEST_F(IoAssignDialog, PulseChannelsAndCountersShareTheirHardware) {
     pickItem(ModeList::Out0, message(1074));  // 脉冲输出1通道
     EXPECT_EQ(itemsOf(list(ModeList::InputC)), messages({1001, 1048}));
     EXPECT_EQ(editors.opened, (std::vector<std::string>{"pulse 1 flags 0,1", "pulse 0 flags 1,0"}));
+    // Each editor opens over the dialog that asked.
+    EXPECT_EQ(editors.owners, (std::vector<QWidget*>(2, &dialog())));
 }
 
 TEST_F(IoAssignDialog, PulseOutputTakesItsPartnerAndOpensTheProfileEditorAgainOnARepick) {
@@ -332,7 +336,7 @@ TEST_F(IoAssignDialog, PresetIsTheSignedDigitEditsValueAndTheCounterShowsTheReco
     EXPECT_EQ(config.presetValue[2], signed_digit_edit::getValue("-120").value);
     // A minus sign after the first place: the value read is 0 with its format message, then
     // the edit's own message.
-    prompts.expectBox(std::string(kBadFormatMessage)).expectBox(std::string(kMinusNotFirstMessage));
+    prompts.expectBox(message(msg::kBadNumberFormat)).expectBox(message(msg::kMinusNotFirst));
     QTest::keyClick(&preset, '-');
     EXPECT_EQ(config.presetValue[2], 0u);
     prompts.verify();

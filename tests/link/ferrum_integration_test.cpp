@@ -33,7 +33,8 @@ class FerrumTest : public ::testing::Test {
   protected:
     void Start(const QStringList& arguments = {}) {
         ASSERT_TRUE(QFile::exists(test::ferrumProgram())) << "ferrum is built next to this test";
-        server_ = std::make_unique<test::Ferrum>(test::FerrumOptions{{}, arguments, false});
+        server_ = std::make_unique<test::Ferrum>(
+            test::FerrumOptions{.arguments = arguments, .trace = false});
         ASSERT_TRUE(server_->up());
         LaunchSettings noLaunch;
         noLaunch.program = "/nonexistent/ferrum";

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../procedures/fake_plc.h"
-#include "../procedures/recording_window.h"
+#include "support/fake_plc.h"
+#include "support/recording_window.h"
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
 #include "controls/label_colours.h"
@@ -25,7 +25,7 @@
 #include "resources/ids.h"
 #include "support/scripted_prompts.h"
 #include "temp_folder.h"
-#include "widget_test.h"
+#include "support/widget_test.h"
 
 namespace merix::test {
 namespace {

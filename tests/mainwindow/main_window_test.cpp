@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../procedures/fake_plc.h"
+#include "support/fake_plc.h"
 #include "app/text_service.h"
 #include "config_samples.h"
 #include "controls/dialog_builder.h"
@@ -29,7 +29,7 @@
 #include "support/scripted_prompts.h"
 #include "temp_folder.h"
 #include "transfer/module_image.h"
-#include "widget_test.h"
+#include "support/widget_test.h"
 
 namespace merix::test {
 namespace {

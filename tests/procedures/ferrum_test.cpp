@@ -6,9 +6,9 @@
 
 #include "app/text_service.h"
 #include "ferrum_harness.h"
-#include "procedures/link_plc_access.h"
+#include "link/link_plc_access.h"
 #include "procedures/procedures.h"
-#include "recording_window.h"
+#include "support/recording_window.h"
 #include "support/scripted_prompts.h"
 
 namespace merix::test {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/message_table.h"
-#include "fake_plc.h"
+#include "support/fake_plc.h"
 #include "procedures/procedures.h"
-#include "recording_window.h"
+#include "support/recording_window.h"
 #include "support/scripted_prompts.h"
 
 namespace merix::test {

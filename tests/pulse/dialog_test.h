@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "../mainwindow/widget_test.h"
+#include "support/widget_test.h"
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
 #include "support/scripted_prompts.h"

@@ -418,16 +418,22 @@ TEST_F(PulseDialogTest, ThePreviewTakesItsTextsFromTheLanguageFileOnEachOpening)
     EXPECT_TRUE(lines.contains("Accelerate  1.000 s  100→1100 PPS  600 pulses"));
 }
 
-TEST_F(PulseDialogTest, TheChannelEditorsOpenTheDialogForTheChannelAskedFor) {
+TEST_F(PulseDialogTest, TheChannelEditorsOpenTheDialogForTheChannelAskedForOverItsOwner) {
     pulse::DialogChannelEditors editors(cfg, prompts);
-    whenActive([](QWidget& d) {
+    QWidget owner;
+    owner.show();
+    whenActive([&owner](QWidget& d) {
         EXPECT_EQ(text(d, id::kChannelLabel), QString::fromStdString(message(1130)));
+        EXPECT_EQ(d.parentWidget(), &owner);
         click(d, id::kOk);
     });
-    EXPECT_TRUE(editors.editPulse(1));
-    whenActive([](QWidget& d) { click(d, control::pwm::kCancel); });
-    EXPECT_FALSE(editors.editPwm(0));
-    EXPECT_FALSE(editors.editPulse(2));
+    EXPECT_TRUE(editors.editPulse(1, &owner));
+    whenActive([&owner](QWidget& d) {
+        EXPECT_EQ(d.parentWidget(), &owner);
+        click(d, control::pwm::kCancel);
+    });
+    EXPECT_FALSE(editors.editPwm(0, &owner));
+    EXPECT_FALSE(editors.editPulse(2, &owner));
     EXPECT_EQ(cfg.pulseChanEnabled, (std::array<uint32_t, 2>{0, 0}));
     EXPECT_EQ(cfg.pwmChanEnabled, (std::array<uint32_t, 2>{0, 0}));
 }

@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#include "resources/dialog_template.h"
+#include "resources/ids.h"
+#include "resources/message_ids.h"
+
 namespace merix::pulse {
 namespace {
 
@@ -280,10 +284,29 @@ TEST(PulseCommit, ThePositionEditsMessageIsPassedOn) {
     ModuleConfig c = channelRecord(0);
     PulseForm form = openingForm(c, 0);
     form.text(ProfileField::LocPosition) = "-1a";
-    std::optional<std::string_view> message;
+    std::optional<int> message;
     ASSERT_TRUE(commitPulse(c, form, &message));
-    EXPECT_TRUE(message);
+    EXPECT_EQ(message, msg::kBadNumberFormat);
     EXPECT_EQ(c.profile[0].locPosition, 0u);
+}
+
+// The dialog needs every control it looks up by these ids (it stops without one): each is in its
+// template.
+TEST(PulseControls, EveryControlTheDialogLooksUpIsInItsTemplate) {
+    const ui::DialogTemplate* t = ui::findDialogTemplate(dialog_id::kPulse);
+    ASSERT_NE(t, nullptr);
+    std::vector<int> ids;
+    for (PulseList l : {PulseList::RunMode, PulseList::DataMode, PulseList::LocMode,
+                        PulseList::SegCount, PulseList::Direction})
+        ids.push_back(listControlId(l));
+    for (int f = 0; f < kProfileFields; ++f)
+        ids.push_back(profileControlId(static_cast<ProfileField>(f)));
+    for (int j = 0; j < kSegments; ++j) {
+        ids.push_back(segmentControlId(SegmentKind::Speed, j));
+        ids.push_back(segmentControlId(SegmentKind::Position, j));
+    }
+    for (int id : ids)
+        EXPECT_NE(ui::findControl(*t, id), nullptr) << id;
 }
 
 TEST(PulseControls, IdsBothWays) {

@@ -3,6 +3,7 @@
 // file, control commands through `ferrum ctl`, and bounded waits everywhere.
 #pragma once
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,19 +101,33 @@ struct TraceLine {
 };
 
 struct FerrumOptions {
-    std::string config;     // text of the configuration file; empty: the built-in link
-    QStringList arguments;  // further command-line arguments
-    bool trace = true;      // write a trace file (see trace())
+    std::string config{};     // text of the configuration file; empty: the built-in link
+    QStringList arguments{};  // further command-line arguments
+    bool trace = true;        // write a trace file (see trace())
+    // The server program; none: this build's ferrum. An empty name starts nothing (up() is
+    // false), for a program to compare with that was not given.
+    std::optional<QString> program{};
+    // Where the server's folder (configuration, trace, state) is made, as a QTemporaryDir
+    // template; empty: the system's temporary folder.
+    QString folderTemplate{};
+    bool keepState = false;  // the server keeps its retentive state in its folder
+    bool quiet = false;      // the server's error output is discarded
 };
 
 class Ferrum {
   public:
     static constexpr int kWaitMs = kFerrumWaitMs;
 
-    explicit Ferrum(const std::string& config = {}) : Ferrum(FerrumOptions{config, {}, true}) {}
+    explicit Ferrum(const std::string& config = {}) : Ferrum(FerrumOptions{.config = config}) {}
 
-    explicit Ferrum(const FerrumOptions& options) : endpoint_(uniqueEndpoint("ferrum-test")) {
+    explicit Ferrum(const FerrumOptions& options)
+        : dir_(options.folderTemplate.isEmpty() ? QDir::temp().filePath("ferrum-test-XXXXXX")
+                                                : options.folderTemplate),
+          endpoint_(uniqueEndpoint("ferrum-test")) {
         ensureApplication();
+        const QString program = options.program.value_or(ferrumProgram());
+        if (program.isEmpty())
+            return;
         QStringList arguments;
         if (!options.config.empty()) {
             const QString configPath = dir_.filePath("ferrum.ini");
@@ -125,9 +141,15 @@ class Ferrum {
             tracePath_ = dir_.filePath("trace.log");
             arguments << "--trace" << tracePath_;
         }
-        server_.setProcessEnvironment(ferrumEnvironment(endpoint()));
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_.start(ferrumProgram(), arguments + options.arguments);
+        QProcessEnvironment env = ferrumEnvironment(endpoint());
+        if (options.keepState)
+            env.insert("FERRUM_STATE_DIR", dir_.path());
+        server_.setProcessEnvironment(env);
+        if (options.quiet)
+            server_.setStandardErrorFile(QProcess::nullDevice());
+        else
+            server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_.start(program, arguments + options.arguments);
         started_ = server_.waitForStarted(kWaitMs);
         QElapsedTimer clock;
         clock.start();

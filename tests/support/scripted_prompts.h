@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "procedures/prompts.h"
+#include "ui/prompts.h"
 
 namespace merix::test {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../procedures/fake_plc.h"
-#include "../procedures/recording_window.h"
+#include "support/fake_plc.h"
+#include "support/recording_window.h"
 #include "config/config_binary.h"
 #include "config_samples.h"
 #include "support/scripted_prompts.h"

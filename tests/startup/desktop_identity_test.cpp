@@ -1,14 +1,14 @@
 // How the desktop knows the program: the names its windows carry match the desktop entry, and
 // the main window is a normal top-level window.
-#include "app/desktop_identity.h"
+#include "startup/desktop_identity.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QSettings>
 
-#include "app/startup.h"
 #include "app/text_service.h"
+#include "startup/startup.h"
 #include "temp_folder.h"
 
 #ifndef MERIX_DESKTOP_ENTRY

@@ -1,4 +1,4 @@
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 
 #include <charconv>
 #include <cstdint>
@@ -94,7 +94,7 @@ EditValue getValue(std::string_view text) {
         const char32_t c = chars[chars.size() - 1 - p];
         if (!isDigit(c)) {
             if (negative)
-                return {0, kBadFormatMessage};
+                return {0, msg::kBadNumberFormat};
             continue;  // takes its position, adds nothing
         }
         if (p < 8)
@@ -120,12 +120,12 @@ bool acceptsChar(std::string_view text, char32_t ch, std::size_t position) {
     return isDigit(ch) || ch == U'-';
 }
 
-std::optional<std::string_view> messageAfterInsert(std::string_view text, char32_t ch) {
+std::optional<int> messageAfterInsert(std::string_view text, char32_t ch) {
     if (!isDigit(ch) && ch != U'-')
         return std::nullopt;
     if (text.find('-', 1) == std::string_view::npos)
         return std::nullopt;
-    return kMinusNotFirstMessage;
+    return msg::kMinusNotFirst;
 }
 
 }  // namespace signed_digit_edit

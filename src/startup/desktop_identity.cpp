@@ -1,4 +1,4 @@
-#include "app/desktop_identity.h"
+#include "startup/desktop_identity.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -9,13 +9,13 @@
 
 #include "app/app_paths.h"
 #include "config/module_config.h"
+#include "link/link_plc_access.h"
 #include "link/server_link.h"
 #include "mainwindow/dialog_prompts.h"
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/run_mode_dialog.h"
-#include "procedures/link_plc_access.h"
 #include "pulse/dialog_channel_editors.h"
 
 namespace merix {
@@ -45,8 +45,12 @@ class OnFirstUse {
 class ChannelEditorsOnFirstUse : public io::ChannelEditors {
   public:
     ChannelEditorsOnFirstUse(ModuleConfig& config, Prompts& prompts) : editors_(config, prompts) {}
-    bool editPulse(int channel) override { return editors_.get().editPulse(channel); }
-    bool editPwm(int channel) override { return editors_.get().editPwm(channel); }
+    bool editPulse(int channel, QWidget* owner) override {
+        return editors_.get().editPulse(channel, owner);
+    }
+    bool editPwm(int channel, QWidget* owner) override {
+        return editors_.get().editPwm(channel, owner);
+    }
     bool made() const { return editors_.made(); }
 
   private:

@@ -7,7 +7,7 @@
 
 #include "config/config_fields.h"
 #include "config/config_file.h"
-#include "fake_plc.h"
+#include "support/fake_plc.h"
 #include "merixcfg/plc_command.h"
 
 namespace merix::test {

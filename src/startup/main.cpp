@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/startup.h"
 #include "resources/version.h"
+#include "startup/startup.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "procedures/link_plc_access.h"
+#include "link/link_plc_access.h"
 
 #include <cstring>
 #include <string>

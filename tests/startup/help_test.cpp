@@ -1,5 +1,5 @@
 // The help command's own viewer: the installed guide with its pictures and linked documents.
-#include "app/help.h"
+#include "startup/help.h"
 
 #include <gtest/gtest.h>
 

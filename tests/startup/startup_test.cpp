@@ -1,6 +1,6 @@
 // The program's start-up: paths and language from the program's own folder, the version in the
 // record, and a window that closes and goes without taking the long-lived dialogs with it.
-#include "app/startup.h"
+#include "startup/startup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/help.h"
+#include "startup/help.h"
 
 #include <QApplication>
 #include <QDesktopServices>

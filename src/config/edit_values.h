@@ -1,5 +1,6 @@
 // Value logic of the three filtered edit fields: the text <-> value conversions and the filter
-// applied to each typed character. The widgets show the messages returned here; nothing in this
+// applied to each typed character. A check returns the id of the message to show (ids of
+// resources/message_ids.h), and the widgets show its text from the text service; nothing in this
 // file shows anything itself. Texts are UTF-8; lengths and positions count characters.
 //
 //   digit_edit         unsigned decimal of up to seven digits, held digit-coded (1234 is 0x1234)
@@ -12,18 +13,17 @@
 #include <string>
 #include <string_view>
 
+#include "resources/message_ids.h"
+
 namespace merix {
 
 inline constexpr char32_t kBackspace = 8;
 
-// Messages of the signed field, each shown in a box with an OK button.
-inline constexpr std::string_view kMinusNotFirstMessage = "非首位不能为负号！";
-inline constexpr std::string_view kBadFormatMessage = "输入数据格式有误！";
-
-// A value read from a field's text, with the message the field shows while reading it, if any.
+// A value read from a field's text, with the id of the message the field shows while reading it,
+// if any (shown in a box with an OK button).
 struct EditValue {
     uint32_t value = 0;
-    std::optional<std::string_view> message;
+    std::optional<int> messageId;
     bool operator==(const EditValue&) const = default;
 };
 
@@ -41,7 +41,7 @@ bool acceptsChar(std::string_view text, char32_t ch);
 namespace signed_digit_edit {
 // Empty text 0; three leading minus signs EmptyValue. Without a minus sign every character counts
 // from the right, a digit adding digit * 16^position, anything else only taking its position.
-// With one, the rest must be digits: a non-digit gives 0 and kBadFormatMessage.
+// With one, the rest must be digits: a non-digit gives 0 and msg::kBadNumberFormat.
 EditValue getValue(std::string_view text);
 // EmptyValue shows "0"; 0x80000000..0xFFFFFFFE "-" and the low 28 bits; others as they are.
 std::string setValue(uint32_t value);
@@ -49,9 +49,9 @@ std::string setValue(uint32_t value);
 // with "-", or a "-" goes in at position 0): a value of eight digits has no room beside the sign
 // bit. `position` is where the character goes in, counted in characters; npos means the end.
 bool acceptsChar(std::string_view text, char32_t ch, std::size_t position = std::string_view::npos);
-// After an accepted digit or minus sign went in: kMinusNotFirstMessage when the text holds a minus
+// After an accepted digit or minus sign went in: msg::kMinusNotFirst when the text holds a minus
 // sign after its first position. The text stays as it is.
-std::optional<std::string_view> messageAfterInsert(std::string_view text, char32_t ch);
+std::optional<int> messageAfterInsert(std::string_view text, char32_t ch);
 }  // namespace signed_digit_edit
 
 namespace octal_edit {

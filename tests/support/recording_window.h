@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "procedures/remembering_display.h"
-#include "procedures/scheduler.h"
+#include "ui/remembering_display.h"
+#include "ui/scheduler.h"
 
 namespace merix::test {
 

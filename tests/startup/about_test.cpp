@@ -1,16 +1,16 @@
 // The About box and the help command of the desktop program.
-#include "app/about_box.h"
+#include "startup/about_box.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 
-#include "app/help.h"
 #include "app/text_service.h"
 #include "config/module_config.h"
 #include "controls/dialog_builder.h"
 #include "resources/ids.h"
+#include "startup/help.h"
 #include "temp_folder.h"
 
 namespace merix::test {

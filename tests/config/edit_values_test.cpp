@@ -1,4 +1,4 @@
-#include "controls/edit_values.h"
+#include "config/edit_values.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message_table.h"
 #include "config/module_config.h"
 
 namespace merix {
@@ -66,7 +67,7 @@ TEST(SignedDigitEdit, GetValue) {
         std::string text;
         EditValue expected;
     };
-    const auto bad = EditValue{0, kBadFormatMessage};
+    const auto bad = EditValue{0, msg::kBadNumberFormat};
     for (const Case& c : std::vector<Case>{{"", {0, {}}},
                                            {"120", {0x120, {}}},
                                            {"-120", {0x80000120, {}}},
@@ -188,23 +189,24 @@ TEST(EditFilters, CharactersAndLengths) {
 TEST(EditFilters, SignedFieldWarnsOfALaterMinusSignAndKeepsIt) {
     // Typing 1, then -, then 2.
     std::string text;
-    std::vector<std::optional<std::string_view>> shown;
+    std::vector<std::optional<int>> shown;
     for (char32_t ch : {U'1', U'-', U'2'}) {
         ASSERT_TRUE(signed_digit_edit::acceptsChar(text, ch));
         text.push_back(static_cast<char>(ch));
         shown.push_back(signed_digit_edit::messageAfterInsert(text, ch));
     }
-    EXPECT_EQ(shown, (std::vector<std::optional<std::string_view>>{
-                         std::nullopt, kMinusNotFirstMessage, kMinusNotFirstMessage}));
+    EXPECT_EQ(shown, (std::vector<std::optional<int>>{std::nullopt, msg::kMinusNotFirst,
+                                                      msg::kMinusNotFirst}));
     EXPECT_EQ(signed_digit_edit::getValue(text), (EditValue{0x102, {}}));
 
     EXPECT_EQ(signed_digit_edit::messageAfterInsert("-5", U'5'), std::nullopt);
     EXPECT_EQ(signed_digit_edit::messageAfterInsert("5-.", U'.'),
               std::nullopt);  // only after digit or sign
-    EXPECT_EQ(kMinusNotFirstMessage,
+    // The built-in texts of the two ids, which a language file replaces.
+    EXPECT_EQ(builtInMessage(msg::kMinusNotFirst),
               "\xE9\x9D\x9E\xE9\xA6\x96\xE4\xBD\x8D\xE4\xB8\x8D\xE8\x83\xBD"
               "\xE4\xB8\xBA\xE8\xB4\x9F\xE5\x8F\xB7\xEF\xBC\x81");
-    EXPECT_EQ(kBadFormatMessage,
+    EXPECT_EQ(builtInMessage(msg::kBadNumberFormat),
               "\xE8\xBE\x93\xE5\x85\xA5\xE6\x95\xB0\xE6\x8D\xAE\xE6\xA0\xBC"
               "\xE5\xBC\x8F\xE6\x9C\x89\xE8\xAF\xAF\xEF\xBC\x81");
 }

@@ -1,16 +1,16 @@
-#include "app/startup.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 
-#include "app/about_box.h"
-#include "app/desktop_identity.h"
-#include "app/help.h"
 #include "app/platform.h"
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
 #include "resources/version.h"
+#include "startup/about_box.h"
+#include "startup/desktop_identity.h"
+#include "startup/help.h"
 
 namespace merix {
 

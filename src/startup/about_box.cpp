@@ -1,4 +1,4 @@
-#include "app/about_box.h"
+#include "startup/about_box.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "procedures/display.h"
+#include "ui/display.h"
 
 namespace merix {
 
