@@ -42,12 +42,15 @@ CliRun merixcfg(const QStringList& args) {
             process.readAllStandardError().toStdString()};
 }
 
+// "Line 01" .. "Line 16".
+std::string lineName(int n) {
+    return (n < 10 ? "Line 0" : "Line ") + std::to_string(n);
+}
+
 std::string sixteenLinks() {
     std::string config;
     for (int n = 1; n <= 16; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "Line %02d", n);
-        config += "[link " + std::string(name) + "]\ntype = 90\nmode = STOP\n";
+        config += "[link " + lineName(n) + "]\ntype = 90\nmode = STOP\n";
     }
     return config;
 }
@@ -89,9 +92,7 @@ TEST_F(CommissioningFerrumTest, WriteAllWritesAndVerifiesSixteenLinksAndNamesEac
     std::string plan = "# sixteen presses\n";
     for (int n = 1; n <= 16; ++n) {
         // Half by number, half by name; odd links get the full configuration.
-        char name[16];
-        std::snprintf(name, sizeof name, "\"Line %02d\"", n);
-        plan += (n % 2 ? std::to_string(n) : std::string(name)) + " 0 " +
+        plan += (n % 2 ? std::to_string(n) : "\"" + lineName(n) + "\"") + " 0 " +
                 (n % 2 ? "press.txt" : "start.cfg") + "  # press " + std::to_string(n) + "\n";
     }
     writePlan(plan);
@@ -107,9 +108,7 @@ TEST_F(CommissioningFerrumTest, WriteAllWritesAndVerifiesSixteenLinksAndNamesEac
     EXPECT_THAT(lines[0], HasSubstr("结果"));
     for (int n = 1; n <= 16; ++n) {
         const std::string& row = lines[std::size_t(n)];
-        char name[16];
-        std::snprintf(name, sizeof name, "\"Line %02d\"", n);
-        EXPECT_THAT(row, HasSubstr(std::to_string(n) + " " + name)) << row;
+        EXPECT_THAT(row, HasSubstr(std::to_string(n) + " \"" + lineName(n) + "\"")) << row;
         if (n == 3)
             EXPECT_THAT(row, HasSubstr("写入失败: ")) << row;
         else if (n == 7)
