@@ -1,8 +1,8 @@
 #include "commissioning/report.h"
 
 #include "config/config_fields.h"
-#include "config/function_codes.h"
 #include "config/edit_values.h"
+#include "config/function_codes.h"
 #include "procedures/procedures.h"
 #include "resources/message_ids.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "link/link_description.h"
+#include "link/link_plc_access.h"
 #include "merixcfg/commands.h"
 #include "merixcfg/plc_command.h"
-#include "link/link_plc_access.h"
 
 class QCoreApplication;
 

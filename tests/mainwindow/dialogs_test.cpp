@@ -13,8 +13,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "support/fake_plc.h"
-#include "support/recording_window.h"
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
 #include "controls/label_colours.h"
@@ -23,9 +21,11 @@
 #include "mainwindow/run_mode_dialog.h"
 #include "procedures/window_commands.h"
 #include "resources/ids.h"
+#include "support/fake_plc.h"
+#include "support/recording_window.h"
 #include "support/scripted_prompts.h"
-#include "temp_folder.h"
 #include "support/widget_test.h"
+#include "temp_folder.h"
 
 namespace merix::test {
 namespace {

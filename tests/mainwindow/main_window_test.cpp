@@ -17,7 +17,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "support/fake_plc.h"
 #include "app/text_service.h"
 #include "config_samples.h"
 #include "controls/dialog_builder.h"
@@ -26,10 +25,11 @@
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "resources/message_ids.h"
+#include "support/fake_plc.h"
 #include "support/scripted_prompts.h"
+#include "support/widget_test.h"
 #include "temp_folder.h"
 #include "transfer/module_image.h"
-#include "support/widget_test.h"
 
 namespace merix::test {
 namespace {

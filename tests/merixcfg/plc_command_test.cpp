@@ -7,8 +7,8 @@
 
 #include "config/config_fields.h"
 #include "config/config_file.h"
-#include "support/fake_plc.h"
 #include "merixcfg/plc_command.h"
+#include "support/fake_plc.h"
 
 namespace merix::test {
 namespace {

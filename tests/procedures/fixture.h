@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/message_table.h"
-#include "support/fake_plc.h"
 #include "procedures/procedures.h"
+#include "support/fake_plc.h"
 #include "support/recording_window.h"
 #include "support/scripted_prompts.h"
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/fake_plc.h"
-#include "support/recording_window.h"
 #include "config/config_binary.h"
 #include "config_samples.h"
+#include "support/fake_plc.h"
+#include "support/recording_window.h"
 #include "support/scripted_prompts.h"
 #include "temp_folder.h"
 

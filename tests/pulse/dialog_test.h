@@ -15,10 +15,10 @@
 #include <functional>
 #include <string>
 
-#include "support/widget_test.h"
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
 #include "support/scripted_prompts.h"
+#include "support/widget_test.h"
 
 namespace merix::test {
 
