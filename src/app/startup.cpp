@@ -3,6 +3,11 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
 
 #include "app/about_box.h"
 #include "app/desktop_identity.h"
@@ -10,6 +15,7 @@
 #include "app/platform.h"
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
+#include "resources/message_ids.h"
 #include "resources/version.h"
 
 namespace merix {
@@ -35,6 +41,23 @@ void showBusy(bool on) {
 
 }  // namespace
 
+bool useToolkitLanguage(const std::string& locale) {
+    static std::unique_ptr<QTranslator> installed;
+    if (installed)
+        QCoreApplication::removeTranslator(installed.get());
+    installed.reset();
+    const QLocale language(QString::fromStdString(locale));
+    QLocale::setDefault(language);
+    auto translator = std::make_unique<QTranslator>();
+    // qtbase holds the widgets' texts; the other modules' files the program does not use.
+    if (!translator->load(language, "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return language.language() == QLocale::English;
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
+    return true;
+}
+
 Z4MerixProgram::Z4MerixProgram(const std::string& programPath)
     : paths_(resolveAppPaths(programPath)),
       prompts_(nullptr, [this]() -> CInitialDlg& { return runModeDialog_.get(); }),
@@ -42,6 +65,7 @@ Z4MerixProgram::Z4MerixProgram(const std::string& programPath)
       ioDialog_(prompts_, &channelEditors_),
       plc_(quintptr(QApplication::applicationPid()), &notices_) {
     setLanguagePath(paths_.languagePath);
+    useToolkitLanguage(loadMessage(msg::kInterfaceLocale));
     plc_.setLinkSetup([](link::ServerLink& link) { link.SetBusyIndicator(&showBusy); });
     window_ = std::make_unique<CModuleConfigDlg>(CModuleConfigDlg::Services{
         config_, plc_, prompts_, fileOperations_, ioDialog_,

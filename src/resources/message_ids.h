@@ -211,6 +211,21 @@ inline constexpr int kHelpForward = 1282;
 inline constexpr int kHelpContents = 1283;
 inline constexpr int kHelpClose = 1284;
 inline constexpr int kDifferenceLine = 1285;
+// The interface language as a locale name ("zh_CN", "en"): the toolkit's own texts (file
+// dialogs, standard buttons) follow it.
+inline constexpr int kInterfaceLocale = 1320;
+// Why a file could not be used, in the user's words: the kind of failure, then the system's.
+inline constexpr int kReasonUnknownExtension = 1321;
+inline constexpr int kReasonNotFound = 1322;
+inline constexpr int kReasonNotAFile = 1323;
+inline constexpr int kReasonCannotRead = 1324;
+inline constexpr int kReasonCannotWrite = 1325;
+inline constexpr int kReasonBadFormat = 1326;
+inline constexpr int kReasonNoPermission = 1327;
+inline constexpr int kReasonDiskFull = 1328;
+inline constexpr int kReasonReadOnly = 1329;
+inline constexpr int kReasonNoFolder = 1330;
+inline constexpr int kReasonWithCause = 1331;
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

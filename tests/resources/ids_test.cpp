@@ -220,6 +220,18 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kHelpContents, 1283},
         {msg::kHelpClose, 1284},
         {msg::kDifferenceLine, 1285},
+        {msg::kInterfaceLocale, 1320},
+        {msg::kReasonUnknownExtension, 1321},
+        {msg::kReasonNotFound, 1322},
+        {msg::kReasonNotAFile, 1323},
+        {msg::kReasonCannotRead, 1324},
+        {msg::kReasonCannotWrite, 1325},
+        {msg::kReasonBadFormat, 1326},
+        {msg::kReasonNoPermission, 1327},
+        {msg::kReasonDiskFull, 1328},
+        {msg::kReasonReadOnly, 1329},
+        {msg::kReasonNoFolder, 1330},
+        {msg::kReasonWithCause, 1331},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {
