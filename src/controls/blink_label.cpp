@@ -1,8 +1,12 @@
 #include "controls/blink_label.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTimerEvent>
 
 #include "controls/dialog_builder.h"
@@ -20,9 +24,72 @@ QColor orFace(const QColor& colour) {
     return colour.isValid() ? colour : system_colour::buttonFace();
 }
 
+// A label as a screen reader sees it: its shown text as name, and a press action when it is
+// clickable.
+class BlinkLabelAccessible : public QAccessibleWidget {
+  public:
+    explicit BlinkLabelAccessible(CBlinkLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && label()->accessibleName().isEmpty())
+            return label()->text();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focusable = label()->isClickable();
+        return state;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (label()->isClickable())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            label()->press();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+  private:
+    CBlinkLabel* label() const { return static_cast<CBlinkLabel*>(widget()); }
+};
+
+QAccessibleInterface* blinkLabelAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(CBlinkLabel::staticMetaObject.className()))
+        if (auto* label = qobject_cast<CBlinkLabel*>(object))
+            return new BlinkLabelAccessible(label);
+    return nullptr;
+}
+
 }  // namespace
 
-CBlinkLabel::CBlinkLabel(QWidget* parent) : QLabel(parent) {}
+CBlinkLabel::CBlinkLabel(QWidget* parent) : QLabel(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&blinkLabelAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+void CBlinkLabel::setClickable(bool clickable) {
+    clickable_ = clickable;
+    setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+    if (clickable)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+bool CBlinkLabel::press() {
+    if (!clickable_ || !isEnabled())
+        return false;
+    emit clicked();
+    return true;
+}
 
 CBlinkLabel::~CBlinkLabel() {
     timer_.stop();
@@ -126,12 +193,30 @@ void CBlinkLabel::paintEvent(QPaintEvent*) {
                       (wordWrap() ? Qt::TextWordWrap : 0);
     style()->drawItemText(&painter, contentsRect(), flags, colours, isEnabled(), text(),
                           foregroundRole());
+    if (hasFocus()) {  // a clickable label with the keyboard's focus
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(1, 1, -1, -1);
+        focus.backgroundColor = shownBkColor();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 void CBlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+void CBlinkLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (clickable_ && !event->isAutoRepeat() &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        press();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 }  // namespace merix::ui

@@ -38,6 +38,13 @@ class CBlinkLabel : public QLabel {
     int blinkTimerId() const { return timer_.timerId(); }
     static int blinkPeriodFor(int speed);
 
+    // A label that acts when clicked: the keyboard reaches it with Tab and presses it with Space
+    // or Enter, it draws the focus, and assistive technology sees a press action (clicked).
+    void setClickable(bool clickable);
+    bool isClickable() const { return clickable_; }
+    // Emits clicked when the label is clickable and enabled; false otherwise.
+    bool press();
+
   signals:
     // A tick left the text or the background phase at 1.
     void blinkNotice(int controlId);
@@ -47,6 +54,7 @@ class CBlinkLabel : public QLabel {
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void restartTimer(uint32_t mode, int speed);
@@ -58,6 +66,7 @@ class CBlinkLabel : public QLabel {
     int textPhase_ = 0, bkPhase_ = 0;
     QBasicTimer timer_;
     int period_ = 0;
+    bool clickable_ = false;
 };
 
 }  // namespace merix::ui

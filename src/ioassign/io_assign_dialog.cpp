@@ -108,8 +108,10 @@ void CIOConfig::reject() {
 bool CIOConfig::eventFilter(QObject* watched, QEvent* event) {
     if (isEnterOrEscapePress(*event)) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this)
+        if (widget && widget->window() == this) {
+            pressFocusedButtonOnEnter(watched, *event);  // Enter on a focused button presses it
             return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -74,6 +74,8 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     void aboutCommand();
     void helpCommand();
     void showDifferencesList();
+    // The window's context menu (differences, About, help) at `globalPos`, until it closes.
+    void showContextMenu(const QPoint& globalPos);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -141,6 +143,42 @@ TEST_F(BlinkLabel, SteadyTextFreezesABlinkingBackgroundInItsBlinkColour) {
 }
 
 using StaticExt = SystemColours;
+
+// A clickable label is a control a keyboard and a screen reader can use: Tab stops at it, Space
+// and Enter press it, and its accessible interface keeps the text as name and offers "press".
+// A plain label is none of that.
+TEST(ClickableLabel, KeyboardAndAccessiblePressOnlyWhenClickable) {
+    for (bool clickable : {true, false}) {
+        SCOPED_TRACE(clickable);
+        CBlinkLabel label;
+        label.setText(QString::fromUtf8("相同"));
+        label.setClickable(clickable);
+        QSignalSpy clicks(&label, &CBlinkLabel::clicked);
+        EXPECT_EQ(bool(label.focusPolicy() & Qt::TabFocus), clickable);
+
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_A})
+            QTest::keyClick(&label, key);
+        EXPECT_EQ(clicks.count(), clickable ? 3 : 0);
+
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&label);
+        ASSERT_NE(access, nullptr);
+        EXPECT_EQ(access->text(QAccessible::Name), label.text());
+        EXPECT_EQ(access->state().focusable, clickable);
+        QAccessibleActionInterface* actions = access->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        const QString press = QAccessibleActionInterface::pressAction();
+        EXPECT_EQ(actions->actionNames().contains(press), clickable);
+        clicks.clear();
+        actions->doAction(press);
+        EXPECT_EQ(clicks.count(), clickable ? 1 : 0);
+
+        label.setEnabled(false);  // a disabled label presses nothing
+        clicks.clear();
+        actions->doAction(press);
+        QTest::keyClick(&label, Qt::Key_Space);
+        EXPECT_EQ(clicks.count(), 0);
+    }
+}
 
 TEST_F(StaticExt, ColoursStartAsTheSystemsWindowColoursAndSettersReturnThePreviousOne) {
     CStaticExt label;

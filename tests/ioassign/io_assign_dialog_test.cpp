@@ -400,14 +400,33 @@ TEST_F(IoAssignDialog, APanelShownAgainIsAsAFreshlyBuiltOne) {
 TEST_F(IoAssignDialog, EnterAndEscapeCloseNothing) {
     config.inputMode = {0, 0, 0, 1};
     open();
-    for (QWidget* target :
-         {panelControl(ids::kPanelRow4[3]), panelControl(ids::kOk),
-          static_cast<QWidget*>(&list(ModeList::Out0)), static_cast<QWidget*>(&dialog())}) {
-        target->setFocus();
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
-            QTest::keyClick(target, key);
+    // On the focused OK button only Escape: Enter presses it (below).
+    struct Case {
+        QWidget* target;
+        std::vector<Qt::Key> keys;
+    };
+    const std::vector<Qt::Key> all{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
+    const Case cases[] = {{panelControl(ids::kPanelRow4[3]), all},
+                          {panelControl(ids::kOk), {Qt::Key_Escape}},
+                          {&list(ModeList::Out0), all},
+                          {&dialog(), all}};
+    for (const Case& c : cases) {
+        c.target->setFocus();
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(c.target, key);
         EXPECT_TRUE(dialog().isVisible());
     }
+}
+
+TEST_F(IoAssignDialog, EnterOnTheFocusedOkButtonPressesIt) {
+    config.inputMode = {3, 0, 0, 0};
+    open();
+    pickItem(ModeList::InputA, message(1001));
+    QWidget* ok = panelControl(ids::kOk);
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_EQ(config.inputMode[0], 0u);  // closed as by OK: the pick is kept
 }
 
 TEST_F(IoAssignDialog, OkAndTheCloseBoxKeepTheChangesCancelUndoesThem) {
