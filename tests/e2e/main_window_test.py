@@ -145,6 +145,18 @@ class OnlineCommandsTest(MainWindowCase):
         self.assertEqual(text(self.field("数据一致:")), "相同")
         wait_enabled(self.button("写入PLC"))
 
+    def test_the_clickable_labels_offer_a_press_action(self):
+        # A screen reader lists the labels' actions and presses them as a click would.
+        for caption in ("通讯状态:", "数据一致:"):
+            label = self.field(caption)
+            actions = label.queryAction()
+            names = [actions.getName(i) for i in range(actions.nActions)]
+            self.assertIn("Press", names, caption)
+            self.assertTrue(label.getState().contains(pyatspi.STATE_FOCUSABLE), caption)
+        state = self.field("通讯状态:")
+        click(state)  # closes the connection
+        wait_until(lambda: text(state) != "连接", "the connection to close")
+
     def test_about_is_in_the_context_menu_and_f1_opens_the_guide(self):
         def from_right_click():
             # The menu itself is a popup, which Qt keeps off the accessibility bus: its mnemonic.
