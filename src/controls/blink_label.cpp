@@ -157,7 +157,11 @@ void CBlinkLabel::restartTimer(uint32_t mode, int speed) {
 }
 
 QColor CBlinkLabel::shownTextColor() const {
-    return orText(textBlinkMode_ == 1 ? textBlinkColor_[textPhase_] : textColor_);
+    const QColor text = orText(textBlinkMode_ == 1 ? textBlinkColor_[textPhase_] : textColor_);
+    // A blink's colours are the caller's effect, shown as they are.
+    if (textBlinkMode_ == 1 || bkBlinkMode_ == 1)
+        return text;
+    return readableOn(shownBkColor(), text);
 }
 
 QColor CBlinkLabel::shownBkColor() const {

@@ -30,7 +30,8 @@ class CBlinkLabel : public QLabel {
     void SetTextBlink(uint32_t mode, int speed);
     void SetBkBlink(uint32_t mode, int speed);
 
-    // What the label paints now.
+    // What the label paints now. Steady, the text is in its colour where that reads on the
+    // background, else in black or white (readableOn); while either blinks, as set.
     QColor shownTextColor() const;
     QColor shownBkColor() const;
     // The blink timer's period in ms, 0 while none runs; its id for timer events.

@@ -46,7 +46,7 @@ QColor labelTextColour(const QWidget& label) {
     if (auto* blink = qobject_cast<const ui::CBlinkLabel*>(&label))
         return blink->shownTextColor();
     if (auto* plain = qobject_cast<const ui::CStaticExt*>(&label))
-        return plain->GetTextColor();
+        return plain->shownTextColor();
     return label.palette().color(label.foregroundRole());
 }
 

@@ -43,6 +43,10 @@ QColor CStaticExt::GetTextColor() const {
     return textColor_.isValid() ? textColor_ : system_colour::windowText();
 }
 
+QColor CStaticExt::shownTextColor() const {
+    return readableOn(shownTextBkColor(), GetTextColor());
+}
+
 QColor CStaticExt::shownTextBkColor() const {
     return textBkColor_.isValid() ? textBkColor_ : GetBkColor();
 }
@@ -55,7 +59,7 @@ void CStaticExt::paintEvent(QPaintEvent*) {
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(shownTextBkColor());
     QPalette colours = palette();
-    colours.setColor(foregroundRole(), GetTextColor());
+    colours.setColor(foregroundRole(), shownTextColor());
     const int flags = QStyle::visualAlignment(layoutDirection(), alignment()) |
                       (wordWrap() ? Qt::TextWordWrap : 0);
     style()->drawItemText(&painter, contentsRect(), flags, colours, isEnabled(), text(),

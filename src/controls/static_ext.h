@@ -21,8 +21,10 @@ class CStaticExt : public QLabel {
     QColor GetTextBkColor() const;  // invalid while it follows the background
     QColor GetTextColor() const;
 
-    // The colour painted behind the glyphs.
+    // The colour painted behind the glyphs, and the text's: its colour where that reads on the
+    // glyph background, else black or white (readableOn).
     QColor shownTextBkColor() const;
+    QColor shownTextColor() const;
 
   signals:
     void clicked();

@@ -18,6 +18,7 @@
 #include "controls/list_box.h"
 #include "controls/modal.h"
 #include "controls/static_ext.h"
+#include "controls/system_colours.h"
 #include "ioassign/channel_editors.h"
 #include "ioassign/differing_controls.h"
 #include "ioassign/mode_lists.h"
@@ -425,8 +426,13 @@ void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fiel
         QPalette palette;
         if (tinted) {
             palette = control.palette();
-            palette.setColor(QPalette::Base, toQColor(kDifferingTint));
-            palette.setColor(QPalette::Button, toQColor(kDifferingTint));
+            const QColor tint = toQColor(kDifferingTint);
+            palette.setColor(QPalette::Base, tint);
+            palette.setColor(QPalette::Button, tint);
+            // The theme's text may be light: on the light tint it must stay readable.
+            for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText})
+                for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                    palette.setColor(group, role, ui::readableOn(tint, palette.color(group, role)));
         }
         control.setPalette(palette);
         control.setProperty(kTinted, tinted);

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTimerEvent>
 #include <QtTest>
+#include <optional>
 
 #include "controls/blink_label.h"
 #include "controls/dialog_builder.h"
@@ -51,6 +52,93 @@ class SystemColours : public ::testing::Test {
 };
 
 using BlinkLabel = SystemColours;
+
+TEST(Contrast, RatiosAndTheReadableChoice) {
+    const QColor black(0, 0, 0), white(255, 255, 255);
+    EXPECT_NEAR(contrastRatio(black, white), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(white, black), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(kRed, kRed), 1.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(kRed, white), 3.59, 0.01);  // white on the "不同" red is not enough
+    struct Case {
+        QColor background, preferred, expected;
+    };
+    const Case cases[] = {
+        {kGreen, black, black},                    // readable already: kept
+        {kGreen, white, black},                    // a dark theme's text on green
+        {kRed, white, black},                      //
+        {QColor(160, 160, 160), white, black},     // the grey of a stopped PLC
+        {QColor(0x35, 0x35, 0x35), white, white},  // a dark theme's own face and text
+        {QColor(0x35, 0x35, 0x35), QColor(0x40, 0x40, 0x40), white},
+        {kBlue, QColor(0x10, 0x10, 0x60), white},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.background.name().toStdString() + " " + c.preferred.name().toStdString());
+        EXPECT_EQ(readableOn(c.background, c.preferred), c.expected);
+    }
+}
+
+// The fixed colours of the state labels read under a light and a dark theme: every text that
+// is painted on them keeps 4.5:1, and a label on the theme's own face keeps the theme's text.
+TEST_F(BlinkLabel, FixedColoursReadUnderLightAndDarkPalettes) {
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        dark.setColor(role, QColor(0x2d, 0x2d, 0x2d));
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        dark.setColor(role, QColor(0xee, 0xee, 0xee));
+    QPalette light = saved;
+    for (auto role : {QPalette::Window, QPalette::Button})
+        light.setColor(role, QColor(0xef, 0xef, 0xef));
+    light.setColor(QPalette::Base, Qt::white);
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        light.setColor(role, Qt::black);
+
+    struct Label {
+        const char* what;
+        QColor background;
+        std::optional<QColor> text;  // none: the theme's
+    };
+    const Label labels[] = {
+        {"相同/连接", kGreen, std::nullopt},
+        {"相同 in black", kGreen, kBlack},
+        {"不同", kRed, kWhite},
+        {"stopped", QColor(160, 160, 160), std::nullopt},
+        {"face", QColor(), std::nullopt},
+    };
+    for (const QPalette& palette : {light, dark}) {
+        QApplication::setPalette(palette);
+        for (const Label& l : labels) {
+            SCOPED_TRACE(std::string(l.what) + (&palette == &dark ? " dark" : " light"));
+            CBlinkLabel blink;
+            CStaticExt plain;
+            blink.SetBkColor(l.background);
+            plain.SetBkColor(l.background.isValid() ? l.background : palette.color(QPalette::Base));
+            if (l.text) {
+                blink.SetTextColor(*l.text);
+                plain.SetTextColor(*l.text);
+            }
+            EXPECT_GE(contrastRatio(blink.shownBkColor(), blink.shownTextColor()),
+                      kReadableContrast);
+            EXPECT_GE(contrastRatio(plain.shownTextBkColor(), plain.shownTextColor()),
+                      kReadableContrast);
+            if (!l.background.isValid()) {  // nothing fixed: the theme's colours as they are
+                EXPECT_EQ(blink.shownTextColor(), palette.color(QPalette::ButtonText));
+                EXPECT_EQ(plain.shownTextColor(), palette.color(QPalette::Text));
+            }
+            if (l.text == kBlack)
+                EXPECT_EQ(blink.shownTextColor(), kBlack);
+            // What is painted is what is reported: the glyphs are in the readable colour.
+            blink.setText("MMMMMMMM");
+            blink.resize(80, 20);
+            QFont bold = blink.font();
+            bold.setPixelSize(18);
+            bold.setBold(true);
+            blink.setFont(bold);
+            EXPECT_TRUE(contains(blink.grab().toImage(), blink.shownTextColor()));
+        }
+    }
+    QApplication::setPalette(saved);
+}
 
 TEST_F(BlinkLabel, ColoursStartAsAndFallBackOnTheSystemsButtonColours) {
     CBlinkLabel label;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,8 +19,10 @@
 #include "controls/dialog_builder.h"
 #include "controls/edit_values.h"
 #include "controls/filtered_edit.h"
+#include "controls/label_colours.h"
 #include "controls/list_box.h"
 #include "controls/static_ext.h"
+#include "controls/system_colours.h"
 #include "ioassign/channel_editors.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "pulse/dialog_channel_editors.h"
@@ -505,6 +508,40 @@ TEST_F(IoAssignDialog, OnLineMarksWhatDiffersFromThePlcsCopyAndFollowsTheEdits) 
 
     open(false);  // off-line nothing is marked
     EXPECT_TRUE(dialog().differingControlIds().empty());
+}
+
+// The tint that marks a differing control keeps its text readable under a dark theme, whose
+// light text would vanish on it; under a light theme the text stays the theme's.
+TEST_F(IoAssignDialog, TheDifferingTintKeepsItsTextReadableUnderEitherPalette) {
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        dark.setColor(role, QColor(0x2d, 0x2d, 0x2d));
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        dark.setColor(role, QColor(0xee, 0xee, 0xee));
+    QPalette light = saved;
+    light.setColor(QPalette::Text, Qt::black);
+    light.setColor(QPalette::ButtonText, Qt::black);
+    config.inputMode = {3, 0, 0, 0};
+    config.snapshot();
+    config.outputMode[2] = 3;
+    for (const QPalette& palette : {light, dark}) {
+        QApplication::setPalette(palette);
+        open(true);
+        QWidget& marked = list(ModeList::Out2);
+        ASSERT_TRUE(dialog().differingControlIds().contains(listControlId(ModeList::Out2)));
+        const QPalette shown = marked.palette();
+        EXPECT_EQ(shown.color(QPalette::Base), toQColor(kDifferingTint));
+        for (auto role : {QPalette::Text, QPalette::ButtonText}) {
+            EXPECT_GE(ui::contrastRatio(shown.color(QPalette::Base), shown.color(role)),
+                      ui::kReadableContrast)
+                << role;
+        }
+        if (&palette == &light) {
+            EXPECT_EQ(shown.color(QPalette::Text), QColor(Qt::black));
+        }
+    }
+    QApplication::setPalette(saved);
 }
 
 TEST(IoAssignDialogOpener, TheMainWindowsButtonOpensTheDialogModally) {

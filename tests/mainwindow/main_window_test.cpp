@@ -257,7 +257,8 @@ TEST_F(MainWindowTest, RestoreDefaultsAsksAndOnlineShowsTheTrueComparison) {
     EXPECT_EQ(cfg.inputMode[0], 0u);
     EXPECT_EQ(text(control::kConsistency), message(1005));
     EXPECT_EQ(labelBackground(*window->control(control::kConsistency)), QColor(255, 55, 55));
-    EXPECT_EQ(labelTextColour(*window->control(control::kConsistency)), QColor(255, 255, 255));
+    // Set in white, which reads at only 3.6:1 on this red: painted in black.
+    EXPECT_EQ(labelTextColour(*window->control(control::kConsistency)), QColor(0, 0, 0));
 }
 
 // Every state of the consistency label keeps its text readable: the "..." of a silent PLC after
