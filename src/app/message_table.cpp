@@ -221,6 +221,8 @@ constexpr std::array kMessages = std::to_array<BuiltInMessage>({
     {1329, "只读文件系统"},
     {1330, "文件夹不存在"},
     {1331, "%1：%2"},
+    {1332, "输入 %1"},
+    {1333, "输出 %1"},
 });
 
 static_assert(std::ranges::is_sorted(kMessages, {}, &BuiltInMessage::id));

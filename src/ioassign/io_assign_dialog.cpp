@@ -1,5 +1,8 @@
 #include "ioassign/io_assign_dialog.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +24,7 @@
 #include "controls/system_colours.h"
 #include "ioassign/channel_editors.h"
 #include "ioassign/differing_controls.h"
+#include "ioassign/field_texts.h"
 #include "ioassign/mode_lists.h"
 #include "procedures/prompts.h"
 #include "resources/dialog_template.h"
@@ -56,6 +60,19 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
     if (const ui::DialogTemplate* dialogTemplate = ui::findDialogTemplate(dialog_id::kIoAssign))
         ui::buildDialog(*this, *dialogTemplate, &prompts_);
     ui::localizeDialog(*this, dialog_id::kIoAssign, texts_);
+    // Each mode list is known by its side and letter ("输入 A", "输出 A"), not the letter alone.
+    for (std::size_t i = 0; i < control::io::kInputLists.size(); ++i) {
+        for (auto [lists, captions, nameId] :
+             {std::tuple{&control::io::kInputLists, &control::io::kInputCaptions,
+                         msg::kInputListName},
+              std::tuple{&control::io::kOutputLists, &control::io::kOutputCaptions,
+                         msg::kOutputListName}}) {
+            QWidget* list = ui::findControl(*this, (*lists)[i]);
+            QWidget* caption = ui::findControl(*this, (*captions)[i]);
+            if (list && caption)
+                list->setAccessibleName(message(nameId).arg(ui::controlText(*caption)));
+        }
+    }
 
     panelFont_ = QFont(message(kPanelFont.faceMessage));
     panelFont_.setPixelSize(kPanelFont.pixelHeight);
@@ -238,6 +255,8 @@ CIOConfig::PanelWidgets CIOConfig::buildPanel(int input, const std::vector<Panel
         const QString description = static_cast<QLabel*>(caption)->text();
         value->setProperty(kBaseDescription, description);
         value->setAccessibleDescription(description);
+        if (ui::takesCaptionAsName(*value))  // the drop-down or edit is known by its caption
+            value->setAccessibleName(description);
     }
     return panel;
 }
@@ -299,9 +318,6 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
                         });
             }
             combo->setCurrentIndex(row.selected);
-            combo->setAccessibleName(combo->currentText());
-            connect(combo, &QComboBox::currentTextChanged, combo,
-                    [combo](const QString& shown) { combo->setAccessibleName(shown); });
             const int itemHeight = fontMetrics().height() + 2;  // of the dialog's font
             combo->setMaxVisibleItems(std::max(1, (height - kClosedComboHeight) / itemHeight));
             height = std::min(height, kClosedComboHeight);
@@ -345,11 +361,6 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
         case PanelControlKind::Caption:
             widget = new QLabel(text(row.value.text), this);
             break;
-    }
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        edit->setAccessibleName(edit->text());
-        connect(edit, &QLineEdit::textChanged, edit,
-                [edit](const QString& shown) { edit->setAccessibleName(shown); });
     }
     ui::setControlId(*widget, row.value.id);
     widget->setEnabled(row.value.enabled);
@@ -412,13 +423,25 @@ void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fiel
     QString description = base;
     if (fields) {
         differing_.insert(ui::controlId(control));
-        QStringList names;
-        for (const std::string& field : *fields)
-            names << QString::fromStdString(field);
-        // "A — 不同: inputMode[0]": the field's caption, the main window's word for a difference
-        // and the fields, as the main window's list of differences names them.
+        // "A — 不同: IN:0 普通输入 ≠ 未 分 配": the control's caption, the main window's word for a
+        // difference and each field in the user's words, its value here and the PLC's.
+        const FieldTextSource source = fieldTextsOf(texts_);
+        QStringList lines;
+        for (const std::string& name : *fields) {
+            const auto all = configFields();
+            const auto field = std::find_if(all.begin(), all.end(),
+                                            [&](const ConfigField& f) { return f.name == name; });
+            if (field == all.end()) {
+                lines << QString::fromStdString(name);
+                continue;
+            }
+            const ShownDifference shown{fieldCaption(*field, source),
+                                        shownFieldValue(*field, config_.persistent(), source),
+                                        shownFieldValue(*field, config_.transferredCopy, source)};
+            lines << QString::fromStdString(differenceLine(shown, source));
+        }
         description = message(msg::kDifferingDescription)
-                          .arg(base, message(msg::kDiffers), names.join(QStringLiteral(", ")));
+                          .arg(base, message(msg::kDiffers), lines.join(QStringLiteral("; ")));
     }
     // Renewed only when it changes: each palette set repaints the control.
     const bool tinted = fields != nullptr;

@@ -226,6 +226,9 @@ inline constexpr int kReasonDiskFull = 1328;
 inline constexpr int kReasonReadOnly = 1329;
 inline constexpr int kReasonNoFolder = 1330;
 inline constexpr int kReasonWithCause = 1331;
+// The accessible names of the I/O dialog's mode lists: side and letter.
+inline constexpr int kInputListName = 1332;
+inline constexpr int kOutputListName = 1333;
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

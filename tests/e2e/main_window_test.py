@@ -32,7 +32,7 @@ def find_all_showing(program, shows):
 
 
 def answer_yes(box):
-    """Presses the Yes button of a question box ("是(Y)" in the program's boxes, "Yes" in Qt's)."""
+    """Presses the Yes button of a question box ("是(Y)" in Chinese, "Yes" in English)."""
     click(find(box, role="push button", name=lambda name: name.startswith(("是", "Yes"))))
 
 
@@ -261,7 +261,8 @@ class FilesTest(MainWindowCase):
         dialog = self.program.window("文件操作")
         click(self.button("保存配置...", dialog))
         self.program.choose_file(other)
-        answer_yes(self.program.window_showing(lambda shown: "already exists" in shown))
+        # The toolkit's own question speaks the interface's language (Chinese here).
+        answer_yes(self.program.window_showing(lambda shown: "已存在" in shown))
         find(dialog, shows="文件类型不支持...")
         self.program.close("文件操作")
         with open(other, "rb") as file:

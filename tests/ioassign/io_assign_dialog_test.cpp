@@ -484,6 +484,17 @@ TEST_F(IoAssignDialog, StatusLineNamesTheSelectedSlot) {
     }
 }
 
+// Every mode list has a name a screen reader can tell apart: side and letter.
+TEST_F(IoAssignDialog, ModeListsAreNamedBySideAndLetter) {
+    open();
+    const QString names[] = {"输入 A", "输入 B", "输入 C", "输入 D",
+                             "输出 A", "输出 B", "输出 C", "输出 D"};
+    int i = 0;
+    for (ModeList which : {ModeList::InputA, ModeList::InputB, ModeList::InputC, ModeList::InputD,
+                           ModeList::Out0, ModeList::Out1, ModeList::Out2, ModeList::Out3})
+        EXPECT_EQ(list(which).accessibleName(), names[i++]);
+}
+
 TEST_F(IoAssignDialog, OnLineMarksWhatDiffersFromThePlcsCopyAndFollowsTheEdits) {
     config.inputMode = {3, 0, 0, 0};
     config.filterTime[0] = 10;
@@ -496,7 +507,11 @@ TEST_F(IoAssignDialog, OnLineMarksWhatDiffersFromThePlcsCopyAndFollowsTheEdits) 
     const QString description = list(ModeList::Out2).accessibleDescription();
     EXPECT_TRUE(description.startsWith("C")) << description.toStdString();
     EXPECT_TRUE(description.contains(QString::fromStdString(message(msg::kDiffers))));
-    EXPECT_TRUE(description.contains("outputMode[2]"));
+    // In the user's words: the field's caption and both values, never its identifier.
+    EXPECT_FALSE(description.contains("outputMode")) << description.toStdString();
+    EXPECT_TRUE(description.contains("OUT:2")) << description.toStdString();
+    EXPECT_TRUE(description.contains(QString::fromStdString(message(1001))))
+        << description.toStdString();  // the PLC's 未 分 配
 
     choose(ids::kPanelRow1[0], 10);
     pickItem(ModeList::Out2, message(1001));

@@ -559,8 +559,16 @@ TEST_F(MainWindowTest, ValueFieldsReadAsTheirTextWithTheCaptionBeside) {
     EXPECT_EQ(state->text(QAccessible::Name), message(msg::kConnected));
     QAccessibleInterface* edit =
         QAccessible::queryAccessibleInterface(window->control(control::startAddress(0)));
-    EXPECT_EQ(edit->text(QAccessible::Name), q("3200"));
-    EXPECT_FALSE(edit->text(QAccessible::Description).isEmpty());
+    // An edit is named by its caption; its value is read through its text.
+    EXPECT_EQ(edit->text(QAccessible::Name), edit->text(QAccessible::Description));
+    EXPECT_FALSE(edit->text(QAccessible::Name).isEmpty());
+    ASSERT_NE(edit->textInterface(), nullptr);
+    EXPECT_EQ(edit->textInterface()->text(0, edit->textInterface()->characterCount()), q("3200"));
+
+    // Every list has a name: the slot list by its frame.
+    QWidget* slotList = window->control(control::kSlotList);
+    ASSERT_NE(slotList, nullptr);
+    EXPECT_EQ(slotList->accessibleName(), q("装入模块"));
 }
 
 }  // namespace

@@ -232,6 +232,8 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kReasonReadOnly, 1329},
         {msg::kReasonNoFolder, 1330},
         {msg::kReasonWithCause, 1331},
+        {msg::kInputListName, 1332},
+        {msg::kOutputListName, 1333},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {
