@@ -4,14 +4,18 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "../procedures/fake_plc.h"
 #include "../procedures/recording_window.h"
@@ -164,9 +168,17 @@ TEST_F(FileOperationsTest, AFailedFileKeepsTheStatusAfterItsMessage) {
     dialog.open(nullptr, commands);
 }
 
-// The real prompts, driven as automation drives them: by the dialogs' object names.
+// The real prompts, driven as automation drives them: by the dialogs' object names. The user's
+// configuration folder is a fresh one, so the folder the file dialogs remember is this test's.
 class DialogPromptsTest : public DialogsTest {
   protected:
+    DialogPromptsTest() : savedConfig_(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_.path().string()));
+    }
+    ~DialogPromptsTest() override { qputenv("XDG_CONFIG_HOME", savedConfig_); }
+
+    QByteArray savedConfig_;
+    TempFolder config_;
     CInitialDlg runMode;
     QWidget owner;
     DialogPrompts prompts{&owner, runMode};
@@ -199,6 +211,63 @@ TEST_F(DialogPromptsTest, FileDialogsAreQtsOwnAndTakeTheRequest) {
     });
     EXPECT_EQ(prompts.openFile(fileOperationsOpenRequest([](int id) { return loadMessage(id); })),
               std::nullopt);
+}
+
+// The file dialogs start in the user's documents folder (never the program's), then in the folder
+// of the last file chosen, in either dialog and in later runs; a folder gone since is forgotten.
+TEST_F(DialogPromptsTest, FileDialogsOpenInTheFolderLastUsed) {
+    TempFolder first, second;
+    const auto request = fileOperationsOpenRequest([](int id) { return loadMessage(id); });
+    const auto documents = [] {
+        const QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return QFileInfo(d).isDir() ? d : QDir::homePath();
+    };
+    struct Step {
+        const char* what;
+        bool save;
+        QString expectedStart;
+        QString pick;  // empty: cancel
+    };
+    first.write("a.txt", "");  // the open dialog takes only a file that exists
+    const QString a = QString::fromStdString((first.path() / "a.txt").string());
+    const QString b = QString::fromStdString((second.path() / "b.cfg").string());
+    const Step steps[] = {
+        {"first opening", false, documents(), a},
+        {"after a pick", true, QString::fromStdString(first.path().string()), b},
+        {"a cancel keeps it", false, QString::fromStdString(second.path().string()), {}},
+        {"still there", false, QString::fromStdString(second.path().string()), {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        QString started;
+        whenModal([&](QWidget& shown) {
+            auto* dialog = qobject_cast<QFileDialog*>(&shown);
+            ASSERT_NE(dialog, nullptr);
+            started = dialog->directory().absolutePath();
+            if (step.pick.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(step.pick);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        if (step.save)
+            prompts.saveFile(fileOperationsSaveRequest([](int id) { return loadMessage(id); }));
+        else
+            prompts.openFile(request);
+        EXPECT_EQ(started, QDir(step.expectedStart).absolutePath());
+    }
+    // Kept beside the user's settings, where the next run finds it.
+    EXPECT_TRUE(std::filesystem::exists(config_.path() / "z4-merix" / kFileFoldersFile));
+
+    std::filesystem::remove_all(second.path());
+    QString started;
+    whenModal([&](QWidget& shown) {
+        started = qobject_cast<QFileDialog*>(&shown)->directory().absolutePath();
+        qobject_cast<QFileDialog*>(&shown)->reject();
+    });
+    prompts.openFile(request);
+    EXPECT_EQ(started, QDir(documents()).absolutePath());
 }
 
 // A name typed without an extension gets the extension of the file type chosen in the dialog;
