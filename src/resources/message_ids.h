@@ -229,6 +229,15 @@ inline constexpr int kReasonWithCause = 1331;
 // The accessible names of the I/O dialog's mode lists: side and letter.
 inline constexpr int kInputListName = 1332;
 inline constexpr int kOutputListName = 1333;
+// What the pictures show, for assistive technology: the banners and the pulse profile pictures.
+inline constexpr int kPulseBannerName = 1334;
+inline constexpr int kIoBannerName = 1335;
+inline constexpr int kBannerDescription = 1336;
+inline constexpr int kProfilePictureName = 1337;
+inline constexpr int kAutoRunPictureDescription = 1338;
+inline constexpr int kInterruptPictureDescription = 1339;
+inline constexpr int kMultiSegmentPictureDescription = 1340;
+inline constexpr int kSpeedControlPictureDescription = 1341;
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

@@ -11,11 +11,13 @@
 #include <QtTest>
 #include <optional>
 
+#include "app/text_service.h"
 #include "controls/blink_label.h"
 #include "controls/dialog_builder.h"
 #include "controls/image_static.h"
 #include "controls/static_ext.h"
 #include "controls/system_colours.h"
+#include "resources/message_ids.h"
 
 namespace merix::ui {
 namespace {
@@ -319,6 +321,32 @@ TEST_F(ImageStatic, StretchesThePictureWithoutItsLastRowAndColumn) {
     EXPECT_EQ(shown.pixelColor(149, 146), kBlue);  // source column 49
     EXPECT_EQ(shown.pixelColor(150, 146), kGreen);
     EXPECT_EQ(shown.pixelColor(296, 146), kGreen);  // source column 98, row 48
+}
+
+// A screen reader learns what each picture shows: the banners' titles, the profile curves.
+TEST(ImageStaticAccess, PicturesSayWhatTheyShow) {
+    struct Case {
+        int id;
+        int name, description;
+    };
+    const Case cases[] = {
+        {166, msg::kPulseBannerName, msg::kBannerDescription},
+        {167, msg::kIoBannerName, msg::kBannerDescription},
+        {148, msg::kProfilePictureName, msg::kAutoRunPictureDescription},
+        {150, msg::kProfilePictureName, msg::kInterruptPictureDescription},
+        {162, msg::kProfilePictureName, msg::kMultiSegmentPictureDescription},
+        {151, msg::kProfilePictureName, msg::kSpeedControlPictureDescription},
+    };
+    CImageStatic picture;  // one control whose picture changes, as the pulse dialog's does
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(picture.LoadBitmap(c.id));
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&picture);
+        EXPECT_EQ(access->text(QAccessible::Name), QString::fromStdString(loadMessage(c.name)));
+        EXPECT_EQ(access->text(QAccessible::Description),
+                  QString::fromStdString(loadMessage(c.description)));
+        EXPECT_FALSE(access->text(QAccessible::Description).isEmpty());
+    }
 }
 
 TEST_F(ImageStatic, WithoutAPictureTheAreaIsTheButtonFace) {

@@ -234,6 +234,14 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kReasonWithCause, 1331},
         {msg::kInputListName, 1332},
         {msg::kOutputListName, 1333},
+        {msg::kPulseBannerName, 1334},
+        {msg::kIoBannerName, 1335},
+        {msg::kBannerDescription, 1336},
+        {msg::kProfilePictureName, 1337},
+        {msg::kAutoRunPictureDescription, 1338},
+        {msg::kInterruptPictureDescription, 1339},
+        {msg::kMultiSegmentPictureDescription, 1340},
+        {msg::kSpeedControlPictureDescription, 1341},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {
