@@ -231,6 +231,7 @@ constexpr std::array kMessages = std::to_array<BuiltInMessage>({
     {1339, "与自动运行相同的梯形：红色虚线为外部中断信号，红色箭头标出中断之后的移动量。"},
     {1340, "最低速度之上的四级台阶：速度1至速度4，其下为位置1至位置4，最后降到最低速度。"},
     {1341, "从最低速度升到速度1、速度2、速度3，再降到速度4，最后以速度5回到最低速度。"},
+    {1342, "运行模式"},
 });
 
 static_assert(std::ranges::is_sorted(kMessages, {}, &BuiltInMessage::id));

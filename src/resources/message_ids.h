@@ -238,6 +238,8 @@ inline constexpr int kAutoRunPictureDescription = 1338;
 inline constexpr int kInterruptPictureDescription = 1339;
 inline constexpr int kMultiSegmentPictureDescription = 1340;
 inline constexpr int kSpeedControlPictureDescription = 1341;
+// The accessible name of the run-mode dialog's list, which has no caption of its own.
+inline constexpr int kRunModeListName = 1342;
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

@@ -53,6 +53,7 @@ TEST_F(DialogsTest, RunModeDialogOffersBothModesWithItsBanner) {
         EXPECT_EQ(banner->font().family(), message(1080));
         auto* list = ui::control<QListWidget>(shown, control::run_mode::kModeList);
         ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->accessibleName(), message(msg::kRunModeListName));
         EXPECT_EQ(list->item(0)->text(), message(1101));
         EXPECT_EQ(list->item(1)->text(), message(1102));
         EXPECT_EQ(list->currentRow(), 0);

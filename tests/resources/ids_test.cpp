@@ -242,6 +242,7 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kInterruptPictureDescription, 1339},
         {msg::kMultiSegmentPictureDescription, 1340},
         {msg::kSpeedControlPictureDescription, 1341},
+        {msg::kRunModeListName, 1342},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {
