@@ -3,17 +3,13 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
-
-#include <memory>
 
 #include "app/about_box.h"
 #include "app/desktop_identity.h"
 #include "app/help.h"
 #include "app/platform.h"
 #include "app/text_service.h"
+#include "app/toolkit_language.h"
 #include "controls/dialog_builder.h"
 #include "resources/message_ids.h"
 #include "resources/version.h"
@@ -40,23 +36,6 @@ void showBusy(bool on) {
 }
 
 }  // namespace
-
-bool useToolkitLanguage(const std::string& locale) {
-    static std::unique_ptr<QTranslator> installed;
-    if (installed)
-        QCoreApplication::removeTranslator(installed.get());
-    installed.reset();
-    const QLocale language(QString::fromStdString(locale));
-    QLocale::setDefault(language);
-    auto translator = std::make_unique<QTranslator>();
-    // qtbase holds the widgets' texts; the other modules' files the program does not use.
-    if (!translator->load(language, "qtbase", "_",
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return language.language() == QLocale::English;
-    QCoreApplication::installTranslator(translator.get());
-    installed = std::move(translator);
-    return true;
-}
 
 Z4MerixProgram::Z4MerixProgram(const std::string& programPath)
     : paths_(resolveAppPaths(programPath)),

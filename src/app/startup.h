@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_paths.h"
+#include "app/toolkit_language.h"
 #include "config/module_config.h"
 #include "link/server_link.h"
 #include "mainwindow/dialog_prompts.h"
@@ -84,13 +85,6 @@ class Z4MerixProgram {
     LinkPlcAccess plc_;
     std::unique_ptr<CModuleConfigDlg> window_;
 };
-
-// The toolkit's own texts (file dialogs, their buttons, the standard buttons of message boxes)
-// in the interface language `locale` ("zh_CN", "en"): Qt's translations from the system's
-// translation folder, and the locale for numbers and dates. Replaces the translations an earlier
-// call installed. False when the system has no translation for the locale (English needs none:
-// it is the toolkit's own language).
-bool useToolkitLanguage(const std::string& locale);
 
 // The application object, the program, the main window run modally; 0 when it has closed.
 int runZ4Merix(int argc, char** argv);

@@ -240,6 +240,14 @@ inline constexpr int kMultiSegmentPictureDescription = 1340;
 inline constexpr int kSpeedControlPictureDescription = 1341;
 // The accessible name of the run-mode dialog's list, which has no caption of its own.
 inline constexpr int kRunModeListName = 1342;
+// The server's link chooser (ferrum-chooser), which reads the program's language setting.
+inline constexpr int kChooserPrompt = 1343;
+inline constexpr int kChooserColumns = 1344;  // the five column headers, separated by "|"
+inline constexpr int kChooserListName = 1345;
+inline constexpr int kChooserCablePulled = 1346;
+inline constexpr int kChooserCableIn = 1347;
+inline constexpr int kChooserTypeCode = 1348;
+inline constexpr int kChooserButtons = 1349;  // OK and Cancel, separated by "|"
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

@@ -243,6 +243,13 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kMultiSegmentPictureDescription, 1340},
         {msg::kSpeedControlPictureDescription, 1341},
         {msg::kRunModeListName, 1342},
+        {msg::kChooserPrompt, 1343},
+        {msg::kChooserColumns, 1344},
+        {msg::kChooserListName, 1345},
+        {msg::kChooserCablePulled, 1346},
+        {msg::kChooserCableIn, 1347},
+        {msg::kChooserTypeCode, 1348},
+        {msg::kChooserButtons, 1349},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {
