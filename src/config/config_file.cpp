@@ -15,12 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ConfigFileResult failure(ConfigFileError error, std::string detail = {}) {
-    return {error, std::move(detail)};
+ConfigFileResult failure(ConfigFileError error, std::string detail = {}, int code = 0) {
+    return {error, std::move(detail), code};
 }
 
-std::string systemReason() {
-    return errno != 0 ? std::strerror(errno) : std::string();
+// The system's failure as it stands in errno.
+ConfigFileResult systemFailure(ConfigFileError error) {
+    const int code = errno;
+    return failure(error, code != 0 ? std::strerror(code) : std::string(), code);
 }
 
 }  // namespace
@@ -74,11 +76,11 @@ ConfigFileResult readFilePrefix(const fs::path& path, std::size_t limit, std::st
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return failure(ConfigFileError::cannotRead, systemReason());
+        return systemFailure(ConfigFileError::cannotRead);
     std::string content(limit, '\0');
     in.read(content.data(), static_cast<std::streamsize>(limit));
     if (in.bad())
-        return failure(ConfigFileError::cannotRead, systemReason());
+        return systemFailure(ConfigFileError::cannotRead);
     content.resize(static_cast<std::size_t>(in.gcount()));
     bytes = std::move(content);
     return {};
@@ -114,8 +116,9 @@ ConfigFileResult saveConfigFile(const ModuleConfig& config, const fs::path& path
         bytes.assign(reinterpret_cast<const char*>(image.data()), image.size());
     }
     std::string reason;
+    errno = 0;
     if (!files::replaceFile(path, bytes, &reason))
-        return failure(ConfigFileError::cannotWrite, reason);
+        return failure(ConfigFileError::cannotWrite, reason, errno);
     return {};
 }
 

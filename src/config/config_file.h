@@ -31,7 +31,8 @@ enum class ConfigFileError {
 
 struct ConfigFileResult {
     ConfigFileError error = ConfigFileError::none;
-    std::string detail;  // the system's reason for an I/O failure, when there is one
+    std::string detail;   // the system's reason for an I/O failure, when there is one
+    int systemError = 0;  // the errno value behind `detail`, 0 when unknown
 
     explicit operator bool() const { return error == ConfigFileError::none; }
     // One line for a person: "no such file", "unknown extension (use .txt or .cfg)", ...

@@ -1,7 +1,11 @@
 #include "controls/blink_label.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTimerEvent>
 
 #include "controls/dialog_builder.h"
@@ -9,8 +13,75 @@
 
 namespace merix::ui {
 
+namespace {
+
+// A label as a screen reader sees it: its shown text as name, and a press action when it is
+// clickable.
+class BlinkLabelAccessible : public QAccessibleWidget {
+  public:
+    explicit BlinkLabelAccessible(CBlinkLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && label()->accessibleName().isEmpty())
+            return label()->text();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focusable = label()->isClickable();
+        return state;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (label()->isClickable())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            label()->press();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+  private:
+    CBlinkLabel* label() const { return static_cast<CBlinkLabel*>(widget()); }
+};
+
+QAccessibleInterface* blinkLabelAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(CBlinkLabel::staticMetaObject.className()))
+        if (auto* label = qobject_cast<CBlinkLabel*>(object))
+            return new BlinkLabelAccessible(label);
+    return nullptr;
+}
+
+}  // namespace
+
 CBlinkLabel::CBlinkLabel(QWidget* parent)
-    : ColourLabel(parent, system_colour::buttonText, system_colour::buttonFace) {}
+    : ColourLabel(parent, system_colour::buttonText, system_colour::buttonFace) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&blinkLabelAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+void CBlinkLabel::setClickable(bool clickable) {
+    clickable_ = clickable;
+    setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+    if (clickable)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+bool CBlinkLabel::press() {
+    if (!clickable_ || !isEnabled())
+        return false;
+    emit clicked();
+    return true;
+}
 
 CBlinkLabel::~CBlinkLabel() {
     timer_.stop();
@@ -60,7 +131,11 @@ void CBlinkLabel::restartTimer(uint32_t mode, int speed) {
 }
 
 QColor CBlinkLabel::shownTextColor() const {
-    return textBlinkMode_ == 1 ? orSystemText(textBlinkColor_[textPhase_]) : GetTextColor();
+    if (textBlinkMode_ == 1)  // a blink's colours are the caller's effect, shown as they are
+        return orSystemText(textBlinkColor_[textPhase_]);
+    if (bkBlinkMode_ == 1 || hasOwnTextColor())
+        return GetTextColor();
+    return readableOn(shownBkColor(), GetTextColor());
 }
 
 QColor CBlinkLabel::shownBkColor() const {
@@ -96,6 +171,24 @@ void CBlinkLabel::paintEvent(QPaintEvent*) {
                       (wordWrap() ? Qt::TextWordWrap : 0);
     style()->drawItemText(&painter, contentsRect(), flags, colours, isEnabled(), text(),
                           foregroundRole());
+    if (hasFocus()) {  // a clickable label with the keyboard's focus
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(1, 1, -1, -1);
+        focus.backgroundColor = shownBkColor();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+void CBlinkLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (clickable_ && !event->isAutoRepeat() &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        press();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 }  // namespace merix::ui

@@ -27,13 +27,22 @@ class CBlinkLabel : public ColourLabel {
     void SetTextBlink(uint32_t mode, int speed);
     void SetBkBlink(uint32_t mode, int speed);
 
-    // What the label paints now.
+    // What the label paints now. Steady, a text in the system colour is drawn in black or white
+    // where that colour does not read on the background (readableOn); a colour the dialog chose,
+    // and a blink's colours, are shown as they are.
     QColor shownTextColor() const override;
     QColor shownBkColor() const override;
     // The blink timer's period in ms, 0 while none runs; its id for timer events.
     int blinkPeriod() const { return timer_.isActive() ? period_ : 0; }
     int blinkTimerId() const { return timer_.timerId(); }
     static int blinkPeriodFor(int speed);
+
+    // A label that acts when clicked: the keyboard reaches it with Tab and presses it with Space
+    // or Enter, it draws the focus, and assistive technology sees a press action (clicked).
+    void setClickable(bool clickable);
+    bool isClickable() const { return clickable_; }
+    // Emits clicked when the label is clickable and enabled; false otherwise.
+    bool press();
 
   signals:
     // A tick left the text or the background phase at 1.
@@ -42,6 +51,7 @@ class CBlinkLabel : public ColourLabel {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void restartTimer(uint32_t mode, int speed);
@@ -52,6 +62,7 @@ class CBlinkLabel : public ColourLabel {
     int textPhase_ = 0, bkPhase_ = 0;
     QBasicTimer timer_;
     int period_ = 0;
+    bool clickable_ = false;
 };
 
 }  // namespace merix::ui

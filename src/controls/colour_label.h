@@ -33,6 +33,8 @@ class ColourLabel : public QLabel {
     // `colour`, or the label's system text or background colour when it is invalid.
     QColor orSystemText(const QColor& colour) const;
     QColor orSystemBackground(const QColor& colour) const;
+    // The dialog chose the text colour (it is not the system colour).
+    bool hasOwnTextColor() const { return textColor_.isValid(); }
 
   private:
     SystemColour systemText_, systemBackground_;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QChildEvent>
@@ -286,8 +287,6 @@ QWidget* createControl(QWidget& dialog, const ControlTemplate& c, Prompts* promp
                 combo->setInsertPolicy(QComboBox::NoInsert);
                 combo->setCompleter(nullptr);  // the typed text is checked as it stands
             }
-            QObject::connect(combo, &QComboBox::currentTextChanged, combo,
-                             [combo](const QString& text) { combo->setAccessibleName(text); });
             return combo;
         }
         case ControlKind::checkBox:
@@ -304,10 +303,6 @@ void applyStyle(QWidget& widget, const ControlTemplate& c) {
         edit->setAlignment(horizontalAlignment(c.style) | Qt::AlignVCenter);
         edit->setReadOnly(c.style & style::kReadOnly);
         edit->setTextMargins(0, 0, 0, 0);
-        if (!qobject_cast<FilteredEdit*>(&widget))
-            QObject::connect(edit, &QLineEdit::textChanged, edit,
-                             [edit](const QString& text) { edit->setAccessibleName(text); });
-        edit->setAccessibleName(edit->text());
     }
     if (c.style & style::kDisabled)
         widget.setEnabled(false);
@@ -662,11 +657,57 @@ void setControlText(QWidget& control, const QString& text) {
         control.setWindowTitle(text);
 }
 
+bool takesCaptionAsName(const QWidget& control) {
+    return qobject_cast<const QLineEdit*>(&control) || qobject_cast<const QComboBox*>(&control) ||
+           qobject_cast<const QAbstractItemView*>(&control);
+}
+
+namespace {
+
+// The frame whose rectangle holds the control, if any: it names the group the control is in.
+const QGroupBox* enclosingFrame(const QWidget& dialog, const QWidget& control) {
+    for (const QWidget* other : dialogControls(dialog)) {
+        auto* frame = qobject_cast<const QGroupBox*>(other);
+        if (frame && frame != &control && frame->geometry().contains(control.geometry()))
+            return frame;
+    }
+    return nullptr;
+}
+
+QString withoutMnemonic(QString text) {
+    return text.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(QStringLiteral("\x01"), QStringLiteral("&"));
+}
+
+}  // namespace
+
 void updateAccessibleDescriptions(QWidget& dialog) {
-    if (const ControlIndex* index = ControlIndex::of(dialog))
-        index->forEachCaptioned([](QWidget& control, const QWidget& caption) {
-            control.setAccessibleDescription(controlText(caption));
-        });
+    const ControlIndex* index = ControlIndex::of(dialog);
+    if (!index)
+        return;
+    std::vector<const QWidget*> named;
+    index->forEachCaptioned([&](QWidget& control, const QWidget& caption) {
+        const QString text = controlText(caption);
+        control.setAccessibleDescription(text);
+        if (!takesCaptionAsName(control))
+            return;
+        QString name = withoutMnemonic(text);
+        // A list is known by its frame as well: "输入 A", not just "A".
+        if (qobject_cast<const QAbstractItemView*>(&control))
+            if (const QGroupBox* frame = enclosingFrame(dialog, control))
+                name = withoutMnemonic(frame->title()) + QLatin1Char(' ') + name;
+        control.setAccessibleName(name.trimmed());
+        named.push_back(&control);
+    });
+    // A list without a caption of its own is known by its frame.
+    for (QWidget* control : dialogControls(dialog)) {
+        if (!qobject_cast<QAbstractItemView*>(control) ||
+            std::find(named.begin(), named.end(), control) != named.end())
+            continue;
+        if (const QGroupBox* frame = enclosingFrame(dialog, *control))
+            control->setAccessibleName(withoutMnemonic(frame->title()).trimmed());
+    }
 }
 
 void localizeDialog(QWidget& dialog, int dialogId, const TextService& texts) {

@@ -5,10 +5,13 @@
 // both ways; MS Shell Dlg 8 pt: 1.5 x 1.625), at 96 DPI scaled by the screen's logical DPI; the
 // texts are drawn in a CJK face substituted for the template faces. The dialog gets a fixed size.
 //
-// Accessibility: a control's accessible name is the text it shows; each value field, label, edit
-// and list also carries the caption beside it as its accessible description, renewed by
-// localizeDialog: the static caption to its left in the same row, else the one right above it,
-// else the one to its right in the same row, in the same frame and area.
+// Accessibility, as screen readers expect it: a label's or button's accessible name is the text
+// it shows; an edit, drop-down or list is named by its caption (its value is read through its
+// text, not its name), a list also by the frame it sits in ("输入 A"), a list without a caption
+// by its frame alone. Each value field, label, edit and list carries the caption beside it as
+// its accessible description too, renewed by localizeDialog: the static caption to its left in
+// the same row, else the one right above it, else the one to its right in the same row, in the
+// same frame and area.
 #pragma once
 
 #include <QRect>
@@ -106,5 +109,7 @@ void setControlText(QWidget& control, const QString& text);
 void localizeDialog(QWidget& dialog, int dialogId, const TextService& texts);
 // Renews the accessible descriptions from the captions' current texts.
 void updateAccessibleDescriptions(QWidget& dialog);
+// Whether a control is named by its caption (edits, drop-downs, lists) rather than its text.
+bool takesCaptionAsName(const QWidget& control);
 
 }  // namespace merix::ui

@@ -107,10 +107,7 @@ class FilteredEdit::InsertionFilter : public QValidator {
 
 FilteredEdit::FilteredEdit(QWidget* parent) : QLineEdit(parent) {
     setValidator(new InsertionFilter(*this));
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
-        lastText_ = text;
-        setAccessibleName(text);  // a field is known by what it shows
-    });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { lastText_ = text; });
 }
 
 std::optional<int> FilteredEdit::messageAfterInsert(const QString&, char32_t) const {

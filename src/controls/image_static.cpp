@@ -3,10 +3,33 @@
 #include <QEvent>
 #include <QPainter>
 
+#include "app/text_service.h"
 #include "controls/pictures.h"
 #include "controls/system_colours.h"
+#include "resources/ids.h"
+#include "resources/message_ids.h"
 
 namespace merix::ui {
+
+namespace {
+
+// What a picture shows, for a screen reader: its name and description by message id.
+struct PictureTexts {
+    int id, name, description;
+};
+constexpr PictureTexts kPictureTexts[] = {
+    {bitmap_id::kPulseBanner, msg::kPulseBannerName, msg::kBannerDescription},
+    {bitmap_id::kIoBanner, msg::kIoBannerName, msg::kBannerDescription},
+    {bitmap_id::kProfileAutoRun, msg::kProfilePictureName, msg::kAutoRunPictureDescription},
+    {bitmap_id::kProfileInterruptPositioning, msg::kProfilePictureName,
+     msg::kInterruptPictureDescription},
+    {bitmap_id::kProfileMultiSegment, msg::kProfilePictureName,
+     msg::kMultiSegmentPictureDescription},
+    {bitmap_id::kProfileSpeedControl, msg::kProfilePictureName,
+     msg::kSpeedControlPictureDescription},
+};
+
+}  // namespace
 
 CImageStatic::CImageStatic(QWidget* parent) : QLabel(parent) {}
 
@@ -36,6 +59,12 @@ bool CImageStatic::reload() {
         return false;
     bitmap_ = std::move(loaded);
     fromResources_ = true;
+    for (const PictureTexts& texts : kPictureTexts) {
+        if (texts.id == resourceId_) {
+            setAccessibleName(QString::fromStdString(loadMessage(texts.name)));
+            setAccessibleDescription(QString::fromStdString(loadMessage(texts.description)));
+        }
+    }
     return true;
 }
 

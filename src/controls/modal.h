@@ -21,4 +21,18 @@ inline bool isEnterOrEscapePress(const QEvent& event) {
            isEnterOrEscapeKey(static_cast<const QKeyEvent&>(event).key());
 }
 
+// Shift+F10 or the menu key: the keyboard's way to the context menu.
+inline bool isContextMenuKey(const QEvent& event) {
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    return key.key() == Qt::Key_Menu ||
+           (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
+}
+
+// Enter pressed on a focused, enabled push button (or clickable label) presses it, as Space
+// does, in the dialogs that otherwise discard Enter: a keyboard user reaches every button with
+// Tab. True when the event was that press (and the button was clicked).
+bool pressFocusedButtonOnEnter(QObject* watched, const QEvent& event);
+
 }  // namespace merix

@@ -21,6 +21,11 @@ QColor CStaticExt::GetTextBkColor() const {
     return textBkColor_;
 }
 
+QColor CStaticExt::shownTextColor() const {
+    // A colour the dialog chose is its own; the system colour is made readable on the background.
+    return hasOwnTextColor() ? GetTextColor() : readableOn(shownTextBkColor(), GetTextColor());
+}
+
 QColor CStaticExt::shownTextBkColor() const {
     return textBkColor_.isValid() ? textBkColor_ : GetBkColor();
 }
@@ -33,7 +38,7 @@ void CStaticExt::paintEvent(QPaintEvent*) {
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(shownTextBkColor());
     QPalette colours = palette();
-    colours.setColor(foregroundRole(), GetTextColor());
+    colours.setColor(foregroundRole(), shownTextColor());
     const int flags = QStyle::visualAlignment(layoutDirection(), alignment()) |
                       (wordWrap() ? Qt::TextWordWrap : 0);
     style()->drawItemText(&painter, contentsRect(), flags, colours, isEnabled(), text(),

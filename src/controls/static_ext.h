@@ -18,8 +18,10 @@ class CStaticExt : public ColourLabel {
     QColor SetTextBkColor(const QColor& colour);  // invalid: the background colour
     QColor GetTextBkColor() const;                // invalid while it follows the background
 
-    // The colour painted behind the glyphs.
+    // The colour painted behind the glyphs, and the text's: its colour where that reads on the
+    // glyph background, else black or white (readableOn).
     QColor shownTextBkColor() const;
+    QColor shownTextColor() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ struct ChooserRow {
 // line allowed); none when a line is not a description.
 std::optional<std::vector<link::LinkDescription>> parseLinks(std::string_view input);
 
-std::vector<ChooserRow> chooserRows(const std::vector<link::LinkDescription>& links);
+// The chooser's texts by message id (resources/message_ids.h): the language file's, else built in.
+using ChooserTexts = std::function<std::string(int messageId)>;
+// The built-in texts.
+std::string builtInChooserText(int messageId);
+
+std::vector<ChooserRow> chooserRows(const std::vector<link::LinkDescription>& links,
+                                    const ChooserTexts& texts = builtInChooserText);
 
 }  // namespace merix::chooser

@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "resources/message_ids.h"
+
 namespace merix::chooser {
 
 namespace {
@@ -15,17 +17,27 @@ QString qt(const std::string& text) {
 }
 }  // namespace
 
-LinkChooser::LinkChooser(const std::vector<ChooserRow>& rows, uint32_t preselected, QWidget* parent)
+LinkChooser::LinkChooser(const std::vector<ChooserRow>& rows, uint32_t preselected,
+                         const ChooserTexts& texts, QWidget* parent)
     : QDialog(parent), list_(new QTreeWidget(this)) {
-    setWindowTitle(kChooserTitle);
-    auto* prompt = new QLabel("请选择要打开的PLC连接:", this);
+    const auto text = [&texts](int id) { return qt(texts(id)); };
+    // Lists of texts in one message, separated by "|"; a short list is padded with the built-in.
+    const auto parts = [&](int id, int count) {
+        QStringList shown = text(id).split(QLatin1Char('|'));
+        const QStringList builtIn = qt(builtInChooserText(id)).split(QLatin1Char('|'));
+        while (shown.size() < count && shown.size() < builtIn.size())
+            shown << builtIn[shown.size()];
+        return shown;
+    };
+    setWindowTitle(kChooserTitle);  // the server and the program find the dialog by it
+    auto* prompt = new QLabel(text(msg::kChooserPrompt), this);
     list_->setColumnCount(5);
-    list_->setHeaderLabels({"编号", "连接名称", "PLC类型", "运行模式", "电缆"});
+    list_->setHeaderLabels(parts(msg::kChooserColumns, 5));
     list_->setRootIsDecorated(false);
     list_->setItemsExpandable(false);
     list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setAccessibleName("PLC连接");
+    list_->setAccessibleName(text(msg::kChooserListName));
     prompt->setBuddy(list_);
     for (const ChooserRow& row : rows) {
         list_->addTopLevelItem(new QTreeWidgetItem(QStringList{
@@ -43,8 +55,9 @@ LinkChooser::LinkChooser(const std::vector<ChooserRow>& rows, uint32_t preselect
         list_->setCurrentItem(item);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("确定", QDialogButtonBox::AcceptRole);
-    buttons->addButton("取消", QDialogButtonBox::RejectRole);
+    const QStringList buttonTexts = parts(msg::kChooserButtons, 2);
+    QPushButton* ok = buttons->addButton(buttonTexts.value(0), QDialogButtonBox::AcceptRole);
+    buttons->addButton(buttonTexts.value(1), QDialogButtonBox::RejectRole);
     ok->setDefault(true);
     ok->setEnabled(list_->currentItem() != nullptr);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

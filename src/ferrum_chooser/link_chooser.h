@@ -20,7 +20,7 @@ class LinkChooser : public QDialog {
   public:
     // `preselected` is the link number (1, 2, ...) offered first.
     LinkChooser(const std::vector<ChooserRow>& rows, uint32_t preselected,
-                QWidget* parent = nullptr);
+                const ChooserTexts& texts = builtInChooserText, QWidget* parent = nullptr);
 
     // The chosen link's number once the dialog is closed: 1, 2, ...; 0 when it was cancelled.
     uint32_t choice() const { return result() == QDialog::Accepted ? current() : 0; }

@@ -8,9 +8,14 @@
 #include <QFile>
 #include <cstdio>
 
+#include "app/app_paths.h"
+#include "app/platform.h"
+#include "app/text_service.h"
+#include "app/toolkit_language.h"
 #include "ferrum_chooser/chooser_rows.h"
 #include "ferrum_chooser/link_chooser.h"
 #include "ferrum_chooser/owner_window.h"
+#include "resources/message_ids.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -37,8 +42,13 @@ int main(int argc, char** argv) {
         std::fputs("ferrum-chooser: the input holds no link descriptions\n", stderr);
         return 2;
     }
-    merix::chooser::LinkChooser dialog(merix::chooser::chooserRows(*links),
-                                       parser.value(preselectOption).toUInt());
+    // The program's language setting: the chooser lies beside Z4-MERIX and its Z4MERIX folder.
+    const merix::TextService texts(
+        merix::resolveAppPaths(merix::runningProgramPath()).languagePath);
+    const merix::chooser::ChooserTexts lookup = [&texts](int id) { return texts.loadMessage(id); };
+    merix::useToolkitLanguage(texts.loadMessage(merix::msg::kInterfaceLocale));
+    merix::chooser::LinkChooser dialog(merix::chooser::chooserRows(*links, lookup),
+                                       parser.value(preselectOption).toUInt(), lookup);
     merix::chooser::ownDialog(dialog, parser.value(ownerOption).toUInt());
     dialog.exec();
     std::printf("%u\n", unsigned(dialog.choice()));

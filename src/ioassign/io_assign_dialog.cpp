@@ -1,5 +1,8 @@
 #include "ioassign/io_assign_dialog.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -18,8 +21,10 @@
 #include "controls/list_box.h"
 #include "controls/modal.h"
 #include "controls/static_ext.h"
+#include "controls/system_colours.h"
 #include "ioassign/channel_editors.h"
 #include "ioassign/differing_controls.h"
+#include "ioassign/field_texts.h"
 #include "ioassign/mode_lists.h"
 #include "resources/dialog_template.h"
 #include "resources/ids.h"
@@ -53,6 +58,19 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
     if (const ui::DialogTemplate* dialogTemplate = ui::findDialogTemplate(dialog_id::kIoAssign))
         ui::buildDialog(*this, *dialogTemplate, &prompts_);
     ui::localizeDialog(*this, dialog_id::kIoAssign, texts_);
+    // Each mode list is known by its side and letter ("输入 A", "输出 A"), not the letter alone.
+    for (std::size_t i = 0; i < control::io::kInputLists.size(); ++i) {
+        for (auto [lists, captions, nameId] :
+             {std::tuple{&control::io::kInputLists, &control::io::kInputCaptions,
+                         msg::kInputListName},
+              std::tuple{&control::io::kOutputLists, &control::io::kOutputCaptions,
+                         msg::kOutputListName}}) {
+            QWidget* list = ui::findControl(*this, (*lists)[i]);
+            QWidget* caption = ui::findControl(*this, (*captions)[i]);
+            if (list && caption)
+                list->setAccessibleName(message(nameId).arg(ui::controlText(*caption)));
+        }
+    }
 
     panelFont_ = QFont(message(kPanelFont.faceMessage));
     panelFont_.setPixelSize(kPanelFont.pixelHeight);
@@ -106,8 +124,10 @@ void CIOConfig::reject() {
 bool CIOConfig::eventFilter(QObject* watched, QEvent* event) {
     if (isEnterOrEscapePress(*event)) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this)
+        if (widget && widget->window() == this) {
+            pressFocusedButtonOnEnter(watched, *event);  // Enter on a focused button presses it
             return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -233,6 +253,8 @@ CIOConfig::PanelWidgets CIOConfig::buildPanel(int input, const std::vector<Panel
         const QString description = static_cast<QLabel*>(caption)->text();
         value->setProperty(kBaseDescription, description);
         value->setAccessibleDescription(description);
+        if (ui::takesCaptionAsName(*value))  // the drop-down or edit is known by its caption
+            value->setAccessibleName(description);
     }
     return panel;
 }
@@ -381,13 +403,25 @@ void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fiel
     QString description = base;
     if (fields) {
         differing_.insert(ui::controlId(control));
-        QStringList names;
-        for (const std::string& field : *fields)
-            names << QString::fromStdString(field);
-        // "A — 不同: inputMode[0]": the field's caption, the main window's word for a difference
-        // and the fields, as the main window's list of differences names them.
+        // "A — 不同: IN:0 普通输入 ≠ 未 分 配": the control's caption, the main window's word for a
+        // difference and each field in the user's words, its value here and the PLC's.
+        const FieldTextSource source = fieldTextsOf(texts_);
+        QStringList lines;
+        for (const std::string& name : *fields) {
+            const auto all = configFields();
+            const auto field = std::find_if(all.begin(), all.end(),
+                                            [&](const ConfigField& f) { return f.name == name; });
+            if (field == all.end()) {
+                lines << QString::fromStdString(name);
+                continue;
+            }
+            const ShownDifference shown{fieldCaption(*field, source),
+                                        shownFieldValue(*field, config_.persistent(), source),
+                                        shownFieldValue(*field, config_.transferredCopy, source)};
+            lines << QString::fromStdString(differenceLine(shown, source));
+        }
         description = message(msg::kDifferingDescription)
-                          .arg(base, message(msg::kDiffers), names.join(QStringLiteral(", ")));
+                          .arg(base, message(msg::kDiffers), lines.join(QStringLiteral("; ")));
     }
     // Renewed only when it changes: each palette set repaints the control.
     const bool tinted = fields != nullptr;
@@ -395,8 +429,13 @@ void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fiel
         QPalette palette;
         if (tinted) {
             palette = control.palette();
-            palette.setColor(QPalette::Base, toQColor(kDifferingTint));
-            palette.setColor(QPalette::Button, toQColor(kDifferingTint));
+            const QColor tint = toQColor(kDifferingTint);
+            palette.setColor(QPalette::Base, tint);
+            palette.setColor(QPalette::Button, tint);
+            // The theme's text may be light: on the light tint it must stay readable.
+            for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText})
+                for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                    palette.setColor(group, role, ui::readableOn(tint, palette.color(group, role)));
         }
         control.setPalette(palette);
         control.setProperty(kTinted, tinted);

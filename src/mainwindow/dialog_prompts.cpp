@@ -1,13 +1,18 @@
 #include "mainwindow/dialog_prompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 
+#include "app/app_paths.h"
 #include "app/text_service.h"
 #include "mainwindow/run_mode_dialog.h"
 #include "resources/message_ids.h"
@@ -61,6 +66,33 @@ void suffixFollowsFileType(QFileDialog& dialog, const FileDialogRequest& request
         [&dialog, suffixOf](const QString& label) { dialog.setDefaultSuffix(suffixOf(label)); });
 }
 
+// Where the last file dialog's file lay, kept per user beside the user's settings file (never
+// the program's folder, which a package puts under /opt and the user cannot write).
+QString fileFoldersPath() {
+    const std::string settings = userSettingsPathFromEnvironment();
+    if (settings.empty())
+        return {};
+    return QFileInfo(QString::fromStdString(settings)).absoluteDir().filePath(kFileFoldersFile);
+}
+
+QString startFolder() {
+    if (const QString path = fileFoldersPath(); !path.isEmpty()) {
+        const QString last = QSettings(path, QSettings::IniFormat).value(kLastFolderKey).toString();
+        if (!last.isEmpty() && QFileInfo(last).isDir())
+            return last;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void rememberFolderOf(const QString& file) {
+    if (const QString path = fileFoldersPath(); !path.isEmpty()) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSettings(path, QSettings::IniFormat)
+            .setValue(kLastFolderKey, QFileInfo(file).absoluteDir().absolutePath());
+    }
+}
+
 std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogRequest& request,
                                          bool save) {
     QFileDialog dialog(parent, messageText(save ? msg::kSaveFileCaption : msg::kOpenFileCaption));
@@ -71,6 +103,7 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogReques
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(nameFilters(request));
+    dialog.setDirectory(startFolder());
     if (save)
         suffixFollowsFileType(dialog, request);
     else
@@ -79,7 +112,9 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogReques
         dialog.selectFile(QString::fromStdString(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    const QString chosen = dialog.selectedFiles().front();
+    rememberFolderOf(chosen);
+    return chosen.toStdString();
 }
 
 bool isInput(QEvent::Type type) {

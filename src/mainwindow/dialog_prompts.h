@@ -18,6 +18,10 @@ class CInitialDlg;
 // Object names of the file dialogs, for automation.
 inline constexpr const char* kOpenFileDialogName = "openFileDialog";
 inline constexpr const char* kSaveFileDialogName = "saveFileDialog";
+// The file dialogs open in the folder of the last file chosen in one, kept in this file beside
+// the user's settings file (key kLastFolderKey); the first time in the user's documents folder.
+inline constexpr const char* kFileFoldersFile = "folders.ini";
+inline constexpr const char* kLastFolderKey = "FileDialogs/LastFolder";
 
 class DialogPrompts : public QObject, public Prompts {
     Q_OBJECT

@@ -124,26 +124,30 @@ void CModuleConfigDlg::connectControls() {
                     [this, slot] { startAddressLeft(slot); });
     }
     if (auto* state = qobject_cast<ui::CBlinkLabel*>(control(control::kConnectionState))) {
-        state->setCursor(Qt::PointingHandCursor);
+        state->setClickable(true);
         connect(state, &ui::CBlinkLabel::clicked, this,
                 [this] { runCommand([this] { procedures_.closeConnectionCommand(); }); });
     }
     if (auto* consistency = qobject_cast<ui::CBlinkLabel*>(control(control::kConsistency))) {
+        consistency->setClickable(true);  // lists the differences while it shows "不同"
         connect(consistency, &ui::CBlinkLabel::clicked, this, [this, consistency] {
             if (!consistency->toolTip().isEmpty())
                 showDifferencesList();
         });
     }
 
-    // Enter and Escape are discarded wherever the focus is; the close box still closes.
+    // Enter and Escape are discarded wherever the focus is (Enter on a focused button presses
+    // it); the close box still closes.
     installEventFilter(this);
     for (QObject* child : children()) {
         if (child->isWidgetType())
             child->installEventFilter(this);
     }
 
-    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(about, &QShortcut::activated, this, &CModuleConfigDlg::aboutCommand);
+    // F1 is help, as everywhere on the desktop; About stays in the context menu, which the
+    // keyboard opens with Shift+F10 or the menu key beside the focused control (eventFilter).
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &CModuleConfigDlg::helpCommand);
 }
 
 void CModuleConfigDlg::initMainWindow() {
@@ -425,8 +429,15 @@ void CModuleConfigDlg::postStartupConnect() {
 // ---- Events ----
 
 bool CModuleConfigDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (isEnterOrEscapePress(*event))
+    if (isEnterOrEscapePress(*event)) {
+        pressFocusedButtonOnEnter(watched, *event);
         return true;
+    }
+    if (isContextMenuKey(*event)) {
+        QWidget* at = focusWidget() ? focusWidget() : this;
+        showContextMenu(at->mapToGlobal(at->rect().center()));
+        return true;
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget == this)
         return QDialog::eventFilter(watched, event);
@@ -477,6 +488,10 @@ void CModuleConfigDlg::done(int result) {
 }
 
 void CModuleConfigDlg::contextMenuEvent(QContextMenuEvent* event) {
+    showContextMenu(event->globalPos());
+}
+
+void CModuleConfigDlg::showContextMenu(const QPoint& globalPos) {
     QMenu menu(this);
     QWidget* consistency = control(control::kConsistency);
     if (consistency && !consistency->toolTip().isEmpty()) {  // "不同" with its fields
@@ -495,7 +510,7 @@ void CModuleConfigDlg::contextMenuEvent(QContextMenuEvent* event) {
             &CModuleConfigDlg::showHistory);
     connect(menu.addAction(qs(message(msg::kReportEntry))), &QAction::triggered, this,
             &CModuleConfigDlg::exportReport);
-    menu.exec(event->globalPos());
+    menu.exec(globalPos);
 }
 
 }  // namespace merix

@@ -80,6 +80,8 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     void showDifferencesList();
     void showHistory();
     void exportReport();
+    // The window's context menu (differences, About, help) at `globalPos`, until it closes.
+    void showContextMenu(const QPoint& globalPos);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

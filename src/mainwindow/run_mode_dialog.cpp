@@ -51,6 +51,8 @@ void CInitialDlg::showEvent(QShowEvent* event) {
 
 void CInitialDlg::initDialog() {
     ui::localizeDialog(*this, dialog_id::kRunMode, textService());
+    if (modes_)  // every list has a name; this one has no caption beside it
+        modes_->setAccessibleName(message(msg::kRunModeListName));
     setControlText(description_, message(msg::kRunModeIntro));
     if (QWidget* banner = ui::findControl(*this, control::run_mode::kBanner)) {
         setLabelColours(*banner, QColor(255, 0, 0), QColor(255, 255, 255));

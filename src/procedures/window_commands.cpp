@@ -1,5 +1,7 @@
 #include "procedures/window_commands.h"
 
+#include <cerrno>
+
 #include <utility>
 
 #include "config/edit_values.h"
@@ -65,9 +67,60 @@ std::string unsupportedExtensionStatus(const MessageLookup& messages) {
     return messages(msg::kUnsupportedFileType);
 }
 
+std::string fileFailureReason(const MessageLookup& messages, const ConfigFileResult& result) {
+    int kind = msg::kReasonBadFormat;
+    switch (result.error) {
+        case ConfigFileError::none:
+            return {};
+        case ConfigFileError::unknownExtension:
+            kind = msg::kReasonUnknownExtension;
+            break;
+        case ConfigFileError::notFound:
+            kind = msg::kReasonNotFound;
+            break;
+        case ConfigFileError::notAFile:
+            kind = msg::kReasonNotAFile;
+            break;
+        case ConfigFileError::cannotRead:
+            kind = msg::kReasonCannotRead;
+            break;
+        case ConfigFileError::cannotWrite:
+            kind = msg::kReasonCannotWrite;
+            break;
+        case ConfigFileError::badFormat:
+            break;
+    }
+    // The system's own text is English whatever the interface language, so only the causes a
+    // user can act on are named, in the language file's words.
+    int cause = 0;
+    switch (result.systemError) {
+        case EACCES:
+        case EPERM:
+            cause = msg::kReasonNoPermission;
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            cause = msg::kReasonDiskFull;
+            break;
+        case EROFS:
+            cause = msg::kReasonReadOnly;
+            break;
+        case ENOENT:
+        case ENOTDIR:
+            if (result.error == ConfigFileError::cannotWrite)
+                cause = msg::kReasonNoFolder;
+            break;
+        default:
+            break;
+    }
+    if (cause == 0)
+        return messages(kind);
+    return withArguments(messages(msg::kReasonWithCause), {messages(kind), messages(cause)});
+}
+
 std::string fileFailureText(const MessageLookup& messages, const std::string& path,
                             const ConfigFileResult& result) {
-    return fillIn(messages(msg::kFileOperationFailed), {path, result.reason()});
+    return fillIn(messages(msg::kFileOperationFailed), {path, fileFailureReason(messages, result)});
 }
 
 WindowCommands::WindowCommands(ModuleConfig& config, Procedures& procedures, Display& display,

@@ -33,6 +33,9 @@ std::string unsupportedExtensionText(const MessageLookup& messages, const std::s
 std::string unsupportedExtensionStatus(const MessageLookup& messages);
 std::string fileFailureText(const MessageLookup& messages, const std::string& path,
                             const ConfigFileResult& result);
+// The reason alone, from the language file: the kind of failure, and the system's cause when it
+// is one the user can act on (no permission, disk full, read-only, missing folder).
+std::string fileFailureReason(const MessageLookup& messages, const ConfigFileResult& result);
 
 class WindowCommands {
   public:

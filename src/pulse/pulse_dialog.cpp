@@ -121,12 +121,33 @@ void CPulse::done(int result) {
     QDialog::done(result);
 }
 
+// A segment field is read as its row and its column ("速度设定 段3"): the table's fields have no
+// caption of their own beside them.
+void CPulse::nameSegmentFields() {
+    const auto textOf = [this](int id) {
+        const QWidget* caption = ui::findControl(*this, id);
+        return caption ? ui::controlText(*caption) : QString();
+    };
+    for (std::size_t j = 0; j < id::kSegmentCaptions.size(); ++j) {
+        const QString column = textOf(id::kSegmentCaptions[j]);
+        for (auto [row, field] : {std::pair{id::kSpeedRowCaption, id::kSegmentSpeeds[j]},
+                                  std::pair{id::kPositionRowCaption, id::kSegmentPositions[j]}}) {
+            if (QWidget* edit = ui::findControl(*this, field)) {
+                const QString name = textOf(row) + QLatin1Char(' ') + column;
+                edit->setAccessibleName(name);
+                edit->setAccessibleDescription(name);
+            }
+        }
+    }
+}
+
 void CPulse::initDialog() {
     opening_ = true;
     channelLabel_->setText(channelLabelTemplateText_);
     channelLabel_->SetTextColor(QColor());
     channelLabel_->setFont(QFont());
     ui::localizeDialog(*this, dialog_id::kPulse, textService());
+    nameSegmentFields();
     preview_->relabel();
 
     const auto fill = [](auto& widget, PulseList l) {

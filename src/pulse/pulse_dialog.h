@@ -46,6 +46,7 @@ class CPulse : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    void nameSegmentFields();
     void initDialog();
     void clearFields();
     void showForm(const PulseForm& form);

@@ -243,6 +243,43 @@ inline constexpr int kPlanDiffers = 1316;
 inline constexpr int kPlanNoConnection = 1317;
 inline constexpr int kReportEntry = 1318;
 inline constexpr int kPlanSummary = 1319;
+// The interface language as a locale name ("zh_CN", "en"): the toolkit's own texts (file
+// dialogs, standard buttons) follow it.
+inline constexpr int kInterfaceLocale = 1320;
+// Why a file could not be used, in the user's words: the kind of failure, then the system's.
+inline constexpr int kReasonUnknownExtension = 1321;
+inline constexpr int kReasonNotFound = 1322;
+inline constexpr int kReasonNotAFile = 1323;
+inline constexpr int kReasonCannotRead = 1324;
+inline constexpr int kReasonCannotWrite = 1325;
+inline constexpr int kReasonBadFormat = 1326;
+inline constexpr int kReasonNoPermission = 1327;
+inline constexpr int kReasonDiskFull = 1328;
+inline constexpr int kReasonReadOnly = 1329;
+inline constexpr int kReasonNoFolder = 1330;
+inline constexpr int kReasonWithCause = 1331;
+// The accessible names of the I/O dialog's mode lists: side and letter.
+inline constexpr int kInputListName = 1332;
+inline constexpr int kOutputListName = 1333;
+// What the pictures show, for assistive technology: the banners and the pulse profile pictures.
+inline constexpr int kPulseBannerName = 1334;
+inline constexpr int kIoBannerName = 1335;
+inline constexpr int kBannerDescription = 1336;
+inline constexpr int kProfilePictureName = 1337;
+inline constexpr int kAutoRunPictureDescription = 1338;
+inline constexpr int kInterruptPictureDescription = 1339;
+inline constexpr int kMultiSegmentPictureDescription = 1340;
+inline constexpr int kSpeedControlPictureDescription = 1341;
+// The accessible name of the run-mode dialog's list, which has no caption of its own.
+inline constexpr int kRunModeListName = 1342;
+// The server's link chooser (ferrum-chooser), which reads the program's language setting.
+inline constexpr int kChooserPrompt = 1343;
+inline constexpr int kChooserColumns = 1344;  // the five column headers, separated by "|"
+inline constexpr int kChooserListName = 1345;
+inline constexpr int kChooserCablePulled = 1346;
+inline constexpr int kChooserCableIn = 1347;
+inline constexpr int kChooserTypeCode = 1348;
+inline constexpr int kChooserButtons = 1349;  // OK and Cancel, separated by "|"
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

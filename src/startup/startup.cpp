@@ -6,7 +6,9 @@
 
 #include "app/platform.h"
 #include "app/text_service.h"
+#include "app/toolkit_language.h"
 #include "controls/dialog_builder.h"
+#include "resources/message_ids.h"
 #include "resources/version.h"
 #include "startup/about_box.h"
 #include "startup/desktop_identity.h"
@@ -42,6 +44,7 @@ Z4MerixProgram::Z4MerixProgram(const std::string& programPath)
       ioDialog_(prompts_, &channelEditors_),
       plc_(quintptr(QApplication::applicationPid()), &notices_) {
     setLanguagePath(paths_.languagePath);
+    useToolkitLanguage(loadMessage(msg::kInterfaceLocale));
     plc_.setLinkSetup([](link::ServerLink& link) { link.SetBusyIndicator(&showBusy); });
     window_ = std::make_unique<CModuleConfigDlg>(CModuleConfigDlg::Services{
         config_, plc_, prompts_, fileOperations_, ioDialog_,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_paths.h"
+#include "app/toolkit_language.h"
 #include "config/module_config.h"
 #include "link/link_plc_access.h"
 #include "link/server_link.h"

@@ -250,11 +250,18 @@ TEST_F(BuiltDialog, TextsAreDrawnInTheCjkFace) {
     EXPECT_EQ(dialog.font().pointSize(), 9);
 }
 
+// Labels and buttons are known by their texts, an edit by its caption: its value is its text.
 TEST_F(BuiltDialog, AccessibleNamesAreTheShownTextsAndDescriptionsTheCaptionsBeside) {
     EXPECT_EQ(accessible(at(1024), QAccessible::Name), "PLC类型:");
     EXPECT_EQ(accessible(at(1003), QAccessible::Name), "选择连接");
     EXPECT_EQ(accessible(at(1021), QAccessible::Name), "....");
-    EXPECT_EQ(accessible(at(1103), QAccessible::Name), "0");
+    EXPECT_EQ(accessible(at(1103), QAccessible::Name), "Slot 0:   R");
+    const auto value = [&](int id) {
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(at(id))->textInterface();
+        return text ? text->text(0, text->characterCount()) : QString("(no text interface)");
+    };
+    EXPECT_EQ(value(1103), "0");
 
     EXPECT_EQ(accessible(at(1021), QAccessible::Description), "PLC类型:");
     EXPECT_EQ(accessible(at(1023), QAccessible::Description), "通讯状态:");
@@ -265,11 +272,13 @@ TEST_F(BuiltDialog, AccessibleNamesAreTheShownTextsAndDescriptionsTheCaptionsBes
     EXPECT_EQ(accessible(at(1104), QAccessible::Description), "");  // its row has no caption
     EXPECT_EQ(accessible(at(1115), QAccessible::Description), "");
 
-    // Names follow the texts the window sets.
+    // A label's name and an edit's value follow the texts the window sets; the edit keeps its
+    // name.
     control<QLabel>(dialog, 1021)->setText("PA系列");
     control<COctEdit>(dialog, 1103)->SetValue(1664);
     EXPECT_EQ(accessible(at(1021), QAccessible::Name), "PA系列");
-    EXPECT_EQ(accessible(at(1103), QAccessible::Name), "3200");
+    EXPECT_EQ(value(1103), "3200");
+    EXPECT_EQ(accessible(at(1103), QAccessible::Name), "Slot 0:   R");
 }
 
 // Lists whose letters follow them, as the outputs of the I/O dialog: the caption on the right

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -236,12 +238,20 @@ TEST(FilteredEdits, AFocusTakenByAnotherWindowIsNoLeaving) {
     EXPECT_EQ(lost.count(), 1);
 }
 
-TEST(FilteredEdits, AccessibleNameIsTheShownText) {
+// The shown text is the edit's value on the accessibility bus, never its name (which its
+// dialog gives it from the caption).
+TEST(FilteredEdits, TheShownTextIsTheAccessibleValueNotTheName) {
     COctEdit edit;
+    edit.setAccessibleName("Slot 0:");
     edit.SetValue(1664);
-    EXPECT_EQ(edit.accessibleName(), "3200");
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&edit);
+    ASSERT_NE(access, nullptr);
+    ASSERT_NE(access->textInterface(), nullptr);
+    EXPECT_EQ(access->textInterface()->text(0, 4), "3200");
+    QTest::keyClick(&edit, Qt::Key_End);
     QTest::keyClick(&edit, Qt::Key_1);
-    EXPECT_EQ(edit.accessibleName(), "32001");
+    EXPECT_EQ(access->textInterface()->text(0, access->textInterface()->characterCount()), "32001");
+    EXPECT_EQ(access->text(QAccessible::Name), "Slot 0:");
 }
 
 }  // namespace

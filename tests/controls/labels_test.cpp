@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -7,13 +9,16 @@
 #include <QSignalSpy>
 #include <QTimerEvent>
 #include <QtTest>
+#include <optional>
 
+#include "app/text_service.h"
 #include "controls/blink_label.h"
 #include "controls/dialog_builder.h"
 #include "controls/image_static.h"
 #include "controls/label_colours.h"
 #include "controls/static_ext.h"
 #include "controls/system_colours.h"
+#include "resources/message_ids.h"
 
 namespace merix::ui {
 namespace {
@@ -50,6 +55,96 @@ class SystemColours : public ::testing::Test {
 };
 
 using BlinkLabel = SystemColours;
+
+TEST(Contrast, RatiosAndTheReadableChoice) {
+    const QColor black(0, 0, 0), white(255, 255, 255);
+    EXPECT_NEAR(contrastRatio(black, white), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(white, black), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(kRed, kRed), 1.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(kRed, white), 3.59, 0.01);  // white on the "不同" red is not enough
+    struct Case {
+        QColor background, preferred, expected;
+    };
+    const Case cases[] = {
+        {kGreen, black, black},                    // readable already: kept
+        {kGreen, white, black},                    // a dark theme's text on green
+        {kRed, white, black},                      //
+        {QColor(160, 160, 160), white, black},     // the grey of a stopped PLC
+        {QColor(0x35, 0x35, 0x35), white, white},  // a dark theme's own face and text
+        {QColor(0x35, 0x35, 0x35), QColor(0x40, 0x40, 0x40), white},
+        {kBlue, QColor(0x10, 0x10, 0x60), white},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.background.name().toStdString() + " " + c.preferred.name().toStdString());
+        EXPECT_EQ(readableOn(c.background, c.preferred), c.expected);
+    }
+}
+
+// The fixed colours of the state labels read under a light and a dark theme: every text that
+// is painted on them keeps 4.5:1, and a label on the theme's own face keeps the theme's text.
+TEST_F(BlinkLabel, FixedColoursReadUnderLightAndDarkPalettes) {
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        dark.setColor(role, QColor(0x2d, 0x2d, 0x2d));
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        dark.setColor(role, QColor(0xee, 0xee, 0xee));
+    QPalette light = saved;
+    for (auto role : {QPalette::Window, QPalette::Button})
+        light.setColor(role, QColor(0xef, 0xef, 0xef));
+    light.setColor(QPalette::Base, Qt::white);
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        light.setColor(role, Qt::black);
+
+    struct Label {
+        const char* what;
+        QColor background;
+        std::optional<QColor> text;  // none: the theme's
+    };
+    const Label labels[] = {
+        {"相同/连接", kGreen, std::nullopt},
+        {"相同 in black", kGreen, kBlack},
+        {"不同", kRed, kWhite},
+        {"stopped", QColor(160, 160, 160), std::nullopt},
+        {"face", QColor(), std::nullopt},
+    };
+    for (const QPalette& palette : {light, dark}) {
+        QApplication::setPalette(palette);
+        for (const Label& l : labels) {
+            SCOPED_TRACE(std::string(l.what) + (&palette == &dark ? " dark" : " light"));
+            CBlinkLabel blink;
+            CStaticExt plain;
+            blink.SetBkColor(l.background);
+            plain.SetBkColor(l.background.isValid() ? l.background : palette.color(QPalette::Base));
+            if (l.text) {
+                blink.SetTextColor(*l.text);
+                plain.SetTextColor(*l.text);
+            }
+            if (l.text) {  // a colour the dialog chose is shown as it is (white on 不同's red)
+                EXPECT_EQ(blink.shownTextColor(), *l.text);
+                EXPECT_EQ(plain.shownTextColor(), *l.text);
+            } else {  // the theme's text colour reads on the fixed background
+                EXPECT_GE(contrastRatio(blink.shownBkColor(), blink.shownTextColor()),
+                          kReadableContrast);
+                EXPECT_GE(contrastRatio(plain.shownTextBkColor(), plain.shownTextColor()),
+                          kReadableContrast);
+            }
+            if (!l.background.isValid()) {  // nothing fixed: the theme's colours as they are
+                EXPECT_EQ(blink.shownTextColor(), palette.color(QPalette::ButtonText));
+                EXPECT_EQ(plain.shownTextColor(), palette.color(QPalette::Text));
+            }
+            // What is painted is what is reported: the glyphs are in the readable colour.
+            blink.setText("MMMMMMMM");
+            blink.resize(80, 20);
+            QFont bold = blink.font();
+            bold.setPixelSize(18);
+            bold.setBold(true);
+            blink.setFont(bold);
+            EXPECT_TRUE(contains(blink.grab().toImage(), blink.shownTextColor()));
+        }
+    }
+    QApplication::setPalette(saved);
+}
 
 TEST_F(BlinkLabel, ColoursStartAsAndFallBackOnTheSystemsButtonColours) {
     CBlinkLabel label;
@@ -143,6 +238,42 @@ TEST_F(BlinkLabel, SteadyTextFreezesABlinkingBackgroundInItsBlinkColour) {
 
 using StaticExt = SystemColours;
 
+// A clickable label is a control a keyboard and a screen reader can use: Tab stops at it, Space
+// and Enter press it, and its accessible interface keeps the text as name and offers "press".
+// A plain label is none of that.
+TEST(ClickableLabel, KeyboardAndAccessiblePressOnlyWhenClickable) {
+    for (bool clickable : {true, false}) {
+        SCOPED_TRACE(clickable);
+        CBlinkLabel label;
+        label.setText(QString::fromUtf8("相同"));
+        label.setClickable(clickable);
+        QSignalSpy clicks(&label, &CBlinkLabel::clicked);
+        EXPECT_EQ(bool(label.focusPolicy() & Qt::TabFocus), clickable);
+
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_A})
+            QTest::keyClick(&label, key);
+        EXPECT_EQ(clicks.count(), clickable ? 3 : 0);
+
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&label);
+        ASSERT_NE(access, nullptr);
+        EXPECT_EQ(access->text(QAccessible::Name), label.text());
+        EXPECT_EQ(access->state().focusable, clickable);
+        QAccessibleActionInterface* actions = access->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        const QString press = QAccessibleActionInterface::pressAction();
+        EXPECT_EQ(actions->actionNames().contains(press), clickable);
+        clicks.clear();
+        actions->doAction(press);
+        EXPECT_EQ(clicks.count(), clickable ? 1 : 0);
+
+        label.setEnabled(false);  // a disabled label presses nothing
+        clicks.clear();
+        actions->doAction(press);
+        QTest::keyClick(&label, Qt::Key_Space);
+        EXPECT_EQ(clicks.count(), 0);
+    }
+}
+
 TEST_F(StaticExt, ColoursStartAsTheSystemsWindowColoursAndSettersReturnThePreviousOne) {
     CStaticExt label;
     EXPECT_EQ(label.GetBkColor(), QColor(0xab, 0xcd, 0xef));
@@ -225,6 +356,32 @@ TEST_F(ImageStatic, StretchesThePictureWithoutItsLastRowAndColumn) {
     EXPECT_EQ(shown.pixelColor(149, 146), kBlue);  // source column 49
     EXPECT_EQ(shown.pixelColor(150, 146), kGreen);
     EXPECT_EQ(shown.pixelColor(296, 146), kGreen);  // source column 98, row 48
+}
+
+// A screen reader learns what each picture shows: the banners' titles, the profile curves.
+TEST(ImageStaticAccess, PicturesSayWhatTheyShow) {
+    struct Case {
+        int id;
+        int name, description;
+    };
+    const Case cases[] = {
+        {166, msg::kPulseBannerName, msg::kBannerDescription},
+        {167, msg::kIoBannerName, msg::kBannerDescription},
+        {148, msg::kProfilePictureName, msg::kAutoRunPictureDescription},
+        {150, msg::kProfilePictureName, msg::kInterruptPictureDescription},
+        {162, msg::kProfilePictureName, msg::kMultiSegmentPictureDescription},
+        {151, msg::kProfilePictureName, msg::kSpeedControlPictureDescription},
+    };
+    CImageStatic picture;  // one control whose picture changes, as the pulse dialog's does
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(picture.LoadBitmap(c.id));
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&picture);
+        EXPECT_EQ(access->text(QAccessible::Name), QString::fromStdString(loadMessage(c.name)));
+        EXPECT_EQ(access->text(QAccessible::Description),
+                  QString::fromStdString(loadMessage(c.description)));
+        EXPECT_FALSE(access->text(QAccessible::Description).isEmpty());
+    }
 }
 
 TEST_F(ImageStatic, WithoutAPictureTheAreaIsTheButtonFace) {

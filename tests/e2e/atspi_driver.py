@@ -64,12 +64,24 @@ def role_name(acc):
 
 
 def text(acc):
-    """What the control shows: its text contents where it has them, else its accessible name."""
+    """What the control shows, as a screen reader reads its value: its text contents where it has
+    them, a drop-down's chosen item, else its accessible name (labels, buttons)."""
     try:
         contents = acc.queryText()
         return contents.getText(0, contents.characterCount)
     except NotImplementedError:
-        return acc.name
+        pass
+    if acc.getRole() == pyatspi.ROLE_COMBO_BOX:
+        for child in children(acc):
+            if child is None:
+                continue
+            try:
+                chosen = child.querySelection()
+            except NotImplementedError:
+                continue
+            if chosen.nSelectedChildren > 0:
+                return chosen.getSelectedChild(0).name
+    return acc.name
 
 
 def enabled(acc):
@@ -386,13 +398,17 @@ class Program:
     def choose_file(self, path, timeout=None):
         """Answers the open or save file dialog that shows now with `path`, as a user typing the
         name and pressing its Open or Save button."""
+        # The toolkit's dialog speaks the interface language: English or Chinese.
+        def file_name(name):
+            return name == "File name:" or name.startswith("文件名称")
+
         dialog = wait_until(
             lambda: next((w for w in top_windows(self.app)
-                          if showing(w) and find_all(w, role="text", name="File name:")), None),
+                          if showing(w) and find_all(w, role="text", name=file_name)), None),
             "a file dialog", timeout)
-        set_text(find(dialog, role="text", name="File name:"), path)
+        set_text(find(dialog, role="text", name=file_name), path)
         buttons = [b for b in find_all(dialog, role="push button")
-                   if b.name in ("Save", "Open") and enabled(b)]
+                   if b.name.startswith(("Save", "Open", "保存", "打开")) and enabled(b)]
         if not buttons:
             raise AssertionError(f"the file dialog offers no Save or Open:\n{describe(dialog)}")
         click(buttons[0])

@@ -8,8 +8,10 @@ import subprocess
 import time
 import unittest
 
-from atspi_driver import (click, enabled, find, find_all, focus, press_keys, select_item,
-                          set_text, wait_enabled, wait_text, wait_until)
+import pyatspi
+
+from atspi_driver import (children, click, enabled, find, find_all, focus, pick, press_keys,
+                          select_item, set_text, text, wait_enabled, wait_text, wait_until)
 from config_files import plain_input_a
 from main_window_test import MainWindowCase
 
@@ -124,7 +126,9 @@ class AssignmentTest(IoDialogCase):
         self.assertNotIn("不同", lists[0].description)
         select_item(lists[0], "普通输入")
         wait_until(lambda: "不同" in lists[0].description, "input A to be marked as differing")
-        self.assertIn("inputMode[0]", lists[0].description)
+        # In the user's words: the caption and both values, not the record's field name.
+        self.assertIn("IN:0 普通输入", lists[0].description)
+        self.assertNotIn("inputMode", lists[0].description)
         self.close_with(dialog, "确定")
         wait_text(self.field("IN:0"), "普通输入")
         wait_text(self.field("数据一致:"), "不同")
@@ -168,13 +172,32 @@ class AssignmentTest(IoDialogCase):
         self.write()
         self.assertEqual(self.words(PWM_TIMING[1], 2), [30, 100])
 
+    def test_controls_are_named_as_a_screen_reader_reads_them(self):
+        dialog = self.open_dialog()
+        names = [acc.name for acc in self.function_lists(dialog)]
+        self.assertEqual(names, ["输入 A", "输入 B", "输入 C", "输入 D",
+                                 "输出 A", "输出 B", "输出 C", "输出 D"])
+        self.close_with(dialog, "确定")
+        # On the main window: a start address edit is named by its caption, its value is its
+        # text; the slot list is named by its frame.
+        edit = find(self.window, role="text", description=lambda d: d.startswith("Slot 0"))
+        self.assertEqual(edit.name, edit.description)
+        self.assertRegex(text(edit), r"^[0-9]+$")
+        find(self.window, role="list", name="装入模块")
+
     def test_enter_and_escape_leave_the_dialog_open(self):
         dialog = self.open_dialog()
-        focus(self.button("确定", dialog))
+        # The focus in input A's list: a click on the entry it has chosen already.
+        first = self.function_lists(dialog)[0]
+        pick(next(item for item in children(first)
+                  if item is not None and item.getState().contains(pyatspi.STATE_SELECTED)))
         press_keys("Return", "Escape", "KP_Enter")
         time.sleep(0.5)  # a dialog that took the keys would be closing by now
         self.assertTrue(self.program.has_window(IO_DIALOG))
-        self.close_with(dialog, "确定")
+        # Enter on the focused button presses it, as Space does.
+        focus(self.button("确定", dialog))
+        press_keys("Return")
+        wait_until(lambda: not self.program.has_window(IO_DIALOG), "OK to close the dialog")
 
 
 if __name__ == "__main__":

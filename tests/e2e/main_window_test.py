@@ -32,7 +32,7 @@ def find_all_showing(program, shows):
 
 
 def answer_yes(box):
-    """Presses the Yes button of a question box ("是(Y)" in the program's boxes, "Yes" in Qt's)."""
+    """Presses the Yes button of a question box ("是(Y)" in Chinese, "Yes" in English)."""
     click(find(box, role="push button", name=lambda name: name.startswith(("是", "Yes"))))
 
 
@@ -145,23 +145,42 @@ class OnlineCommandsTest(MainWindowCase):
         self.assertEqual(text(self.field("数据一致:")), "相同")
         wait_enabled(self.button("写入PLC"))
 
-    def test_about_is_in_the_context_menu_and_on_f1(self):
-        def from_context_menu():
+    def test_the_clickable_labels_offer_a_press_action(self):
+        # A screen reader lists the labels' actions and presses them as a click would.
+        for caption in ("通讯状态:", "数据一致:"):
+            label = self.field(caption)
+            actions = label.queryAction()
+            names = [actions.getName(i) for i in range(actions.nActions)]
+            self.assertIn("Press", names, caption)
+            self.assertTrue(label.getState().contains(pyatspi.STATE_FOCUSABLE), caption)
+        state = self.field("通讯状态:")
+        click(state)  # closes the connection
+        wait_until(lambda: text(state) != "连接", "the connection to close")
+
+    def test_about_is_in_the_context_menu_and_f1_opens_the_guide(self):
+        def from_right_click():
             # The menu itself is a popup, which Qt keeps off the accessibility bus: its mnemonic.
             width, height = self.window.queryComponent().getSize()
             pick(self.window, button=3, at=(10, height - 10))
             press_keys("a")
 
-        def from_f1():
+        def from_keyboard():
             self.program.activate(MAIN)
-            press_keys("F1")
+            press_keys("shift+F10")
+            press_keys("a")
 
-        for open_about in (from_context_menu, from_f1):
+        for open_about in (from_right_click, from_keyboard):
             open_about()
             about = self.program.window("关于Y-MERIX")
             find(about, shows="Z4-MERIX V1.0.0.6")
             click(self.button("确定", about))
             wait_until(lambda: not self.program.has_window("关于Y-MERIX"), "the About box to close")
+
+        self.program.activate(MAIN)
+        press_keys("F1")
+        guide = self.program.window("Z4-MERIX 用户指南")
+        click(self.button("关闭", guide))
+        wait_until(lambda: not self.program.has_window("Z4-MERIX 用户指南"), "the guide to close")
 
     def test_pulled_cable_shows_no_response_and_disables_the_plc_buttons(self):
         self.assertEqual(self.ferrum.ctl("cable", "pull")[0], 0)
@@ -242,7 +261,8 @@ class FilesTest(MainWindowCase):
         dialog = self.program.window("文件操作")
         click(self.button("保存配置...", dialog))
         self.program.choose_file(other)
-        answer_yes(self.program.window_showing(lambda shown: "already exists" in shown))
+        # The toolkit's own question speaks the interface's language (Chinese here).
+        answer_yes(self.program.window_showing(lambda shown: "已存在" in shown))
         find(dialog, shows="文件类型不支持...")
         self.program.close("文件操作")
         with open(other, "rb") as file:

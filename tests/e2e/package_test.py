@@ -130,7 +130,7 @@ class DebianPackageTest(unittest.TestCase):
     def test_depends_on_what_the_programs_need_at_run_time(self):
         depends = run("dpkg-deb", "-f", self.deb, "Depends")
         for package in ("libqt6widgets6", "libqt6network6", "libqt6svg6", "qt6-qpa-plugins",
-                        "fonts-noto-cjk"):
+                        "qt6-translations-l10n", "fonts-noto-cjk"):
             self.assertIn(package, depends)
 
     def test_follows_debian_rules(self):

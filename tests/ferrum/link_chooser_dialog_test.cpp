@@ -2,11 +2,14 @@
 // the link in focus, Cancel and Escape answer 0.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
+#include "app/text_service.h"
 #include "ferrum_chooser/link_chooser.h"
 
 namespace merix::chooser {
@@ -50,6 +53,34 @@ TEST(LinkChooserDialog, ListsTheLinksWithTheDefaultPreselected) {
     EXPECT_EQ(list->accessibleName(), "PLC连接");
     EXPECT_NE(button(dialog, "确定"), nullptr);
     EXPECT_NE(button(dialog, "取消"), nullptr);
+}
+
+// The chooser takes the program's language file: in English nothing Chinese is left but the
+// title, by which the server and the program find it.
+TEST(LinkChooserDialog, SpeaksTheLanguageOfTheLanguageFile) {
+    const TextService english(MERIX_LANGUAGE_FOLDER "/Z4MERIX_L.en");
+    const ChooserTexts texts = [&english](int id) { return english.loadMessage(id); };
+    LinkChooser dialog(chooserRows(*parseLinks("90\tRUN\tin\tLine A\n"
+                                               "87\tSTOP\tpulled\tLine B\n"
+                                               "201\tRUN\tin\tLine C\n"),
+                                   texts),
+                       1, texts);
+    const auto cjk = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3000; });
+    };
+    auto* list = dialog.findChild<QTreeWidget*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->headerItem()->text(1), "Link name");
+    EXPECT_EQ(list->accessibleName(), "PLC links");
+    EXPECT_EQ(list->topLevelItem(1)->text(4), "pulled");
+    EXPECT_EQ(list->topLevelItem(0)->text(4), "connected");
+    EXPECT_EQ(list->topLevelItem(2)->text(2), "type 201");
+    EXPECT_NE(button(dialog, "OK"), nullptr);
+    EXPECT_NE(button(dialog, "Cancel"), nullptr);
+    for (int column = 0; column < 5; ++column)
+        EXPECT_FALSE(cjk(list->headerItem()->text(column))) << column;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        EXPECT_FALSE(cjk(label->text())) << label->text().toStdString();
 }
 
 TEST(LinkChooserDialog, OkOrActivationOpensTheLinkInFocusCancelAnswersZero) {

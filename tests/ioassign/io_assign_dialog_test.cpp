@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +18,10 @@
 #include "config/edit_values.h"
 #include "controls/dialog_builder.h"
 #include "controls/filtered_edit.h"
+#include "controls/label_colours.h"
 #include "controls/list_box.h"
 #include "controls/static_ext.h"
+#include "controls/system_colours.h"
 #include "ioassign/channel_editors.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "pulse/dialog_channel_editors.h"
@@ -405,14 +408,33 @@ TEST_F(IoAssignDialog, APanelShownAgainIsAsAFreshlyBuiltOne) {
 TEST_F(IoAssignDialog, EnterAndEscapeCloseNothing) {
     config.inputMode = {0, 0, 0, 1};
     open();
-    for (QWidget* target :
-         {panelControl(ids::kPanelRow4[3]), panelControl(ids::kOk),
-          static_cast<QWidget*>(&list(ModeList::Out0)), static_cast<QWidget*>(&dialog())}) {
-        target->setFocus();
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
-            QTest::keyClick(target, key);
+    // On the focused OK button only Escape: Enter presses it (below).
+    struct Case {
+        QWidget* target;
+        std::vector<Qt::Key> keys;
+    };
+    const std::vector<Qt::Key> all{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
+    const Case cases[] = {{panelControl(ids::kPanelRow4[3]), all},
+                          {panelControl(ids::kOk), {Qt::Key_Escape}},
+                          {&list(ModeList::Out0), all},
+                          {&dialog(), all}};
+    for (const Case& c : cases) {
+        c.target->setFocus();
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(c.target, key);
         EXPECT_TRUE(dialog().isVisible());
     }
+}
+
+TEST_F(IoAssignDialog, EnterOnTheFocusedOkButtonPressesIt) {
+    config.inputMode = {3, 0, 0, 0};
+    open();
+    pickItem(ModeList::InputA, message(1001));
+    QWidget* ok = panelControl(ids::kOk);
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_EQ(config.inputMode[0], 0u);  // closed as by OK: the pick is kept
 }
 
 TEST_F(IoAssignDialog, OkAndTheCloseBoxKeepTheChangesCancelUndoesThem) {
@@ -467,6 +489,17 @@ TEST_F(IoAssignDialog, StatusLineNamesTheSelectedSlot) {
     }
 }
 
+// Every mode list has a name a screen reader can tell apart: side and letter.
+TEST_F(IoAssignDialog, ModeListsAreNamedBySideAndLetter) {
+    open();
+    const QString names[] = {"输入 A", "输入 B", "输入 C", "输入 D",
+                             "输出 A", "输出 B", "输出 C", "输出 D"};
+    int i = 0;
+    for (ModeList which : {ModeList::InputA, ModeList::InputB, ModeList::InputC, ModeList::InputD,
+                           ModeList::Out0, ModeList::Out1, ModeList::Out2, ModeList::Out3})
+        EXPECT_EQ(list(which).accessibleName(), names[i++]);
+}
+
 TEST_F(IoAssignDialog, OnLineMarksWhatDiffersFromThePlcsCopyAndFollowsTheEdits) {
     config.inputMode = {3, 0, 0, 0};
     config.filterTime[0] = 10;
@@ -479,7 +512,11 @@ TEST_F(IoAssignDialog, OnLineMarksWhatDiffersFromThePlcsCopyAndFollowsTheEdits) 
     const QString description = list(ModeList::Out2).accessibleDescription();
     EXPECT_TRUE(description.startsWith("C")) << description.toStdString();
     EXPECT_TRUE(description.contains(QString::fromStdString(message(msg::kDiffers))));
-    EXPECT_TRUE(description.contains("outputMode[2]"));
+    // In the user's words: the field's caption and both values, never its identifier.
+    EXPECT_FALSE(description.contains("outputMode")) << description.toStdString();
+    EXPECT_TRUE(description.contains("OUT:2")) << description.toStdString();
+    EXPECT_TRUE(description.contains(QString::fromStdString(message(1001))))
+        << description.toStdString();  // the PLC's 未 分 配
 
     choose(ids::kPanelRow1[0], 10);
     pickItem(ModeList::Out2, message(1001));
@@ -491,6 +528,40 @@ TEST_F(IoAssignDialog, OnLineMarksWhatDiffersFromThePlcsCopyAndFollowsTheEdits) 
 
     open(false);  // off-line nothing is marked
     EXPECT_TRUE(dialog().differingControlIds().empty());
+}
+
+// The tint that marks a differing control keeps its text readable under a dark theme, whose
+// light text would vanish on it; under a light theme the text stays the theme's.
+TEST_F(IoAssignDialog, TheDifferingTintKeepsItsTextReadableUnderEitherPalette) {
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        dark.setColor(role, QColor(0x2d, 0x2d, 0x2d));
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        dark.setColor(role, QColor(0xee, 0xee, 0xee));
+    QPalette light = saved;
+    light.setColor(QPalette::Text, Qt::black);
+    light.setColor(QPalette::ButtonText, Qt::black);
+    config.inputMode = {3, 0, 0, 0};
+    config.snapshot();
+    config.outputMode[2] = 3;
+    for (const QPalette& palette : {light, dark}) {
+        QApplication::setPalette(palette);
+        open(true);
+        QWidget& marked = list(ModeList::Out2);
+        ASSERT_TRUE(dialog().differingControlIds().contains(listControlId(ModeList::Out2)));
+        const QPalette shown = marked.palette();
+        EXPECT_EQ(shown.color(QPalette::Base), toQColor(kDifferingTint));
+        for (auto role : {QPalette::Text, QPalette::ButtonText}) {
+            EXPECT_GE(ui::contrastRatio(shown.color(QPalette::Base), shown.color(role)),
+                      ui::kReadableContrast)
+                << role;
+        }
+        if (&palette == &light) {
+            EXPECT_EQ(shown.color(QPalette::Text), QColor(Qt::black));
+        }
+    }
+    QApplication::setPalette(saved);
 }
 
 TEST(IoAssignDialogOpener, TheMainWindowsButtonOpensTheDialogModally) {

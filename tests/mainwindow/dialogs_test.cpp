@@ -4,14 +4,18 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
@@ -42,12 +46,13 @@ TEST_F(DialogsTest, RunModeDialogOffersBothModesWithItsBanner) {
         QWidget* banner = ui::findControl(shown, control::run_mode::kBanner);
         ASSERT_NE(banner, nullptr);
         EXPECT_EQ(labelBackground(*banner), QColor(255, 0, 0));
-        EXPECT_EQ(labelTextColour(*banner), QColor(255, 255, 255));
+        EXPECT_EQ(labelTextColour(*banner), QColor(255, 255, 255));  // the dialog's own colour
         EXPECT_EQ(banner->font().pixelSize(), 14);
         EXPECT_EQ(banner->font().weight(), QFont::Medium);
         EXPECT_EQ(banner->font().family(), message(1080));
         auto* list = ui::control<QListWidget>(shown, control::run_mode::kModeList);
         ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->accessibleName(), message(msg::kRunModeListName));
         EXPECT_EQ(list->item(0)->text(), message(1101));
         EXPECT_EQ(list->item(1)->text(), message(1102));
         EXPECT_EQ(list->currentRow(), 0);
@@ -163,9 +168,17 @@ TEST_F(FileOperationsTest, AFailedFileKeepsTheStatusAfterItsMessage) {
     dialog.open(nullptr, commands);
 }
 
-// The real prompts, driven as automation drives them: by the dialogs' object names.
+// The real prompts, driven as automation drives them: by the dialogs' object names. The user's
+// configuration folder is a fresh one, so the folder the file dialogs remember is this test's.
 class DialogPromptsTest : public DialogsTest {
   protected:
+    DialogPromptsTest() : savedConfig_(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_.path().string()));
+    }
+    ~DialogPromptsTest() override { qputenv("XDG_CONFIG_HOME", savedConfig_); }
+
+    QByteArray savedConfig_;
+    TempFolder config_;
     CInitialDlg runMode;
     QWidget owner;
     DialogPrompts prompts{&owner, runMode};
@@ -198,6 +211,63 @@ TEST_F(DialogPromptsTest, FileDialogsAreQtsOwnAndTakeTheRequest) {
     });
     EXPECT_EQ(prompts.openFile(fileOperationsOpenRequest([](int id) { return loadMessage(id); })),
               std::nullopt);
+}
+
+// The file dialogs start in the user's documents folder (never the program's), then in the folder
+// of the last file chosen, in either dialog and in later runs; a folder gone since is forgotten.
+TEST_F(DialogPromptsTest, FileDialogsOpenInTheFolderLastUsed) {
+    TempFolder first, second;
+    const auto request = fileOperationsOpenRequest([](int id) { return loadMessage(id); });
+    const auto documents = [] {
+        const QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return QFileInfo(d).isDir() ? d : QDir::homePath();
+    };
+    struct Step {
+        const char* what;
+        bool save;
+        QString expectedStart;
+        QString pick;  // empty: cancel
+    };
+    first.write("a.txt", "");  // the open dialog takes only a file that exists
+    const QString a = QString::fromStdString((first.path() / "a.txt").string());
+    const QString b = QString::fromStdString((second.path() / "b.cfg").string());
+    const Step steps[] = {
+        {"first opening", false, documents(), a},
+        {"after a pick", true, QString::fromStdString(first.path().string()), b},
+        {"a cancel keeps it", false, QString::fromStdString(second.path().string()), {}},
+        {"still there", false, QString::fromStdString(second.path().string()), {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        QString started;
+        whenModal([&](QWidget& shown) {
+            auto* dialog = qobject_cast<QFileDialog*>(&shown);
+            ASSERT_NE(dialog, nullptr);
+            started = dialog->directory().absolutePath();
+            if (step.pick.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(step.pick);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        if (step.save)
+            prompts.saveFile(fileOperationsSaveRequest([](int id) { return loadMessage(id); }));
+        else
+            prompts.openFile(request);
+        EXPECT_EQ(started, QDir(step.expectedStart).absolutePath());
+    }
+    // Kept beside the user's settings, where the next run finds it.
+    EXPECT_TRUE(std::filesystem::exists(config_.path() / "z4-merix" / kFileFoldersFile));
+
+    std::filesystem::remove_all(second.path());
+    QString started;
+    whenModal([&](QWidget& shown) {
+        started = qobject_cast<QFileDialog*>(&shown)->directory().absolutePath();
+        qobject_cast<QFileDialog*>(&shown)->reject();
+    });
+    prompts.openFile(request);
+    EXPECT_EQ(started, QDir(documents()).absolutePath());
 }
 
 // A name typed without an extension gets the extension of the file type chosen in the dialog;

@@ -155,15 +155,50 @@ TEST_F(MainWindowTest, EnterAndEscapeDoNothingButTheCloseBoxCloses) {
     open();
     plc.log.clear();
     auto* write = qobject_cast<QAbstractButton*>(window->control(control::kWrite));
-    write->setFocus();
-    for (QWidget* target : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(write)}) {
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
-            QTest::keyClick(target, key);
+    auto* address = window->control(control::startAddress(0));
+    struct Case {
+        QWidget* target;
+        std::vector<Qt::Key> keys;
+    };
+    // A focused button takes Enter as a press (below); Escape on it does nothing.
+    const Case cases[] = {
+        {window.get(), {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}},
+        {address, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}},
+        {write, {Qt::Key_Escape}},
+    };
+    for (const Case& c : cases) {
+        c.target->setFocus();
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(c.target, key);
     }
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(plc.writes().empty());
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
+}
+
+// The keyboard reaches every command: Enter presses the focused button, and a disabled one
+// stays unpressed.
+TEST_F(MainWindowTest, EnterPressesTheFocusedButton) {
+    plcWithModules();
+    open();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        cfg.inputMode[0] = 1;
+        auto* restore = window->control(control::kRestoreDefaults);
+        restore->setFocus();
+        prompts.expectQuestion(loadMessage(msg::kRestoreDefaultsQuestion), true);
+        QTest::keyClick(restore, key);
+        prompts.verify();
+        EXPECT_EQ(cfg.inputMode[0], 0u);
+
+        restore->setEnabled(false);
+        cfg.inputMode[0] = 1;
+        QTest::keyClick(restore, key);  // no question: nothing pressed
+        EXPECT_EQ(cfg.inputMode[0], 1u);
+        restore->setEnabled(true);
+    }
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, WriteShowsItsResultPausesAndGoesBackToIdle) {
@@ -222,6 +257,7 @@ TEST_F(MainWindowTest, RestoreDefaultsAsksAndOnlineShowsTheTrueComparison) {
     EXPECT_EQ(cfg.inputMode[0], 0u);
     EXPECT_EQ(text(control::kConsistency), message(1005));
     EXPECT_EQ(labelBackground(*window->control(control::kConsistency)), QColor(255, 55, 55));
+    // White, as the window sets it: a colour of its own choosing is painted as it is.
     EXPECT_EQ(labelTextColour(*window->control(control::kConsistency)), QColor(255, 255, 255));
 }
 
@@ -339,6 +375,24 @@ TEST_F(MainWindowTest, TheConnectionLabelClosesTheConnection) {
     EXPECT_EQ(plc.calls, std::vector<std::string>{"close 7"});
 }
 
+// The keyboard gets there too: Tab stops at the label in its place among the controls, and
+// Enter (which the window otherwise discards) presses it.
+TEST_F(MainWindowTest, TheConnectionLabelIsReachedAndPressedFromTheKeyboard) {
+    plcWithModules();
+    open();
+    QWidget* state = window->control(control::kConnectionState);
+    QWidget* from = state->previousInFocusChain();
+    while (from != state && !(from->focusPolicy() & Qt::TabFocus))
+        from = from->previousInFocusChain();
+    ASSERT_NE(from, state);
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), state);
+    plc.calls.clear();
+    QTest::keyClick(state, Qt::Key_Return);
+    EXPECT_EQ(plc.calls, std::vector<std::string>{"close 7"});
+}
+
 TEST_F(MainWindowTest, APollWithoutAnswerShowsNoResponseAndDisablesThePlcButtons) {
     plcWithModules();
     open();
@@ -356,12 +410,37 @@ TEST_F(MainWindowTest, APollWithoutAnswerShowsNoResponseAndDisablesThePlcButtons
     EXPECT_EQ(text(control::kConnectionState), message(1004));
 }
 
-TEST_F(MainWindowTest, F1OpensTheAboutBox) {
+TEST_F(MainWindowTest, F1OpensTheGuide) {
     plc.serverReachable = false;
     prompts.expectBox(loadMessage(msg::kServerNotFound));
     open();
     QTest::keyClick(window.get(), Qt::Key_F1);
-    EXPECT_EQ(aboutOpenings, 1);
+    EXPECT_EQ(helpRequests, 1);
+    EXPECT_EQ(aboutOpenings, 0);
+}
+
+// Shift+F10 and the menu key open the context menu, as a right click does; its About entry is
+// reached by its mnemonic. F10 alone opens nothing.
+TEST_F(MainWindowTest, TheKeyboardOpensTheContextMenu) {
+    plc.serverReachable = false;
+    prompts.expectBox(loadMessage(msg::kServerNotFound));
+    open();
+    QWidget* focused = window->control(control::kRefresh);
+    focused->setFocus();
+    const QKeyCombination keys[] = {Qt::SHIFT | Qt::Key_F10, QKeyCombination(Qt::Key_Menu)};
+    for (const QKeyCombination& combination : keys) {
+        SCOPED_TRACE(QKeySequence(combination).toString().toStdString());
+        const int before = aboutOpenings;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QTest::keyClick(menu, Qt::Key_A);
+        });
+        QTest::keyClick(focused, combination.key(), combination.keyboardModifiers());
+        EXPECT_EQ(aboutOpenings, before + 1);
+    }
+    QTest::keyClick(focused, Qt::Key_F10);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(MainWindowTest, ClosingReleasesALinkWithoutAConnection) {
@@ -480,8 +559,16 @@ TEST_F(MainWindowTest, ValueFieldsReadAsTheirTextWithTheCaptionBeside) {
     EXPECT_EQ(state->text(QAccessible::Name), message(msg::kConnected));
     QAccessibleInterface* edit =
         QAccessible::queryAccessibleInterface(window->control(control::startAddress(0)));
-    EXPECT_EQ(edit->text(QAccessible::Name), q("3200"));
-    EXPECT_FALSE(edit->text(QAccessible::Description).isEmpty());
+    // An edit is named by its caption; its value is read through its text.
+    EXPECT_EQ(edit->text(QAccessible::Name), edit->text(QAccessible::Description));
+    EXPECT_FALSE(edit->text(QAccessible::Name).isEmpty());
+    ASSERT_NE(edit->textInterface(), nullptr);
+    EXPECT_EQ(edit->textInterface()->text(0, edit->textInterface()->characterCount()), q("3200"));
+
+    // Every list has a name: the slot list by its frame.
+    QWidget* slotList = window->control(control::kSlotList);
+    ASSERT_NE(slotList, nullptr);
+    EXPECT_EQ(slotList->accessibleName(), q("装入模块"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -21,6 +22,8 @@ namespace {
 std::string T(int id) {
     if (id == msg::kUnsupportedSaveName || id == msg::kFileOperationFailed)
         return "#" + std::to_string(id) + " %s %s";
+    if (id == msg::kReasonWithCause)
+        return "#" + std::to_string(id) + " %1 %2";
     return "#" + std::to_string(id);
 }
 
@@ -349,10 +352,38 @@ TEST_F(WindowCommandsTest, LoadOfAFileThatCannotBeReadNamesItAndKeepsTheStatus) 
     const std::string missing = (folder.path() / "gone.cfg").string();
     const std::string box = fileFailureText(&T, missing, {ConfigFileError::notFound, ""});
     EXPECT_NE(box.find(missing), std::string::npos);
-    EXPECT_NE(box.find("no such file"), std::string::npos);
+    EXPECT_NE(box.find("#1322"), std::string::npos) << box;  // no such file
     prompts.expectOpenFile(missing).expectBox(box);
     EXPECT_EQ(commands.loadConfigCommand(), std::nullopt);
     EXPECT_EQ(cfg.persistent(), before.persistent());
+}
+
+// The reason shown beside the file name comes from the language file only: the system's own
+// English text (result.detail) never reaches the box.
+TEST(FileFailureReason, KindAndActionableCauseFromTheLanguageFile) {
+    struct Case {
+        ConfigFileResult result;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{ConfigFileError::notFound, ""}, "#1322"},
+        {{ConfigFileError::unknownExtension, ""}, "#1321"},
+        {{ConfigFileError::notAFile, ""}, "#1323"},
+        {{ConfigFileError::badFormat, ""}, "#1326"},
+        {{ConfigFileError::cannotRead, "Permission denied", EACCES}, "#1331 #1324 #1327"},
+        {{ConfigFileError::cannotWrite, "Permission denied", EPERM}, "#1331 #1325 #1327"},
+        {{ConfigFileError::cannotWrite, "No space left on device", ENOSPC}, "#1331 #1325 #1328"},
+        {{ConfigFileError::cannotWrite, "Read-only file system", EROFS}, "#1331 #1325 #1329"},
+        {{ConfigFileError::cannotWrite, "No such file or directory", ENOENT}, "#1331 #1325 #1330"},
+        {{ConfigFileError::cannotWrite, "Input/output error", EIO}, "#1325"},
+        {{ConfigFileError::cannotWrite, "something the system said", 0}, "#1325"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result.detail + " " + std::to_string(c.result.systemError));
+        EXPECT_EQ(fileFailureReason(&T, c.result), c.expected);
+        const std::string box = fileFailureText(&T, "/x/y.cfg", c.result);
+        EXPECT_EQ(box, "#1204 /x/y.cfg " + c.expected);
+    }
 }
 
 TEST_F(WindowCommandsTest, SaveWritesBothFormatsAndRefusesOthersWithoutTouchingTheFile) {
@@ -378,8 +409,12 @@ TEST_F(WindowCommandsTest, SaveWritesBothFormatsAndRefusesOthersWithoutTouchingT
 TEST_F(WindowCommandsTest, SaveThatCannotBeWrittenNamesTheFile) {
     const std::string path = (folder.path() / "missing" / "x.cfg").string();
     ModuleConfig probe = freshRecord();
-    const std::string box = fileFailureText(&T, path, saveConfigFile(probe, pathFromUtf8(path)));
+    const ConfigFileResult result = saveConfigFile(probe, pathFromUtf8(path));
+    const std::string box = fileFailureText(&T, path, result);
     EXPECT_NE(box.find(path), std::string::npos);
+    // The folder is missing: said so, not in the system's words.
+    EXPECT_EQ(fileFailureReason(&T, result), "#1331 #1325 #1330") << result.detail;
+    EXPECT_EQ(box.find(result.detail), std::string::npos) << box;
     prompts.expectSaveFile(path).expectBox(box);
     EXPECT_EQ(commands.saveConfigCommand(), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(path));

@@ -371,6 +371,37 @@ bool hasCjk(const QString& text) {
     });
 }
 
+// Every field of the segment table is read as its row and column, in the interface language.
+TEST_F(PulseDialogTest, SegmentFieldsAreNamedByRowAndColumn) {
+    struct BuiltInTextsAfterwards {
+        ~BuiltInTextsAfterwards() { setLanguagePath({}); }
+    } restore;
+    namespace id = control::pulse;
+    for (const char* language : {"", MERIX_LANGUAGE_FOLDER "/Z4MERIX_L.en"}) {
+        SCOPED_TRACE(language);
+        setLanguagePath(language);
+        open(0, [&](QWidget& shown) {
+            for (std::size_t j = 0; j < id::kSegmentSpeeds.size(); ++j) {
+                const QString column =
+                    ui::controlText(*ui::findControl(shown, id::kSegmentCaptions[j]));
+                const QString speedRow =
+                    ui::controlText(*ui::findControl(shown, id::kSpeedRowCaption));
+                const QString positionRow =
+                    ui::controlText(*ui::findControl(shown, id::kPositionRowCaption));
+                QWidget* speed = ui::findControl(shown, id::kSegmentSpeeds[j]);
+                QWidget* position = ui::findControl(shown, id::kSegmentPositions[j]);
+                EXPECT_EQ(speed->accessibleName(), speedRow + " " + column) << j;
+                EXPECT_EQ(speed->accessibleDescription(), speed->accessibleName()) << j;
+                EXPECT_EQ(position->accessibleName(), positionRow + " " + column) << j;
+            }
+            if (*language) {  // the English file's captions, not the built-in Chinese
+                EXPECT_FALSE(
+                    hasCjk(ui::findControl(shown, id::kSegmentSpeeds[7])->accessibleName()));
+            }
+        });
+    }
+}
+
 TEST_F(PulseDialogTest, ThePreviewTakesItsTextsFromTheLanguageFileOnEachOpening) {
     struct BuiltInTextsAfterwards {
         ~BuiltInTextsAfterwards() { setLanguagePath({}); }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+
 #include "app/text_service.h"
 #include "resources/version.h"
 #include "temp_folder.h"
@@ -13,7 +17,10 @@ namespace {
 
 class StartupTest : public ::testing::Test {
   protected:
-    void TearDown() override { setLanguagePath({}); }
+    void TearDown() override {
+        setLanguagePath({});
+        useToolkitLanguage("en");
+    }
     TempFolder folder;
 };
 
@@ -35,6 +42,48 @@ TEST_F(StartupTest, WithoutSettingsTheDefaultLanguageFileAndTheBuiltInTexts) {
     Z4MerixProgram program(exeFolder + "Z4-MERIX");
     EXPECT_EQ(program.paths().languagePath, exeFolder + "Z4MERIX\\Z4MERIX_L.en");
     EXPECT_EQ(program.window().windowTitle(), "MERIX Config");
+}
+
+// What the toolkit itself writes on its standard buttons and in its file dialog.
+struct ToolkitTexts {
+    QString cancel;
+    QString fileDialogCancel;
+};
+ToolkitTexts toolkitTexts() {
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    const auto* filesBox = files.findChild<QDialogButtonBox*>();
+    return {box.button(QDialogButtonBox::Cancel)->text(),
+            filesBox ? filesBox->button(QDialogButtonBox::Cancel)->text() : QString()};
+}
+
+TEST_F(StartupTest, TheToolkitSpeaksTheInterfaceLanguage) {
+    struct Case {
+        const char* what;
+        const char* languageFile;  // none: the built-in (Chinese) texts
+        QString cancel;
+    };
+    const Case cases[] = {
+        {"built-in texts", nullptr, QString::fromUtf8("取消")},
+        {"English file", "[Msg]\nMSG1320=en\n", "Cancel"},
+        {"file that leaves the locale out", "[Msg]\nMSG1094=x\n", QString::fromUtf8("取消")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder here;
+        if (c.languageFile)
+            here.write("Z4MERIX/Z4MERIX_L.en", c.languageFile);
+        Z4MerixProgram program(here.path().string() + "/Z4-MERIX");
+        const ToolkitTexts texts = toolkitTexts();
+        EXPECT_EQ(texts.cancel, c.cancel);
+        EXPECT_EQ(texts.fileDialogCancel, c.cancel);
+    }
+    // Switching back to English takes the Chinese translations away again.
+    EXPECT_TRUE(useToolkitLanguage("zh_CN"));
+    EXPECT_TRUE(useToolkitLanguage("en"));
+    EXPECT_EQ(toolkitTexts().cancel, "Cancel");
+    EXPECT_FALSE(useToolkitLanguage("xx_YY"));
 }
 
 // The run-mode dialog and the channel editors are made when first asked for, not before the
