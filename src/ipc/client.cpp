@@ -33,15 +33,6 @@ constexpr qint64 kUnboundedSliceMs = 1000;
 // much sooner, and the window does not miss a paint in that time.
 constexpr qint64 kFastReplyMs = 50;
 
-// poll() that resumes after a signal; the number of ready descriptors, 0 on time-out.
-int PollOnce(pollfd& ready, qint64 timeoutMs) {
-    int n;
-    do {
-        n = ::poll(&ready, 1, int(std::clamp<qint64>(timeoutMs, 0, 1 << 30)));
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
-
 }  // namespace
 
 IPCClient::IPCClient(QObject* parent) : QObject(parent) {}

@@ -122,9 +122,6 @@ std::optional<QString> ResolveEndpoint(const QString& name, QString* error) {
 }
 
 #ifdef Q_OS_UNIX
-namespace {
-
-// poll() that resumes after a signal; the number of ready descriptors, 0 on time-out.
 int PollOnce(pollfd& ready, qint64 timeoutMs) {
     int n;
     do {
@@ -132,8 +129,6 @@ int PollOnce(pollfd& ready, qint64 timeoutMs) {
     } while (n < 0 && errno == EINTR);
     return n;
 }
-
-}  // namespace
 
 int ConnectLocalStream(const QString& name, std::chrono::milliseconds timeout, int* error) {
     const QByteArray path = QFile::encodeName(name);

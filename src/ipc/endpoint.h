@@ -5,6 +5,8 @@
 #include <chrono>
 #include <optional>
 
+struct pollfd;  // <poll.h>, Unix only
+
 namespace merix::ipc {
 
 inline constexpr char kDefaultEndpointName[] = "IPCCommServer";
@@ -35,6 +37,9 @@ std::optional<QString> ResolveEndpoint(const QString& name, QString* error);
 // within `timeout`; -1 when not, with the system's error code in `error` (ENOENT or
 // ECONNREFUSED: nothing listens there). The caller owns and closes the descriptor. Unix only.
 int ConnectLocalStream(const QString& path, std::chrono::milliseconds timeout, int* error);
+// Waits up to `timeoutMs` for the events asked of one descriptor, resuming after a signal: the
+// number of ready descriptors, 0 on time-out, -1 on error. Unix only.
+int PollOnce(::pollfd& ready, qint64 timeoutMs);
 // Whether a server takes connections at `path` now: connects within `timeout` and hangs up.
 bool EndpointAnswers(const QString& path, std::chrono::milliseconds timeout);
 

@@ -19,6 +19,7 @@
 #include "controls/static_ext.h"
 #include "controls/system_colours.h"
 #include "resources/message_ids.h"
+#include "support/widget_test.h"
 
 namespace merix::ui {
 namespace {
@@ -84,11 +85,7 @@ TEST(Contrast, RatiosAndTheReadableChoice) {
 // is painted on them keeps 4.5:1, and a label on the theme's own face keeps the theme's text.
 TEST_F(BlinkLabel, FixedColoursReadUnderLightAndDarkPalettes) {
     const QPalette saved = QApplication::palette();
-    QPalette dark = saved;
-    for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
-        dark.setColor(role, QColor(0x2d, 0x2d, 0x2d));
-    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        dark.setColor(role, QColor(0xee, 0xee, 0xee));
+    const QPalette dark = test::darkPalette(saved);
     QPalette light = saved;
     for (auto role : {QPalette::Window, QPalette::Button})
         light.setColor(role, QColor(0xef, 0xef, 0xef));

@@ -534,11 +534,7 @@ TEST_F(IoAssignDialog, OnLineMarksWhatDiffersFromThePlcsCopyAndFollowsTheEdits) 
 // light text would vanish on it; under a light theme the text stays the theme's.
 TEST_F(IoAssignDialog, TheDifferingTintKeepsItsTextReadableUnderEitherPalette) {
     const QPalette saved = QApplication::palette();
-    QPalette dark = saved;
-    for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
-        dark.setColor(role, QColor(0x2d, 0x2d, 0x2d));
-    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        dark.setColor(role, QColor(0xee, 0xee, 0xee));
+    const QPalette dark = test::darkPalette(saved);
     QPalette light = saved;
     light.setColor(QPalette::Text, Qt::black);
     light.setColor(QPalette::ButtonText, Qt::black);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPalette>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -25,6 +26,15 @@ inline void whenModal(std::function<void(QWidget&)> act) {
         ASSERT_NE(modal, nullptr) << "no dialog open";
         act(*modal);
     });
+}
+
+// `from` as a dark theme paints it: dark faces and bases, light texts.
+inline QPalette darkPalette(QPalette from) {
+    for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        from.setColor(role, QColor(0x2d, 0x2d, 0x2d));
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        from.setColor(role, QColor(0xee, 0xee, 0xee));
+    return from;
 }
 
 }  // namespace merix::test
