@@ -50,14 +50,7 @@ class Shooter:
             boxes = [absolute_box(main)] + [absolute_box(w) for w in popups(screen, program.pid)]
         finally:
             screen.close()
-        left, top = min(b[0] for b in boxes), min(b[1] for b in boxes)
-        right, bottom = max(b[2] for b in boxes), max(b[3] for b in boxes)
-        path = os.path.join(self.folder, f"{name}.png")
-        subprocess.run(["import", "-window", "root", "-crop",
-                        f"{right - left}x{bottom - top}+{left}+{top}", "+repage", "-strip", path],
-                       check=True, timeout=30)
-        self.taken.append(path)
-        print(f"  {path}")
+        self.shoot_boxes(boxes, name)
 
     def shoot_program(self, program, name):
         """Saves every shown top-level window of the program at once (a window with the message
@@ -68,6 +61,10 @@ class Shooter:
             boxes = [absolute_box(w) for w in mapped_windows(screen, program.pid)]
         finally:
             screen.close()
+        self.shoot_boxes(boxes, name)
+
+    def shoot_boxes(self, boxes, name):
+        """Saves the part of the screen that holds every box (left, top, right, bottom)."""
         left, top = min(b[0] for b in boxes), min(b[1] for b in boxes)
         right, bottom = max(b[2] for b in boxes), max(b[3] for b in boxes)
         path = os.path.join(self.folder, f"{name}.png")
