@@ -203,8 +203,14 @@ def wait_enabled(acc, state=True, timeout=None):
 _PRESS_ACTIONS = ("press", "click", "activate", "toggle")
 
 
-def click(acc):
-    """Presses the control through its Action interface, as a screen reader's user does."""
+def click(acc, timeout=None):
+    """Presses the control through its Action interface, as a screen reader's user does. A
+    disabled button offers no action, so this waits, as a user would, until the control is
+    enabled: a transfer that just ended may still be re-enabling the buttons."""
+    try:
+        wait_enabled(acc, timeout=timeout)
+    except Timeout:
+        pass  # the error below names the actions it offers
     actions = acc.queryAction()
     names = [actions.getName(i) for i in range(actions.nActions)]
     for wanted in _PRESS_ACTIONS:
@@ -213,7 +219,8 @@ def click(acc):
                 if not actions.doAction(index):
                     raise AssertionError(f"{acc.name!r} refused the action {action!r}")
                 return
-    raise AssertionError(f"{acc.name!r} offers no press action, only {names}")
+    raise AssertionError(f"{acc.name!r} offers no press action, only {names}"
+                         + ("" if enabled(acc) else " (it stayed disabled)"))
 
 
 def pick(acc, button=1, at=None):
