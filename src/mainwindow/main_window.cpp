@@ -28,6 +28,7 @@
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "mainwindow/process_clock.h"
+#include "mainwindow/write_check_dialog.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
 
@@ -75,6 +76,12 @@ CModuleConfigDlg::CModuleConfigDlg(Services services, QWidget* parent)
             return history::TransferPlace{{}, historyPlcName_};
         });
     procedures_.setTransferObserver(history_.get());
+    procedures_.setCompareBeforeWrite(compareBeforeWriteOption());
+}
+
+void CModuleConfigDlg::setCompareBeforeWrite(bool on) {
+    procedures_.setCompareBeforeWrite(on);
+    setCompareBeforeWriteOption(on);
 }
 
 CModuleConfigDlg::~CModuleConfigDlg() {
@@ -510,6 +517,10 @@ void CModuleConfigDlg::showContextMenu(const QPoint& globalPos) {
             &CModuleConfigDlg::showHistory);
     connect(menu.addAction(qs(message(msg::kReportEntry))), &QAction::triggered, this,
             &CModuleConfigDlg::exportReport);
+    QAction* compare = menu.addAction(qs(message(msg::kCompareBeforeWriteEntry)));
+    compare->setCheckable(true);
+    compare->setChecked(procedures_.compareBeforeWrite());
+    connect(compare, &QAction::toggled, this, &CModuleConfigDlg::setCompareBeforeWrite);
     menu.exec(globalPos);
 }
 
