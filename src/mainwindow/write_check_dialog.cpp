@@ -70,10 +70,10 @@ WriteCheckDialog::WriteCheckDialog(const WriteComparison& comparison,
     }
 
     auto* buttons = new QDialogButtonBox(this);
-    write_ = buttons->addButton(qs(texts.message(msg::kWriteCheckWrite)),
-                                QDialogButtonBox::AcceptRole);
-    cancel_ = buttons->addButton(qs(texts.message(msg::kWriteCheckCancel)),
-                                 QDialogButtonBox::RejectRole);
+    write_ =
+        buttons->addButton(qs(texts.message(msg::kWriteCheckWrite)), QDialogButtonBox::AcceptRole);
+    cancel_ =
+        buttons->addButton(qs(texts.message(msg::kWriteCheckCancel)), QDialogButtonBox::RejectRole);
     // Enter does not write: writing takes a deliberate press of its button.
     write_->setAutoDefault(false);
     cancel_->setDefault(true);

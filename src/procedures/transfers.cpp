@@ -177,7 +177,8 @@ Procedures::WriteCheck Procedures::checkWrite(int slot) {
 bool Procedures::readPlcCopy(int slot) {
     // The module reads its image where its pointer word says; a module never configured (0) has
     // none yet, and the image at the address to be written stands for it.
-    const uint16_t at = cfg_.slotBaseRead[slot] != 0 ? cfg_.slotBaseRead[slot] : cfg_.slotBase[slot];
+    const uint16_t at =
+        cfg_.slotBaseRead[slot] != 0 ? cfg_.slotBaseRead[slot] : cfg_.slotBase[slot];
     if (!readImage(at))
         return false;
     // Decoded as a read decodes it into the record: fields the image does not carry for its
