@@ -68,8 +68,7 @@ TEST_F(CompareBeforeWriteTest, ConfirmWritesEverythingCancelSendsNothing) {
         EXPECT_EQ(proc.writeModule(), confirm);
         prompts.verify();
         if (confirm) {
-            EXPECT_EQ(writeOffsets(kBase),
-                      (std::vector<uint32_t>{4, 5, 6, 7, 8, 12, 16, 20, 112}));
+            EXPECT_EQ(writeOffsets(kBase), (std::vector<uint32_t>{4, 5, 6, 7, 8, 12, 16, 20, 112}));
             EXPECT_EQ(window.lastStatus(), T(msg::kIdle));
             EXPECT_EQ(cfg.transferredCopy, cfg.persistent());
             EXPECT_EQ(observer.outcomes.size(), 1u);
@@ -108,7 +107,8 @@ TEST_F(CompareBeforeWriteTest, WithoutACopyTheReadIsOfferedAndKeepsTheRecord) {
         prompts.expectQuestion(offer, read);
         if (read)
             prompts.expectWriteConfirmation(
-                false, std::vector<FieldDifference>{{"presetValue[0]", "0x00000077", "0x00001234"}});
+                false,
+                std::vector<FieldDifference>{{"presetValue[0]", "0x00000077", "0x00001234"}});
         EXPECT_FALSE(proc.writeModule());
         prompts.verify();
         EXPECT_TRUE(plc.writes().empty());
