@@ -94,8 +94,7 @@ TEST_F(WriteCheckTest, TheChangesAreShownByCaptionAndValueAndOnlyWriteConfirms) 
 TEST_F(WriteCheckTest, NothingToChangeIsSaidAndTheWriteStillOffered) {
     WriteComparison same;
     WriteCheckDialog dialog(same, io::fieldTextsOf(textService()));
-    EXPECT_EQ(dialog.summary()->text(),
-              q("当前配置与PLC中的配置相同，写入不会改变模块的参数。"));
+    EXPECT_EQ(dialog.summary()->text(), q("当前配置与PLC中的配置相同，写入不会改变模块的参数。"));
     EXPECT_EQ(dialog.table(), nullptr);
     EXPECT_TRUE(dialog.writeButton()->isEnabled());
     QTimer::singleShot(0, dialog.writeButton(), &QPushButton::click);
