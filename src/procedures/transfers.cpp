@@ -21,7 +21,7 @@ std::string versionText(uint8_t version) {
 bool Procedures::writeModule() {
     if (busy())
         return false;  // refused: nothing started
-    const TransferOutcome start = transferStart(TransferKind::write);
+    TransferOutcome start = transferStart(TransferKind::write);
     bool cancelled = false;  // by the user, before anything was sent: no write to remember
     const bool ok = exclusive([&] {
         stopTimer();
@@ -71,9 +71,11 @@ bool Procedures::writeModule() {
         if (compareBeforeWrite_) {
             switch (checkWrite(slot)) {
                 case WriteCheck::confirmed:
+                    // What the module held before the write, when it was read just now.
+                    start.before = cfg_.transferredCopy;
+                    start.beforeKnown = cfg_.transferredCopyTaken;
                     break;
                 case WriteCheck::readFailed:
-                    showStatus(text(msg::kReadFailed));
                     endEarly();
                     return false;
                 case WriteCheck::cancelled:
@@ -179,8 +181,13 @@ bool Procedures::readPlcCopy(int slot) {
     // none yet, and the image at the address to be written stands for it.
     const uint16_t at =
         cfg_.slotBaseRead[slot] != 0 ? cfg_.slotBaseRead[slot] : cfg_.slotBase[slot];
-    if (!readImage(at))
+    // A read of the module image like any other, for the history.
+    const TransferOutcome start = transferStart(TransferKind::read);
+    if (!readImage(at)) {
+        showStatus(text(msg::kReadFailed));
+        reportTransfer(start, false);
         return false;
+    }
     // Decoded as a read decodes it into the record: fields the image does not carry for its
     // functions keep the record's values.
     PersistentConfig copy = cfg_.persistent();
@@ -192,6 +199,7 @@ bool Procedures::readPlcCopy(int slot) {
     // The consistency label tells the truth from now on, whatever the user answers next.
     compareWithCopy();
     showConsistencyLabel();
+    reportTransfer(start, true);
     return true;
 }
 

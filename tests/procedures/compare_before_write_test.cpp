@@ -93,35 +93,60 @@ TEST_F(CompareBeforeWriteTest, NoDifferencesStillOffersTheWrite) {
 }
 
 // Without a copy of the module the user is offered a read first: Yes reads the module's image
-// into the copy (the record and its edits stay) and compares with it; No reads and writes
-// nothing.
+// into the copy (the record and its edits stay), compares with it and, confirmed, writes; the
+// history has the read and the write with what the module held before. No reads and writes
+// nothing, and remembers nothing.
 TEST_F(CompareBeforeWriteTest, WithoutACopyTheReadIsOfferedAndKeepsTheRecord) {
     const std::string offer = T(msg::kPlcCopyNotRead) + "\r\n" + T(msg::kReadCopyFirst);
     for (const bool read : {true, false}) {
         SCOPED_TRACE(read ? "read first" : "no");
+        RecordingObserver observer;
+        proc.setTransferObserver(&observer);
         connect(false, false);
         PersistentConfig inModule = cfg.persistent();
         inModule.presetValue[0] = 0x1234;
         moduleHolds(inModule);
         cfg.presetValue[0] = 0x77;
         prompts.expectQuestion(offer, read);
-        if (read)
-            prompts.expectWriteConfirmation(
-                false,
-                std::vector<FieldDifference>{{"presetValue[0]", "0x00000077", "0x00001234"}});
-        EXPECT_FALSE(proc.writeModule());
-        prompts.verify();
-        EXPECT_TRUE(plc.writes().empty());
-        EXPECT_EQ(imageReads(), read ? 1u : 0u);
-        EXPECT_EQ(cfg.presetValue[0], 0x77u);
-        EXPECT_EQ(window.lastStatus(), T(msg::kWriteCancelled));
         if (read) {
-            // The copy is the module's now: the label says the record differs from it.
-            EXPECT_EQ(cfg.transferredCopy, inModule);
-            EXPECT_EQ(window.labels[control::kConsistency].text, T(msg::kDiffers));
-            EXPECT_TRUE(proc.plcCopyKnown());
+            prompts.expectWriteConfirmation(
+                true, std::vector<FieldDifference>{{"presetValue[0]", "0x00000077", "0x00001234"}});
         }
+        EXPECT_EQ(proc.writeModule(), read);
+        prompts.verify();
+        EXPECT_EQ(cfg.presetValue[0], 0x77u);
+        if (read) {
+            EXPECT_EQ(imageReads(), 1u);
+            EXPECT_EQ(cfg.transferredCopy, cfg.persistent());  // the record went out
+            ASSERT_EQ(observer.outcomes.size(), 2u);
+            EXPECT_EQ(observer.outcomes[0].kind, TransferKind::read);
+            EXPECT_TRUE(observer.outcomes[0].ok);
+            EXPECT_EQ(observer.outcomes[1].kind, TransferKind::write);
+            EXPECT_TRUE(observer.outcomes[1].beforeKnown);
+            EXPECT_EQ(observer.outcomes[1].before, inModule);
+        } else {
+            EXPECT_EQ(imageReads(), 0u);
+            EXPECT_TRUE(plc.writes().empty());
+            EXPECT_EQ(window.lastStatus(), T(msg::kWriteCancelled));
+            EXPECT_TRUE(observer.outcomes.empty());
+        }
+        proc.setTransferObserver(nullptr);
     }
+}
+
+// Yes, then a cancel: the copy read stays the module's, and the label says the record differs.
+TEST_F(CompareBeforeWriteTest, TheCopyReadForTheComparisonOutlastsACancel) {
+    connect(false, false);
+    PersistentConfig inModule = cfg.persistent();
+    inModule.presetValue[0] = 0x1234;
+    moduleHolds(inModule);
+    prompts.expectQuestion(T(msg::kPlcCopyNotRead) + "\r\n" + T(msg::kReadCopyFirst), true)
+        .expectWriteConfirmation(false);
+    EXPECT_FALSE(proc.writeModule());
+    EXPECT_TRUE(plc.writes().empty());
+    EXPECT_EQ(cfg.transferredCopy, inModule);
+    EXPECT_TRUE(proc.plcCopyKnown());
+    EXPECT_EQ(window.labels[control::kConsistency].text, T(msg::kDiffers));
 }
 
 // A copy that is not the module's: after a write that failed part way, and after a switch to a
@@ -141,10 +166,19 @@ TEST_F(CompareBeforeWriteTest, AFailedReadStopsTheWrite) {
     plc.failWhen = [](const FakePlc::Transfer& t, std::size_t) {
         return !t.isWrite && t.count == kImageWords;
     };
+    RecordingObserver observer;
+    proc.setTransferObserver(&observer);
     prompts.expectQuestion(T(msg::kPlcCopyNotRead) + "\r\n" + T(msg::kReadCopyFirst), true);
     EXPECT_FALSE(proc.writeModule());
     EXPECT_TRUE(plc.writes().empty());
     EXPECT_EQ(window.lastStatus(), T(msg::kReadFailed));
+    // Both failed, and both say why.
+    ASSERT_EQ(observer.outcomes.size(), 2u);
+    for (const TransferOutcome& outcome : observer.outcomes) {
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.failure, T(msg::kReadFailed));
+    }
+    proc.setTransferObserver(nullptr);
     EXPECT_TRUE(proc.session().online);
     EXPECT_TRUE(window.isEnabled(control::kWrite));
 }
