@@ -312,20 +312,9 @@ void CModuleConfigDlg::showDifferencesList() {
     QDialog dialog(this);
     dialog.setObjectName(kDifferencesDialogName);
     dialog.setWindowTitle(qs(message(msg::kDifferencesCaption)));
-    auto* table = new QTableWidget(int(shownDifferences_.size()), 3, &dialog);
+    QTableWidget* table =
+        differencesTable(shownDifferences_, io::fieldTextsOf(textService()), &dialog);
     table->setAccessibleName(qs(message(msg::kDifferencesCaption)));
-    table->setHorizontalHeaderLabels({qs(message(msg::kDifferencesField)),
-                                      qs(message(msg::kDifferencesOnScreen)),
-                                      qs(message(msg::kDifferencesInPlc))});
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    for (std::size_t row = 0; row < shownDifferences_.size(); ++row) {
-        const io::ShownDifference& d = shownDifferences_[row];
-        table->setItem(int(row), 0, new QTableWidgetItem(qs(d.caption)));
-        table->setItem(int(row), 1, new QTableWidgetItem(qs(d.valueA)));
-        table->setItem(int(row), 2, new QTableWidgetItem(qs(d.valueB)));
-    }
-    table->resizeColumnsToContents();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
