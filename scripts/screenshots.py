@@ -355,6 +355,43 @@ def refusal_shots(shooter, bin_folder):
         ferrum.stop()
 
 
+def write_check_shot(shooter, bin_folder):
+    """The comparison before a write, turned on from the context menu in a configuration folder
+    of its own (the user's option stays as it was), with a loaded file's change listed."""
+    folder = tempfile.mkdtemp(prefix="merix-write-check-")
+    ferrum = Ferrum(os.path.join(bin_folder, "ferrum"))
+    program = None
+    try:
+        env = dict(ferrum.env, XDG_CONFIG_HOME=os.path.join(folder, "config"))
+        program = Program([os.path.join(bin_folder, "Z4-MERIX")], env=env)
+        window = program.window(MAIN)
+        wait_text(find(window, description="数据传输状态:"), "--待操作--")
+        activate_window(MAIN, program.pid)
+        press_keys("shift+F10")
+        press_keys("b")  # "写入前比较(&B)"
+        click(find(window, role="push button", name="文件操作"))
+        dialog = program.window("文件操作")
+        click(find(dialog, role="push button", name="配置读取..."))
+        program.choose_file(plain_input_a(folder))
+        find(dialog, shows="读取操作成功...")
+        program.close("文件操作")
+        wait_text(find(window, description="数据一致:"), "不同")
+        click(find(window, role="push button", name="写入PLC"))
+        check = program.window("写入PLC前的比较")
+        shooter.shoot(program, "写入PLC前的比较", "write-check")
+        click(find(check, role="push button", name=lambda name: name.startswith("取消")))
+        wait_text(find(window, description="数据传输状态:"), "写入已取消")
+        program.close(MAIN)
+        program.wait_exit()
+    except (Timeout, AssertionError, OSError, subprocess.CalledProcessError) as error:
+        shooter.skip("write-check", error)
+    finally:
+        if program:
+            program.stop()
+        ferrum.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def server_missing_shot(shooter, bin_folder):
     """A start-up that finds no server program: the box says so."""
     folder = tempfile.mkdtemp(prefix="merix-alone-")
@@ -439,6 +476,7 @@ def main():
     online_shots(shooter, args.bin)
     offline_shots(shooter, args.bin)
     refusal_shots(shooter, args.bin)
+    write_check_shot(shooter, args.bin)
     server_missing_shot(shooter, args.bin)
     chooser_shot(shooter, args.bin)
     english_shot(shooter, args.bin)

@@ -5,7 +5,8 @@
 # the I/O dialog with the panels of each input function, the list of differences, the pulse
 # profile dialog in each run mode and the PWM dialog (opened from the I/O dialog on a sample
 # configuration), the run-mode dialog of a start-up without a module and the off-line window
-# after it, and the server's link chooser of a start-up with three links.
+# after it, the comparison before a write, and the server's link chooser of a start-up with three
+# links.
 # Writes PNG files to FOLDER (default docs/images, the pictures of docs/user-guide.md).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

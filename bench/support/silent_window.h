@@ -20,6 +20,7 @@ class SilentWindow : public RememberingDisplay, public Prompts, public Scheduler
     RunMode chooseRunMode() override { return RunMode::offline; }
     std::optional<std::string> openFile(const FileDialogRequest&) override { return {}; }
     std::optional<std::string> saveFile(const FileDialogRequest&) override { return {}; }
+    bool confirmWrite(const WriteComparison&) override { return true; }
     void pause(int) override {}
     void startStatusTimer(int) override {}
     void stopStatusTimer() override {}

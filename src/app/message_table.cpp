@@ -269,6 +269,15 @@ constexpr std::array kMessages = std::to_array<BuiltInMessage>({
     {1347, "已接通"},
     {1348, "类型 %1"},
     {1349, "确定|取消"},
+    {1350, "写入前比较(&B)"},
+    {1351, "写入PLC前的比较"},
+    {1352, "写入将改变模块中的以下参数："},
+    {1353, "当前配置与PLC中的配置相同，写入不会改变模块的参数。"},
+    {1354, "写入(&W)"},
+    {1355, "取消(&C)"},
+    {1356, "PLC中的配置未读出"},
+    {1357, "先从PLC读出配置，再比较吗？"},
+    {1358, "写入已取消"},
 });
 
 static_assert(std::ranges::is_sorted(kMessages, {}, &BuiltInMessage::id));

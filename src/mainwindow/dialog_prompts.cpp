@@ -15,9 +15,17 @@
 #include "app/app_paths.h"
 #include "app/text_service.h"
 #include "mainwindow/run_mode_dialog.h"
+#include "mainwindow/write_check_dialog.h"
 #include "resources/message_ids.h"
 
 namespace merix {
+
+QString userFileBesideSettings(const char* fileName) {
+    const std::string settings = userSettingsPathFromEnvironment();
+    if (settings.empty())
+        return {};
+    return QFileInfo(QString::fromStdString(settings)).absoluteDir().filePath(fileName);
+}
 
 namespace {
 
@@ -66,13 +74,9 @@ void suffixFollowsFileType(QFileDialog& dialog, const FileDialogRequest& request
         [&dialog, suffixOf](const QString& label) { dialog.setDefaultSuffix(suffixOf(label)); });
 }
 
-// Where the last file dialog's file lay, kept per user beside the user's settings file (never
-// the program's folder, which a package puts under /opt and the user cannot write).
+// Where the last file dialog's file lay, kept per user.
 QString fileFoldersPath() {
-    const std::string settings = userSettingsPathFromEnvironment();
-    if (settings.empty())
-        return {};
-    return QFileInfo(QString::fromStdString(settings)).absoluteDir().filePath(kFileFoldersFile);
+    return userFileBesideSettings(kFileFoldersFile);
 }
 
 QString startFolder() {
@@ -184,6 +188,11 @@ std::optional<std::string> DialogPrompts::openFile(const FileDialogRequest& requ
 
 std::optional<std::string> DialogPrompts::saveFile(const FileDialogRequest& request) {
     return runFileDialog(parentForBox(), request, true);
+}
+
+bool DialogPrompts::confirmWrite(const WriteComparison& comparison) {
+    WriteCheckDialog dialog(comparison, io::fieldTextsOf(textService()), parentForBox());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void DialogPrompts::pause(int ms) {

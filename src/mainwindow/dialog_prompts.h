@@ -39,6 +39,7 @@ class DialogPrompts : public QObject, public Prompts {
     RunMode chooseRunMode() override;
     std::optional<std::string> openFile(const FileDialogRequest& request) override;
     std::optional<std::string> saveFile(const FileDialogRequest& request) override;
+    bool confirmWrite(const WriteComparison& comparison) override;
     void pause(int ms) override;
 
     // True while a pause runs: the window must not close under it.
@@ -54,6 +55,10 @@ class DialogPrompts : public QObject, public Prompts {
     std::function<CInitialDlg&()> runModeDialog_;
     bool pausing_ = false;
 };
+
+// A file of the user's own beside the user's settings file (never the program's folder, which a
+// package puts under /opt and the user cannot write); empty when no folder is known.
+QString userFileBesideSettings(const char* fileName);
 
 // The text of a box as Qt shows it: the messages' "\r\n" line breaks become "\n".
 QString boxText(const std::string& utf8);

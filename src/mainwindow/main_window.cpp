@@ -28,6 +28,7 @@
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "mainwindow/process_clock.h"
+#include "mainwindow/write_check_dialog.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
 
@@ -75,6 +76,12 @@ CModuleConfigDlg::CModuleConfigDlg(Services services, QWidget* parent)
             return history::TransferPlace{{}, historyPlcName_};
         });
     procedures_.setTransferObserver(history_.get());
+    procedures_.setCompareBeforeWrite(compareBeforeWriteOption());
+}
+
+void CModuleConfigDlg::setCompareBeforeWrite(bool on) {
+    procedures_.setCompareBeforeWrite(on);
+    setCompareBeforeWriteOption(on);
 }
 
 CModuleConfigDlg::~CModuleConfigDlg() {
@@ -305,20 +312,9 @@ void CModuleConfigDlg::showDifferencesList() {
     QDialog dialog(this);
     dialog.setObjectName(kDifferencesDialogName);
     dialog.setWindowTitle(qs(message(msg::kDifferencesCaption)));
-    auto* table = new QTableWidget(int(shownDifferences_.size()), 3, &dialog);
+    QTableWidget* table =
+        differencesTable(shownDifferences_, io::fieldTextsOf(textService()), &dialog);
     table->setAccessibleName(qs(message(msg::kDifferencesCaption)));
-    table->setHorizontalHeaderLabels({qs(message(msg::kDifferencesField)),
-                                      qs(message(msg::kDifferencesOnScreen)),
-                                      qs(message(msg::kDifferencesInPlc))});
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    for (std::size_t row = 0; row < shownDifferences_.size(); ++row) {
-        const io::ShownDifference& d = shownDifferences_[row];
-        table->setItem(int(row), 0, new QTableWidgetItem(qs(d.caption)));
-        table->setItem(int(row), 1, new QTableWidgetItem(qs(d.valueA)));
-        table->setItem(int(row), 2, new QTableWidgetItem(qs(d.valueB)));
-    }
-    table->resizeColumnsToContents();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
@@ -510,6 +506,10 @@ void CModuleConfigDlg::showContextMenu(const QPoint& globalPos) {
             &CModuleConfigDlg::showHistory);
     connect(menu.addAction(qs(message(msg::kReportEntry))), &QAction::triggered, this,
             &CModuleConfigDlg::exportReport);
+    QAction* compare = menu.addAction(qs(message(msg::kCompareBeforeWriteEntry)));
+    compare->setCheckable(true);
+    compare->setChecked(procedures_.compareBeforeWrite());
+    connect(compare, &QAction::toggled, this, &CModuleConfigDlg::setCompareBeforeWrite);
     menu.exec(globalPos);
 }
 

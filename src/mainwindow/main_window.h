@@ -80,6 +80,8 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     void showDifferencesList();
     void showHistory();
     void exportReport();
+    // The user's option: "写入PLC" shows what it changes and waits for a confirmation.
+    void setCompareBeforeWrite(bool on);
     // The window's context menu (differences, About, help) at `globalPos`, until it closes.
     void showContextMenu(const QPoint& globalPos);
 

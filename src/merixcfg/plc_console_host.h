@@ -31,6 +31,8 @@ class PlcConsoleHost : public RememberingDisplay, public Prompts, public Schedul
     // No procedure of the command asks for a file: a dialog that nobody answers is cancelled.
     std::optional<std::string> openFile(const FileDialogRequest&) override { return {}; }
     std::optional<std::string> saveFile(const FileDialogRequest&) override { return {}; }
+    // The command never turns on the comparison before a write: it writes what it was given.
+    bool confirmWrite(const WriteComparison&) override { return true; }
     void pause(int) override {}  // nobody watches the status line
 
     // Scheduler.

@@ -173,6 +173,11 @@ bool Procedures::readImage(uint16_t base) {
 void Procedures::snapshotConfig() {
     cfg_.snapshot();
     session_.plcHoldsCopy = true;
+    session_.copySlot = cfg_.curSlot;
+}
+
+bool Procedures::plcCopyKnown() const {
+    return cfg_.transferredCopyTaken && session_.plcHoldsCopy && session_.copySlot == cfg_.curSlot;
 }
 
 void Procedures::compareWithCopy() {

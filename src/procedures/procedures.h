@@ -120,6 +120,8 @@ struct Session {
     // The module holds what the transferred copy says. False after a write that failed part
     // way (a timed-out block may even land later) until a complete read or write.
     bool plcHoldsCopy = true;
+    // The slot whose module the transferred copy came from (-1: none yet).
+    int copySlot = -1;
 };
 
 // Every procedure returns true when it ran to its end (a check: when the value was valid), false
@@ -172,6 +174,13 @@ class Procedures {
     // record's value, valueB the copy's.
     std::vector<FieldDifference> differencesFromCopy() const;
 
+    // Before a write the user sees what it changes in the module and confirms it: an option of
+    // the user's, off by default (then the write asks nothing more).
+    void setCompareBeforeWrite(bool on) { compareBeforeWrite_ = on; }
+    bool compareBeforeWrite() const { return compareBeforeWrite_; }
+    // The transferred copy is what the current slot's module holds.
+    bool plcCopyKnown() const;
+
     // A procedure is running (the window must not go away meanwhile).
     bool busy() const { return running_; }
 
@@ -191,6 +200,11 @@ class Procedures {
     TransferOutcome transferStart(TransferKind kind);
     void reportTransfer(TransferOutcome outcome, bool ok);
     bool validateSlotBaseStep(int slot);
+    enum class WriteCheck { confirmed, cancelled, readFailed };
+    // The comparison before a write; with no known copy, the offer to read it first.
+    WriteCheck checkWrite(int slot);
+    // The module's configuration of `slot` read into the transferred copy; the record stays.
+    bool readPlcCopy(int slot);
     // After a scan: the slot stays selected when the list still offers it.
     void keepSelectedSlot(int slot);
     // Reads the pointer words that could not be read before.
@@ -244,6 +258,7 @@ class Procedures {
     bool tickOwed_ = false;
     bool startupOwed_ = false;
     TransferObserver* observer_ = nullptr;
+    bool compareBeforeWrite_ = false;
     std::string stopText_;  // the status text the last command that ended early stopped with
 };
 

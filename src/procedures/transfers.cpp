@@ -21,7 +21,8 @@ std::string versionText(uint8_t version) {
 bool Procedures::writeModule() {
     if (busy())
         return false;  // refused: nothing started
-    const TransferOutcome start = transferStart(TransferKind::write);
+    TransferOutcome start = transferStart(TransferKind::write);
+    bool cancelled = false;  // by the user, before anything was sent: no write to remember
     const bool ok = exclusive([&] {
         stopTimer();
         showStatus(text(msg::kWriting));
@@ -62,6 +63,34 @@ bool Procedures::writeModule() {
                 refuseWrite(
                     startAddressOverlapText(messages_, base, *other, cfg_.slotBaseRead[*other]));
                 return false;
+            }
+        }
+
+        // The user sees the changes only once every refusal above is past: a write confirmed is
+        // not refused afterwards for a reason known before.
+        if (compareBeforeWrite_) {
+            switch (checkWrite(slot)) {
+                case WriteCheck::confirmed:
+                    // What the module held before the write, when it was read just now.
+                    start.before = cfg_.transferredCopy;
+                    start.beforeKnown = cfg_.transferredCopyTaken;
+                    break;
+                case WriteCheck::readFailed:
+                    endEarly();
+                    return false;
+                case WriteCheck::cancelled:
+                    cancelled = true;
+                    showStatus(text(msg::kWriteCancelled));
+                    endEarly();
+                    return false;
+            }
+            // The PLC may have been switched to RUN while the user looked at the changes.
+            if (startAddressChanged) {
+                readPlcMode();
+                if (session_.plcRunning) {
+                    refuseWrite(text(msg::kStartAddressInRun));
+                    return false;
+                }
             }
         }
 
@@ -130,8 +159,48 @@ bool Procedures::writeModule() {
         startTimer();
         return true;
     });
-    reportTransfer(start, ok);
+    if (!cancelled)
+        reportTransfer(start, ok);
     return ok;
+}
+
+Procedures::WriteCheck Procedures::checkWrite(int slot) {
+    if (!plcCopyKnown()) {
+        if (!prompts_.askYesNo(text(msg::kPlcCopyNotRead) + "\r\n" + text(msg::kReadCopyFirst)))
+            return WriteCheck::cancelled;
+        if (!readPlcCopy(slot))
+            return WriteCheck::readFailed;
+    }
+    const WriteComparison comparison{cfg_.persistent(), cfg_.transferredCopy,
+                                     differencesFromCopy()};
+    return prompts_.confirmWrite(comparison) ? WriteCheck::confirmed : WriteCheck::cancelled;
+}
+
+bool Procedures::readPlcCopy(int slot) {
+    // The module reads its image where its pointer word says; a module never configured (0) has
+    // none yet, and the image at the address to be written stands for it.
+    const uint16_t at =
+        cfg_.slotBaseRead[slot] != 0 ? cfg_.slotBaseRead[slot] : cfg_.slotBase[slot];
+    // A read of the module image like any other, for the history.
+    const TransferOutcome start = transferStart(TransferKind::read);
+    if (!readImage(at)) {
+        showStatus(text(msg::kReadFailed));
+        reportTransfer(start, false);
+        return false;
+    }
+    // Decoded as a read decodes it into the record: fields the image does not carry for its
+    // functions keep the record's values.
+    PersistentConfig copy = cfg_.persistent();
+    decodeImage(ModuleImage(session_.readBuffer), copy);
+    cfg_.transferredCopy = copy;
+    cfg_.transferredCopyTaken = true;
+    session_.plcHoldsCopy = true;
+    session_.copySlot = slot;
+    // The consistency label tells the truth from now on, whatever the user answers next.
+    compareWithCopy();
+    showConsistencyLabel();
+    reportTransfer(start, true);
+    return true;
 }
 
 void Procedures::refuseWrite(const std::string& reason) {

@@ -280,6 +280,17 @@ inline constexpr int kChooserCablePulled = 1346;
 inline constexpr int kChooserCableIn = 1347;
 inline constexpr int kChooserTypeCode = 1348;
 inline constexpr int kChooserButtons = 1349;  // OK and Cancel, separated by "|"
+// The comparison before a write (an option of the context menu): what the write changes in the
+// module, confirmed before anything is sent.
+inline constexpr int kCompareBeforeWriteEntry = 1350;
+inline constexpr int kWriteCheckCaption = 1351;
+inline constexpr int kWriteCheckChanges = 1352;
+inline constexpr int kWriteCheckNoChanges = 1353;
+inline constexpr int kWriteCheckWrite = 1354;
+inline constexpr int kWriteCheckCancel = 1355;
+inline constexpr int kPlcCopyNotRead = 1356;
+inline constexpr int kReadCopyFirst = 1357;
+inline constexpr int kWriteCancelled = 1358;
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

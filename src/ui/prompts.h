@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "config/config_fields.h"
+#include "config/module_config.h"
+
 namespace merix {
 
 enum class RunMode { offline, reconnect };
@@ -26,6 +29,14 @@ struct FileDialogRequest {
     bool operator==(const FileDialogRequest&) const = default;
 };
 
+// What a write would change in the module: the record against the copy the PLC holds, and the
+// fields in which they differ (valueA the record's, valueB the PLC's), none when they are equal.
+struct WriteComparison {
+    PersistentConfig record{};
+    PersistentConfig plcCopy{};
+    std::vector<FieldDifference> differences{};
+};
+
 class Prompts {
   public:
     virtual ~Prompts() = default;
@@ -39,6 +50,8 @@ class Prompts {
     // The platform's file dialogs; the chosen path (UTF-8), none when the user cancels.
     virtual std::optional<std::string> openFile(const FileDialogRequest& request) = 0;
     virtual std::optional<std::string> saveFile(const FileDialogRequest& request) = 0;
+    // The changes a write would make, before it sends anything; true when the user confirms.
+    virtual bool confirmWrite(const WriteComparison& comparison) = 0;
     // A wait during which the window paints but takes no input.
     virtual void pause(int ms) = 0;
 };

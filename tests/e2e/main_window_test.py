@@ -360,6 +360,45 @@ class WriteTargetTest(MainWindowCase):
         self.assert_no_shared_block("the write after the refresh")
 
 
+class CompareBeforeWriteTest(MainWindowCase):
+    """With the user's option on, "写入PLC" shows what it changes and writes only when confirmed."""
+
+    CAPTION = "写入PLC前的比较"
+
+    def answer_comparison(self, button):
+        """Waits for the comparison, checks that it lists the loaded change, presses BUTTON."""
+        dialog = self.program.window(self.CAPTION)
+        table = find(dialog, role="table", name=self.CAPTION)
+        find(table, shows="普通输入")  # input A as the loaded file has it
+        click(find(dialog, role="push button", name=lambda name: name.startswith(button)))
+        wait_until(lambda: not self.program.has_window(self.CAPTION), "the comparison to close")
+
+    def test_cancel_sends_nothing_and_confirm_writes(self):
+        self.start_ferrum()
+        # The option is the user's own: this test's configuration folder keeps it.
+        self.ferrum.env["XDG_CONFIG_HOME"] = self.temporary_folder()
+        self.start_program()
+        self.wait_online()
+        self.program.activate(MAIN)
+        press_keys("shift+F10")
+        press_keys("b")  # "写入前比较(&B)": the popup menu is off the bus, its mnemonic is not
+        self.file_operation("配置读取...", plain_input_a(self.temporary_folder()), "读取操作成功...")
+        wait_text(self.field("数据一致:"), "不同")
+
+        writes = len(self.ferrum.trace("write"))
+        click(self.button("写入PLC"))
+        self.answer_comparison("取消")
+        wait_text(self.field("数据传输状态:"), "写入已取消")
+        self.assertEqual(len(self.ferrum.trace("write")), writes)
+        self.assertEqual(text(self.field("数据一致:")), "不同")
+
+        click(self.button("写入PLC"))
+        self.answer_comparison("写入")
+        wait_text(self.field("数据传输状态:"), "下载成功!")
+        self.assertGreater(len(self.ferrum.trace("write")), writes)
+        wait_text(self.field("数据一致:"), "相同")
+
+
 class RefreshTest(MainWindowCase):
 
     def test_refresh_keeps_the_selected_slot_and_the_write_goes_there(self):

@@ -38,6 +38,14 @@ QString q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+QAction* findAction(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
 // The I/O dialog as the window opens it: records the opening and changes the record.
 class FakeIoDialog : public IoDialogOpener {
   public:
@@ -678,8 +686,9 @@ TEST_F(MainWindowTest, TheContextMenuExportsTheCommissioningReport) {
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(menu, nullptr);
-            EXPECT_EQ(menu->actions().back()->text(), q("导出调试报告(&R)..."));
-            menu->actions().back()->trigger();
+            QAction* report = findAction(*menu, q("导出调试报告(&R)..."));
+            ASSERT_NE(report, nullptr);
+            report->trigger();
             menu->close();
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),

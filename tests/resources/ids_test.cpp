@@ -280,6 +280,15 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kChooserCableIn, 1347},
         {msg::kChooserTypeCode, 1348},
         {msg::kChooserButtons, 1349},
+        {msg::kCompareBeforeWriteEntry, 1350},
+        {msg::kWriteCheckCaption, 1351},
+        {msg::kWriteCheckChanges, 1352},
+        {msg::kWriteCheckNoChanges, 1353},
+        {msg::kWriteCheckWrite, 1354},
+        {msg::kWriteCheckCancel, 1355},
+        {msg::kPlcCopyNotRead, 1356},
+        {msg::kReadCopyFirst, 1357},
+        {msg::kWriteCancelled, 1358},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {

@@ -50,6 +50,13 @@ ScriptedPrompts& ScriptedPrompts::expectSaveFile(std::optional<std::string> answ
     return *this;
 }
 
+ScriptedPrompts& ScriptedPrompts::expectWriteConfirmation(
+    bool confirm, std::optional<std::vector<FieldDifference>> differences) {
+    script_.push_back(
+        {.kind = Kind::writeConfirmation, .yes = confirm, .differences = std::move(differences)});
+    return *this;
+}
+
 ScriptedPrompts& ScriptedPrompts::expectPause(int ms) {
     script_.push_back({.kind = Kind::pause, .ms = ms});
     return *this;
@@ -73,6 +80,8 @@ std::string ScriptedPrompts::describe(const Expected& e) {
             return "open-file dialog";
         case Kind::saveFile:
             return "save-file dialog";
+        case Kind::writeConfirmation:
+            return "write confirmation";
         case Kind::pause:
             return "pause of " + std::to_string(e.ms) + " ms";
     }
@@ -148,6 +157,21 @@ std::optional<std::string> ScriptedPrompts::openFile(const FileDialogRequest& re
 
 std::optional<std::string> ScriptedPrompts::saveFile(const FileDialogRequest& request) {
     return fileDialog(Kind::saveFile, request);
+}
+
+bool ScriptedPrompts::confirmWrite(const WriteComparison& comparison) {
+    record("confirm-write " + std::to_string(comparison.differences.size()));
+    const auto next = take(Kind::writeConfirmation, "write confirmation");
+    if (!next)
+        return false;
+    if (next->differences && *next->differences != comparison.differences) {
+        std::string shown;
+        for (const FieldDifference& d : comparison.differences)
+            shown += " " + d.name + "=" + d.valueA + "/" + d.valueB;
+        ADD_FAILURE() << "write confirmation with the differences" << shown
+                      << " where others were scripted";
+    }
+    return next->yes;
 }
 
 void ScriptedPrompts::pause(int ms) {

@@ -31,6 +31,10 @@ class ScriptedPrompts : public Prompts {
                                     std::optional<FileDialogRequest> request = std::nullopt);
     ScriptedPrompts& expectSaveFile(std::optional<std::string> answer,
                                     std::optional<FileDialogRequest> request = std::nullopt);
+    // The comparison before a write, answered with `confirm`; `differences`, when given, must
+    // equal the comparison's.
+    ScriptedPrompts& expectWriteConfirmation(
+        bool confirm, std::optional<std::vector<FieldDifference>> differences = std::nullopt);
     ScriptedPrompts& expectPause(int ms);
     // Pauses are then recorded but not matched against the script.
     void acceptAnyPause() { anyPause_ = true; }
@@ -39,7 +43,8 @@ class ScriptedPrompts : public Prompts {
     void verify();
     bool done() const { return script_.empty(); }
 
-    // Every prompt shown, as "box TEXT", "ask TEXT", "run-mode", "open", "save", "pause MS".
+    // Every prompt shown, as "box TEXT", "ask TEXT", "run-mode", "open", "save",
+    // "confirm-write N" (N fields differ), "pause MS".
     std::vector<std::string> shown;
     // Called with each entry of `shown` as it is added (a test's own event log).
     std::function<void(const std::string&)> onShown;
@@ -50,10 +55,11 @@ class ScriptedPrompts : public Prompts {
     RunMode chooseRunMode() override;
     std::optional<std::string> openFile(const FileDialogRequest& request) override;
     std::optional<std::string> saveFile(const FileDialogRequest& request) override;
+    bool confirmWrite(const WriteComparison& comparison) override;
     void pause(int ms) override;
 
   private:
-    enum class Kind { box, question, runMode, openFile, saveFile, pause };
+    enum class Kind { box, question, runMode, openFile, saveFile, writeConfirmation, pause };
     struct Expected {
         Kind kind = Kind::box;
         std::string text{};  // box and question text
@@ -61,6 +67,7 @@ class ScriptedPrompts : public Prompts {
         RunMode runMode = RunMode::offline;
         std::optional<std::string> path{};
         std::optional<FileDialogRequest> request{};
+        std::optional<std::vector<FieldDifference>> differences{};
         int ms = 0;
     };
 

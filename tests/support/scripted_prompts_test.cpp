@@ -54,6 +54,25 @@ TEST(ScriptedPrompts, AnUnscriptedQuestionIsAnsweredNo) {
     EXPECT_FALSE(answer);
 }
 
+// A comparison before a write that nobody scripted is a failure and a cancel (nothing written);
+// one with other differences than scripted fails but keeps the scripted answer.
+TEST(ScriptedPrompts, WriteConfirmationsAreMatchedAndUnscriptedOnesCancel) {
+    const WriteComparison comparison{{}, {}, {{"presetValue[0]", "0x00000077", "0x00000000"}}};
+    bool answer = true;
+    EXPECT_NONFATAL_FAILURE(answer = ScriptedPrompts().confirmWrite(comparison),
+                            "unexpected write confirmation");
+    EXPECT_FALSE(answer);
+
+    ScriptedPrompts prompts;
+    prompts.expectWriteConfirmation(true, comparison.differences)
+        .expectWriteConfirmation(true, std::vector<FieldDifference>{});
+    EXPECT_TRUE(prompts.confirmWrite(comparison));
+    EXPECT_NONFATAL_FAILURE(answer = prompts.confirmWrite(comparison),
+                            "write confirmation with the differences presetValue[0]");
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(prompts.shown, (std::vector<std::string>{"confirm-write 1", "confirm-write 1"}));
+}
+
 TEST(ScriptedPrompts, FailsWhenTheDoubleGoesWithAnAnswerNeverUsed) {
     EXPECT_NONFATAL_FAILURE(
         {
