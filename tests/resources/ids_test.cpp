@@ -280,6 +280,17 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kChooserCableIn, 1347},
         {msg::kChooserTypeCode, 1348},
         {msg::kChooserButtons, 1349},
+        {msg::kJournalEntry, 1370},
+        {msg::kJournalCaption, 1371},
+        {msg::kJournalChanges, 1372},
+        {msg::kJournalUndoneColumn, 1373},
+        {msg::kJournalUndone, 1374},
+        {msg::kStepIoDialog, 1375},
+        {msg::kStepFileLoad, 1376},
+        {msg::kStepRestoreDefaults, 1377},
+        {msg::kStepPlcRead, 1378},
+        {msg::kStepStartAddress, 1379},
+        {msg::kStartAddressCaption, 1380},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {
