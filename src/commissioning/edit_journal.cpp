@@ -104,11 +104,11 @@ std::vector<std::string> journalChanges(const Step& step, const io::FieldTextSou
          io::shownDifferences(step.before.config, step.after.config, texts))
         lines.push_back(io::withValues(format, {d.caption, d.valueA, d.valueB}));
     if (step.before.slot == step.after.slot && step.before.startAddress != step.after.startAddress)
-        lines.push_back(io::withValues(
-            format, {io::withValues(texts.message(msg::kStartAddressCaption),
-                                    {std::to_string(step.after.slot)}),
-                     octal_edit::setValue(step.before.startAddress),
-                     octal_edit::setValue(step.after.startAddress)}));
+        lines.push_back(
+            io::withValues(format, {io::withValues(texts.message(msg::kStartAddressCaption),
+                                                   {std::to_string(step.after.slot)}),
+                                    octal_edit::setValue(step.before.startAddress),
+                                    octal_edit::setValue(step.after.startAddress)}));
     return lines;
 }
 

@@ -135,9 +135,10 @@ TEST(EditJournalTexts, RowsAndChangesByCaptionAndShownValue) {
     Step step{"14:05:31", StepKind::fileLoad, state(0), after, true};
     EXPECT_EQ(journalRow(step, texts),
               (std::vector<std::string>{"14:05:31", "0", "装入文件", "", "已撤销"}));
-    EXPECT_EQ(journalChanges(step, texts),
-              (std::vector<std::string>{"IN:0 未 分 配 → 双相计数通道1",
-                                        "IN:0 计数器预设值 0 → 2468", "Slot0起始地址 3200 → 3400"}));
+    EXPECT_EQ(
+        journalChanges(step, texts),
+        (std::vector<std::string>{"IN:0 未 分 配 → 双相计数通道1", "IN:0 计数器预设值 0 → 2468",
+                                  "Slot0起始地址 3200 → 3400"}));
     // A step that changed the slot names no start address; no slot reads "-".
     step.after.slot = -1;
     step.undone = false;

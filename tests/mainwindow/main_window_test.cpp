@@ -701,3 +701,145 @@ TEST_F(MainWindowTest, TheContextMenuExportsTheCommissioningReport) {
 
 }  // namespace
 }  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+// Undo and redo from the keyboard: each step of the record comes back with the window showing
+// it, and the consistency label tells the truth about it against the PLC's copy.
+class UndoTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        plcWithModules({0, 1});
+        open();
+        QApplication::setActiveWindow(window.get());
+        window->control(control::kRefresh)->setFocus();
+    }
+    void press(QKeyCombination keys) {
+        QTest::keyClick(window.get(), keys.key(), keys.keyboardModifiers());
+    }
+    // The I/O dialog sets input A to `code`.
+    void configureInputA(uint32_t code) {
+        io.change = [code](ModuleConfig& c) { c.inputMode[0] = code; };
+        click(control::kConfigureIo);
+    }
+    void expectInputA(uint32_t code, int label, int consistency) {
+        EXPECT_EQ(cfg.inputMode[0], code);
+        EXPECT_EQ(text(control::kInputFunction0), message(label));
+        EXPECT_EQ(text(control::kConsistency), message(consistency));
+    }
+    static constexpr QKeyCombination kUndo = Qt::CTRL | Qt::Key_Z;
+};
+
+TEST_F(UndoTest, TheKeysWalkTheStepsAndTheLabelFollows) {
+    configureInputA(2);
+    configureInputA(3);
+    prompts.expectQuestion(loadMessage(msg::kRestoreDefaultsQuestion), true);
+    click(control::kRestoreDefaults);
+    struct Case {
+        QKeyCombination keys;
+        uint32_t code;
+        int label;
+        int consistency;
+    };
+    const Case cases[] = {
+        {kUndo, 3, msg::kPlainInput, msg::kDiffers},
+        {kUndo, 2, msg::kQuadratureCounter, msg::kDiffers},
+        {kUndo, 0, msg::kUnassigned, msg::kSame},
+        {kUndo, 0, msg::kUnassigned, msg::kSame},  // nothing more to undo
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, 2, msg::kQuadratureCounter, msg::kDiffers},
+        {Qt::CTRL | Qt::Key_Y, 3, msg::kPlainInput, msg::kDiffers},
+        {Qt::CTRL | Qt::Key_Y, 0, msg::kUnassigned, msg::kSame},
+        {Qt::CTRL | Qt::Key_Y, 0, msg::kUnassigned, msg::kSame},  // nothing more to redo
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.keys).toString().toStdString());
+        press(c.keys);
+        expectInputA(c.code, c.label, c.consistency);
+    }
+}
+
+TEST_F(UndoTest, AStartAddressTypedInIsAStepAndAWriteIsNone) {
+    auto* edit = qobject_cast<QLineEdit*>(window->control(control::startAddress(0)));
+    edit->setFocus();
+    edit->setText("2000");
+    window->control(control::kRefresh)->setFocus();
+    ASSERT_EQ(cfg.slotBase[0], 1024);
+    click(control::kWrite);
+    press(kUndo);
+    EXPECT_EQ(cfg.slotBase[0], kSlotBaseStart[0]);
+    EXPECT_EQ(edit->text(), q("3200"));
+    press(Qt::CTRL | Qt::Key_Y);
+    EXPECT_EQ(cfg.slotBase[0], 1024);
+    EXPECT_EQ(edit->text(), q("2000"));
+}
+
+TEST_F(UndoTest, NothingIsUndoneWhileACommandRuns) {
+    configureInputA(2);
+    configureInputA(3);  // an undo inside the read would put 2 back
+    prompts.onShown = [&](const std::string& entry) {
+        if (entry == "pause 2000")  // the read has put the PLC's record in
+            press(kUndo);
+    };
+    click(control::kRead);
+    prompts.onShown = nullptr;
+    expectInputA(0, msg::kUnassigned, msg::kSame);
+    // Once it has ended the read is undone as a step of its own: the edit comes back, and it
+    // differs from what the PLC holds.
+    press(kUndo);
+    expectInputA(3, msg::kPlainInput, msg::kDiffers);
+}
+
+TEST_F(UndoTest, AnotherSlotStartsTheHistoryAgain) {
+    configureInputA(2);
+    auto* slotList = qobject_cast<QListWidget*>(window->control(control::kSlotList));
+    prompts.expectQuestion(loadMessage(msg::kSaveQuestion), false);
+    QTest::mouseClick(slotList->viewport(), Qt::LeftButton, {},
+                      slotList->visualItemRect(slotList->item(1)).center());
+    prompts.verify();
+    ASSERT_EQ(cfg.curSlot, 1);
+    window->control(control::kRefresh)->setFocus();
+    press(kUndo);  // slot 0's record never comes back on slot 1
+    expectInputA(0, msg::kUnassigned, msg::kSame);
+    EXPECT_FALSE(window->journal().canUndo());
+}
+
+// The context menu's journal lists every step of the run, the undone ones marked.
+TEST_F(UndoTest, TheJournalListsTheStepsWithTheUndoneMarked) {
+    configureInputA(2);
+    io.change = [](ModuleConfig& c) { c.presetValue[0] = 0x2468; };
+    click(control::kConfigureIo);
+    press(kUndo);
+    std::vector<QStringList> rows;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QTimer::singleShot(0, [&] {
+            auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->objectName(), QString(kJournalDialogName));
+            EXPECT_EQ(list->windowTitle(), q("修改记录"));
+            if (auto* table = list->findChild<QTableWidget*>()) {
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 1; c < table->columnCount(); ++c)
+                        cells << table->item(r, c)->text();
+                    rows.push_back(cells);
+                }
+            }
+            list->reject();
+        });
+        QTest::keyClick(menu, Qt::Key_J);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            window->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window.get(), &event);
+
+    // The start-up's read found the start values in the module: no step.
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (QStringList{"0", "配置IO", q("IN:0 未 分 配 → ") + message(1066), ""}));
+    EXPECT_EQ(rows[1], (QStringList{"0", "配置IO", "IN:0 计数器预设值 0 → 2468", "已撤销"}));
+}
+
+}  // namespace
+}  // namespace merix::test
