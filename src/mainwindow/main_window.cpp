@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -45,6 +46,22 @@ QString qs(const std::string& utf8) {
 
 std::string message(int id) {
     return loadMessage(id);
+}
+
+const QKeySequence kUndoKeys(Qt::CTRL | Qt::Key_Z);
+const QList<QKeySequence> kRedoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Y)};
+
+// An edit takes the undo and redo keys for its own typing; with none to undo or redo they are
+// the window's.
+bool editLeavesUndoKeys(QObject* watched, const QEvent& event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit || event.type() != QEvent::ShortcutOverride)
+        return false;
+    const QKeySequence pressed(static_cast<const QKeyEvent&>(event).keyCombination());
+    if (pressed == kUndoKeys)
+        return !edit->isUndoAvailable();
+    return kRedoKeys.contains(pressed) && !edit->isRedoAvailable();
 }
 
 QStringList qsList(const std::vector<std::string>& utf8) {
@@ -205,11 +222,10 @@ void CModuleConfigDlg::connectControls() {
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &CModuleConfigDlg::helpCommand);
     // Undo and redo of the record's steps (a focused edit undoes its own typing first).
-    auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+    auto* undo = new QShortcut(kUndoKeys, this);
     connect(undo, &QShortcut::activated, this, &CModuleConfigDlg::undoCommand);
     auto* redo = new QShortcut(this);
-    redo->setKeys(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redo->setKeys(kRedoKeys);
     connect(redo, &QShortcut::activated, this, &CModuleConfigDlg::redoCommand);
 }
 
@@ -521,6 +537,10 @@ void CModuleConfigDlg::postStartupConnect() {
 bool CModuleConfigDlg::eventFilter(QObject* watched, QEvent* event) {
     if (isEnterOrEscapePress(*event)) {
         pressFocusedButtonOnEnter(watched, *event);
+        return true;
+    }
+    if (editLeavesUndoKeys(watched, *event)) {
+        event->ignore();
         return true;
     }
     if (isContextMenuKey(*event)) {

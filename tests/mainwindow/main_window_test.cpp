@@ -774,6 +774,20 @@ TEST_F(UndoTest, AStartAddressTypedInIsAStepAndAWriteIsNone) {
     EXPECT_EQ(edit->text(), q("2000"));
 }
 
+// A start address edit keeps the keys for its own typing, and only then.
+TEST_F(UndoTest, AFocusedEditUndoesItsTypingFirst) {
+    configureInputA(2);
+    auto* edit = qobject_cast<QLineEdit*>(window->control(control::startAddress(0)));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, kUndo.key(), kUndo.keyboardModifiers());
+    EXPECT_EQ(edit->text(), q("3200"));
+    expectInputA(2, msg::kQuadratureCounter, msg::kDiffers);
+    QTest::keyClick(edit, kUndo.key(), kUndo.keyboardModifiers());  // nothing more typed
+    expectInputA(0, msg::kUnassigned, msg::kSame);
+}
+
 TEST_F(UndoTest, NothingIsUndoneWhileACommandRuns) {
     configureInputA(2);
     configureInputA(3);  // an undo inside the read would put 2 back
