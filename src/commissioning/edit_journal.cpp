@@ -44,25 +44,25 @@ Step* EditJournal::find(std::size_t id) {
 }
 
 std::optional<RecordState> EditJournal::undo() {
-    if (undoable_.empty())
-        return std::nullopt;
-    const std::size_t id = undoable_.back();
-    undoable_.pop_back();
-    redoable_.push_back(id);
-    Step* step = find(id);
-    step->undone = true;
-    return step->before;
+    const Step* step = move(undoable_, redoable_, true);
+    return step ? std::optional(step->before) : std::nullopt;
 }
 
 std::optional<RecordState> EditJournal::redo() {
-    if (redoable_.empty())
-        return std::nullopt;
-    const std::size_t id = redoable_.back();
-    redoable_.pop_back();
-    undoable_.push_back(id);
+    const Step* step = move(redoable_, undoable_, false);
+    return step ? std::optional(step->after) : std::nullopt;
+}
+
+const Step* EditJournal::move(std::deque<std::size_t>& from, std::deque<std::size_t>& to,
+                              bool undone) {
+    if (from.empty())
+        return nullptr;
+    const std::size_t id = from.back();
+    from.pop_back();
+    to.push_back(id);
     Step* step = find(id);
-    step->undone = false;
-    return step->after;
+    step->undone = undone;
+    return step;
 }
 
 namespace {

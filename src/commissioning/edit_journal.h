@@ -71,6 +71,8 @@ class EditJournal {
 
   private:
     Step* find(std::size_t id);
+    // The newest step of `from` goes to `to`, marked `undone`; none when `from` is empty.
+    const Step* move(std::deque<std::size_t>& from, std::deque<std::size_t>& to, bool undone);
 
     std::size_t limit_;
     std::deque<Step> steps_;
@@ -78,7 +80,7 @@ class EditJournal {
     int slot_ = -1;            // the slot the history belongs to
     // Step numbers, newest last.
     std::deque<std::size_t> undoable_;
-    std::vector<std::size_t> redoable_;
+    std::deque<std::size_t> redoable_;
 };
 
 // The journal as the user reads it: the heading (时间, 槽, 操作, 修改, 撤销), a step's cells (the

@@ -95,6 +95,37 @@ class MainWindowTest : public ::testing::Test {
                                   Qt::DirectConnection);
     }
 
+    // Opens the context menu, runs `choose` on it, and returns the cells (all but the first
+    // column) of the list dialog named `dialogName` that it opens.
+    std::vector<QStringList> listFromContextMenu(const std::function<void(QMenu&)>& choose,
+                                                 const char* dialogName, const QString& title) {
+        std::vector<QStringList> rows;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QTimer::singleShot(0, [&] {
+                auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->objectName(), QString(dialogName));
+                EXPECT_EQ(list->windowTitle(), title);
+                if (auto* table = list->findChild<QTableWidget*>()) {
+                    for (int r = 0; r < table->rowCount(); ++r) {
+                        QStringList cells;
+                        for (int c = 1; c < table->columnCount(); ++c)
+                            cells << table->item(r, c)->text();
+                        rows.push_back(cells);
+                    }
+                }
+                list->reject();
+            });
+            choose(*menu);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                window->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(window.get(), &event);
+        return rows;
+    }
+
     ModuleConfig cfg;
     FakePlc plc;
     ScriptedPrompts prompts;
@@ -621,35 +652,16 @@ TEST_F(MainWindowTest, WritesAndReadsGoToTheHistoryThatTheContextMenuLists) {
     plc.failWhen = nullptr;
 
     QStringList entries;
-    std::vector<QStringList> rows;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions())
-            entries << action->text();
-        QTimer::singleShot(0, [&] {
-            auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(list, nullptr);
-            EXPECT_EQ(list->objectName(), QString(kHistoryDialogName));
-            EXPECT_EQ(list->windowTitle(), q("读写历史"));
-            if (auto* table = list->findChild<QTableWidget*>()) {
-                for (int r = 0; r < table->rowCount(); ++r) {
-                    QStringList cells;
-                    for (int c = 1; c < table->columnCount(); ++c)
-                        cells << table->item(r, c)->text();
-                    rows.push_back(cells);
-                }
-            }
-            list->reject();
-        });
-        const int at = int(entries.indexOf(q("读写历史(&Y)...")));
-        ASSERT_GE(at, 0) << entries.join(' ').toStdString();
-        menu->actions()[at]->trigger();
-        menu->close();
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                            window->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(window.get(), &event);
+    const std::vector<QStringList> rows = listFromContextMenu(
+        [&](QMenu& menu) {
+            for (QAction* action : menu.actions())
+                entries << action->text();
+            const int at = int(entries.indexOf(q("读写历史(&Y)...")));
+            ASSERT_GE(at, 0) << entries.join(' ').toStdString();
+            menu.actions()[at]->trigger();
+            menu.close();
+        },
+        kHistoryDialogName, q("读写历史"));
     qunsetenv("XDG_STATE_HOME");
 
     ASSERT_EQ(rows.size(), 3u);
@@ -824,30 +836,8 @@ TEST_F(UndoTest, TheJournalListsTheStepsWithTheUndoneMarked) {
     io.change = [](ModuleConfig& c) { c.presetValue[0] = 0x2468; };
     click(control::kConfigureIo);
     press(kUndo);
-    std::vector<QStringList> rows;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        QTimer::singleShot(0, [&] {
-            auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(list, nullptr);
-            EXPECT_EQ(list->objectName(), QString(kJournalDialogName));
-            EXPECT_EQ(list->windowTitle(), q("修改记录"));
-            if (auto* table = list->findChild<QTableWidget*>()) {
-                for (int r = 0; r < table->rowCount(); ++r) {
-                    QStringList cells;
-                    for (int c = 1; c < table->columnCount(); ++c)
-                        cells << table->item(r, c)->text();
-                    rows.push_back(cells);
-                }
-            }
-            list->reject();
-        });
-        QTest::keyClick(menu, Qt::Key_J);
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                            window->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(window.get(), &event);
+    const std::vector<QStringList> rows = listFromContextMenu(
+        [](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_J); }, kJournalDialogName, q("修改记录"));
 
     // The start-up's read found the start values in the module: no step.
     ASSERT_EQ(rows.size(), 2u);
