@@ -1,6 +1,6 @@
 """Screenshots of Z4-MERIX for the user guide, taken on the virtual display of with-display.sh
 against the bundled simulator (a ferrum on a private endpoint), reaching every dialog as a user
-does: through its buttons, the window's context menu, the consistency label and the run-mode
+does: through its buttons and keys, the window's context menu, the consistency label and the run-mode
 dialog of a start-up that finds no module. Run by scripts/screenshots.sh."""
 
 import argparse
@@ -192,6 +192,10 @@ def online_shots(shooter, bin_folder):
         except (Timeout, AssertionError) as error:
             shooter.skip("differences", error)
         try:
+            journal_shot(shooter, program, window)
+        except (Timeout, AssertionError) as error:
+            shooter.skip("journal", error)
+        try:
             pulse_shots(shooter, program, window)
         except (Timeout, AssertionError) as error:
             shooter.skip("pulse profile and PWM", error)
@@ -243,6 +247,21 @@ def differences_shot(shooter, program, window):
         close_dialog(program, listing, title)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def journal_shot(shooter, program, window):
+    """After the load of differences_shot: "恢复默认", undone with Ctrl+Z, and the change journal
+    that lists both steps (the record on screen is the loaded one again)."""
+    click(find(window, role="push button", name="恢复默认"))
+    box = program.window_showing("所以配置恢复到初始值吗？")
+    click(find(box, role="push button", name=lambda name: name.startswith(("是", "Yes"))))
+    wait_text(find(window, description="IN:0"), "未 分 配")
+    program.activate(MAIN)
+    press_keys("ctrl+z")
+    wait_text(find(window, description="IN:0"), "普通输入")
+    journal, title = open_dialog(program, lambda: press_keys("shift+F10", "j"))
+    shooter.shoot(program, title, "journal")
+    close_dialog(program, journal, title)
 
 
 # A configuration whose channel 1 has something to show: a profile long enough to reach its

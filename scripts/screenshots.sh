@@ -2,11 +2,11 @@
 # screenshots.sh [FOLDER]
 # Builds Z4-MERIX and photographs it on a virtual display with the CJK font, on the bundled
 # simulator: the main window on-line, its context menu, the About box, the file operation dialog,
-# the I/O dialog with the panels of each input function, the list of differences, the pulse
-# profile dialog in each run mode and the PWM dialog (opened from the I/O dialog on a sample
-# configuration), the run-mode dialog of a start-up without a module and the off-line window
-# after it, the comparison before a write, and the server's link chooser of a start-up with three
-# links.
+# the I/O dialog with the panels of each input function, the list of differences, the change
+# journal, the pulse profile dialog in each run mode and the PWM dialog (opened from the I/O
+# dialog on a sample configuration), the run-mode dialog of a start-up without a module and the
+# off-line window after it, the comparison before a write, and the server's link chooser of a
+# start-up with three links.
 # Writes PNG files to FOLDER (default docs/images, the pictures of docs/user-guide.md).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -278,6 +278,17 @@ constexpr std::array kMessages = std::to_array<BuiltInMessage>({
     {1356, "PLC中的配置未读出"},
     {1357, "先从PLC读出配置，再比较吗？"},
     {1358, "写入已取消"},
+    {1370, "修改记录(&J)..."},
+    {1371, "修改记录"},
+    {1372, "修改"},
+    {1373, "撤销"},
+    {1374, "已撤销"},
+    {1375, "配置IO"},
+    {1376, "装入文件"},
+    {1377, "恢复默认"},
+    {1378, "从PLC读出"},
+    {1379, "起始地址"},
+    {1380, "Slot%1起始地址"},
 });
 
 static_assert(std::ranges::is_sorted(kMessages, {}, &BuiltInMessage::id));

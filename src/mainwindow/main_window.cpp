@@ -9,10 +9,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include "app/text_service.h"
@@ -45,6 +47,68 @@ QString qs(const std::string& utf8) {
 
 std::string message(int id) {
     return loadMessage(id);
+}
+
+const QKeySequence kUndoKeys(Qt::CTRL | Qt::Key_Z);
+const QList<QKeySequence> kRedoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Y)};
+
+// An edit takes the undo and redo keys for its own typing; with none to undo or redo they are
+// the window's.
+bool editLeavesUndoKeys(QObject* watched, const QEvent& event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit || event.type() != QEvent::ShortcutOverride)
+        return false;
+    const QKeySequence pressed(static_cast<const QKeyEvent&>(event).keyCombination());
+    if (pressed == kUndoKeys)
+        return !edit->isUndoAvailable();
+    return kRedoKeys.contains(pressed) && !edit->isRedoAvailable();
+}
+
+QStringList qsList(const std::vector<std::string>& utf8) {
+    QStringList list;
+    for (const std::string& text : utf8)
+        list << qs(text);
+    return list;
+}
+
+struct ListRow {
+    QStringList cells;
+    bool greyed = false;
+};
+
+// A modal list of rows under `heading`, closed by its Close button, with the newest (last) row
+// in view.
+void showList(QWidget* owner, const char* objectName, const QString& caption,
+              const QStringList& heading, const std::vector<ListRow>& rows, QSize size) {
+    QDialog dialog(owner);
+    dialog.setObjectName(objectName);
+    dialog.setWindowTitle(caption);
+    auto* table = new QTableWidget(int(rows.size()), int(heading.size()), &dialog);
+    table->setAccessibleName(caption);
+    table->setHorizontalHeaderLabels(heading);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    const QColor greyedText = owner->palette().color(QPalette::Disabled, QPalette::Text);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (int column = 0; column < rows[row].cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(rows[row].cells[column]);
+            if (rows[row].greyed)
+                item->setForeground(greyedText);
+            table->setItem(int(row), column, item);
+        }
+    }
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+    if (!rows.empty())
+        table->scrollToItem(table->item(int(rows.size()) - 1, 0));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    dialog.resize(size);
+    dialog.exec();
 }
 
 }  // namespace
@@ -94,24 +158,33 @@ QWidget* CModuleConfigDlg::control(int controlId) const {
 }
 
 void CModuleConfigDlg::connectControls() {
-    const std::pair<int, std::function<void()>> buttons[] = {
-        {control::kSelectConnection, [this] { procedures_.selectConnection(); }},
-        {control::kRefresh, [this] { commands_.refreshCommand(); }},
+    using journal::StepKind;
+    struct Button {
+        int id;
+        std::function<void()> command;
+        std::optional<StepKind> step;  // the kind of step it makes when it changes the record
+    };
+    const Button buttons[] = {
+        {control::kSelectConnection, [this] { procedures_.selectConnection(); }, StepKind::plcRead},
+        {control::kRefresh, [this] { commands_.refreshCommand(); }, StepKind::plcRead},
         {control::kConfigureIo,
          [this] {
              commands_.configureIo(
                  [this] { ioDialog_.openIoDialog(this, cfg_, procedures_.session().online); });
-         }},
+         },
+         StepKind::ioDialog},
         {control::kFileOperations,
          [this] {
              fileOperations_.open(this, commands_);
              commands_.afterFileOperations();
-         }},
-        {control::kWrite, [this] { procedures_.writeModule(); }},
-        {control::kRead, [this] { procedures_.readModule(); }},
-        {control::kRestoreDefaults, [this] { commands_.restoreDefaultsCommand(); }},
+         },
+         StepKind::fileLoad},
+        {control::kWrite, [this] { procedures_.writeModule(); }, std::nullopt},
+        {control::kRead, [this] { procedures_.readModule(); }, StepKind::plcRead},
+        {control::kRestoreDefaults, [this] { commands_.restoreDefaultsCommand(); },
+         StepKind::restoreDefaults},
     };
-    for (const auto& [id, command] : buttons) {
+    for (const auto& [id, command, step] : buttons) {
         auto* button = qobject_cast<QAbstractButton*>(control(id));
         if (!button)
             continue;
@@ -120,7 +193,7 @@ void CModuleConfigDlg::connectControls() {
             push->setDefault(false);
         }
         connect(button, &QAbstractButton::clicked, this,
-                [this, run = command] { runCommand(run); });
+                [this, run = command, kind = step] { runCommand(run, kind); });
     }
     slotList_ = qobject_cast<ui::ListBox*>(control(control::kSlotList));
     if (slotList_)
@@ -155,6 +228,12 @@ void CModuleConfigDlg::connectControls() {
     // keyboard opens with Shift+F10 or the menu key beside the focused control (eventFilter).
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &CModuleConfigDlg::helpCommand);
+    // Undo and redo of the record's steps (a focused edit undoes its own typing first).
+    auto* undo = new QShortcut(kUndoKeys, this);
+    connect(undo, &QShortcut::activated, this, &CModuleConfigDlg::undoCommand);
+    auto* redo = new QShortcut(this);
+    redo->setKeys(kRedoKeys);
+    connect(redo, &QShortcut::activated, this, &CModuleConfigDlg::redoCommand);
 }
 
 void CModuleConfigDlg::initMainWindow() {
@@ -180,13 +259,46 @@ void CModuleConfigDlg::initMainWindow() {
     postStartupConnect();
 }
 
-void CModuleConfigDlg::runCommand(const std::function<void()>& command) {
+void CModuleConfigDlg::runCommand(const std::function<void()>& command,
+                                  std::optional<journal::StepKind> step) {
     if (busy_)
         return;
     busy_ = true;
-    command();
+    if (step)
+        asStep(*step, command);
+    else
+        command();
     busy_ = false;
     closeIfAsked();
+}
+
+void CModuleConfigDlg::asStep(journal::StepKind kind, const std::function<void()>& change) {
+    if (trackingStep_) {
+        change();
+        return;
+    }
+    trackingStep_ = true;
+    const journal::RecordState before = journal::recordStateOf(cfg_);
+    change();
+    trackingStep_ = false;
+    journal_.record(kind, before, journal::recordStateOf(cfg_),
+                    QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString());
+}
+
+void CModuleConfigDlg::undoCommand() {
+    if (!procedures_.busy())
+        runCommand([this] { putBack(journal_.undo()); });
+}
+
+void CModuleConfigDlg::redoCommand() {
+    if (!procedures_.busy())
+        runCommand([this] { putBack(journal_.redo()); });
+}
+
+void CModuleConfigDlg::putBack(const std::optional<journal::RecordState>& state) {
+    // The history is the current slot's: a state of another slot is never put back.
+    if (state && state->slot == journal::recordStateOf(cfg_).slot)
+        commands_.putBackRecord(state->config, state->startAddress);
 }
 
 void CModuleConfigDlg::closeIfAsked() {
@@ -207,7 +319,7 @@ void CModuleConfigDlg::slotPicked(int row) {
     if (!slotList_ || row < 0)
         return;
     const std::string entry = slotList_->item(row)->text().toStdString();
-    runCommand([this, entry] { commands_.selectSlot(entry); });
+    runCommand([this, entry] { commands_.selectSlot(entry); }, journal::StepKind::plcRead);
 }
 
 void CModuleConfigDlg::startAddressLeft(int slot) {
@@ -215,7 +327,9 @@ void CModuleConfigDlg::startAddressLeft(int slot) {
     if (procedures_.busy() || checkingStartAddress_)
         return;
     checkingStartAddress_ = true;
-    const bool accepted = procedures_.validateSlotBase(slot) != 0;
+    bool accepted = true;
+    asStep(journal::StepKind::startAddress,
+           [&] { accepted = procedures_.validateSlotBase(slot) != 0; });
     checkingStartAddress_ = false;
     if (!accepted) {
         // The mouse press that took the focus away is delivered right after this returns; it
@@ -325,44 +439,36 @@ void CModuleConfigDlg::showDifferencesList() {
 }
 
 // The history of writes and reads as `merixcfg history --details` shows it: one row per
-// transfer, oldest first (the newest in view), the fields it changed in the last column.
+// transfer, oldest first, the fields it changed in the last column.
 void CModuleConfigDlg::showHistory() {
     const io::FieldTextSource texts = io::fieldTextsOf(textService());
     const std::optional<history::HistoryFile> file = history::readHistory(history::historyPath());
-    const std::vector<history::HistoryEntry> entries =
-        file ? file->entries : std::vector<history::HistoryEntry>{};
-    QDialog dialog(this);
-    dialog.setObjectName(kHistoryDialogName);
-    dialog.setWindowTitle(qs(message(msg::kHistoryCaption)));
-    QStringList heading;
-    for (const std::string& cell : history::historyHeading(texts))
-        heading << qs(cell);
+    QStringList heading = qsList(history::historyHeading(texts));
     heading << qs(message(msg::kDifferencesField));
-    auto* table = new QTableWidget(int(entries.size()), int(heading.size()), &dialog);
-    table->setAccessibleName(qs(message(msg::kHistoryCaption)));
-    table->setHorizontalHeaderLabels(heading);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    for (std::size_t row = 0; row < entries.size(); ++row) {
-        std::vector<std::string> cells = history::historyRow(entries[row], texts);
-        QStringList changes;
-        for (const std::string& line : history::historyChanges(entries[row], texts))
-            changes << qs(line);
-        for (std::size_t column = 0; column < cells.size(); ++column)
-            table->setItem(int(row), int(column), new QTableWidgetItem(qs(cells[column])));
-        table->setItem(int(row), int(cells.size()), new QTableWidgetItem(changes.join('\n')));
+    std::vector<ListRow> rows;
+    for (const history::HistoryEntry& entry :
+         file ? file->entries : std::vector<history::HistoryEntry>{}) {
+        ListRow row{qsList(history::historyRow(entry, texts)), false};
+        row.cells << qsList(history::historyChanges(entry, texts)).join('\n');
+        rows.push_back(std::move(row));
     }
-    table->resizeColumnsToContents();
-    table->resizeRowsToContents();
-    if (!entries.empty())
-        table->scrollToItem(table->item(int(entries.size()) - 1, 0));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(table);
-    layout->addWidget(buttons);
-    dialog.resize(820, 360);
-    dialog.exec();
+    showList(this, kHistoryDialogName, qs(message(msg::kHistoryCaption)), heading, rows,
+             QSize(820, 360));
+}
+
+// The steps of this run that changed the record, oldest first: when, on which slot, by which
+// command, what it changed; an undone step is marked and greyed.
+void CModuleConfigDlg::showJournal() {
+    const io::FieldTextSource texts = io::fieldTextsOf(textService());
+    constexpr int kChangesColumn = 3;
+    std::vector<ListRow> rows;
+    for (const journal::Step& step : journal_.steps()) {
+        ListRow row{qsList(journal::journalRow(step, texts)), step.undone};
+        row.cells[kChangesColumn] = qsList(journal::journalChanges(step, texts)).join('\n');
+        rows.push_back(std::move(row));
+    }
+    showList(this, kJournalDialogName, qs(message(msg::kJournalCaption)),
+             qsList(journal::journalHeading(texts)), rows, QSize(720, 360));
 }
 
 // The commissioning report of the configuration on screen, as `merixcfg report --plc` makes it:
@@ -416,7 +522,7 @@ void CModuleConfigDlg::postStartupConnect() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            procedures_.startupConnect();
+            asStep(journal::StepKind::plcRead, [this] { procedures_.startupConnect(); });
             closeIfAsked();
         },
         Qt::QueuedConnection);
@@ -427,6 +533,10 @@ void CModuleConfigDlg::postStartupConnect() {
 bool CModuleConfigDlg::eventFilter(QObject* watched, QEvent* event) {
     if (isEnterOrEscapePress(*event)) {
         pressFocusedButtonOnEnter(watched, *event);
+        return true;
+    }
+    if (editLeavesUndoKeys(watched, *event)) {
+        event->ignore();
         return true;
     }
     if (isContextMenuKey(*event)) {
@@ -502,6 +612,8 @@ void CModuleConfigDlg::showContextMenu(const QPoint& globalPos) {
     }
     connect(menu.addAction(qs(message(msg::kHelpEntry))), &QAction::triggered, this,
             &CModuleConfigDlg::helpCommand);
+    connect(menu.addAction(qs(message(msg::kJournalEntry))), &QAction::triggered, this,
+            &CModuleConfigDlg::showJournal);
     connect(menu.addAction(qs(message(msg::kHistoryEntry))), &QAction::triggered, this,
             &CModuleConfigDlg::showHistory);
     connect(menu.addAction(qs(message(msg::kReportEntry))), &QAction::triggered, this,

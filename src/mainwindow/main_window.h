@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "commissioning/edit_journal.h"
 #include "commissioning/history_recorder.h"
 #include "config/module_config.h"
 #include "ioassign/field_texts.h"
@@ -35,6 +36,8 @@ inline constexpr const char* kMainWindowName = "CModuleConfigDlg";
 inline constexpr const char* kDifferencesDialogName = "configDifferencesDialog";
 // The list of the user's writes and reads (context menu).
 inline constexpr const char* kHistoryDialogName = "historyDialog";
+// The steps of this run that changed the record (context menu).
+inline constexpr const char* kJournalDialogName = "changeJournalDialog";
 
 class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     Q_OBJECT
@@ -73,12 +76,18 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     const QTimer& statusTimer() const { return statusTimer_; }
     QWidget* control(int controlId) const;
     const std::vector<FieldDifference>& configDifferences() const { return differences_; }
+    const journal::EditJournal& journal() const { return journal_; }
 
     // Commands as the window's events run them.
     void aboutCommand();
     void helpCommand();
     void showDifferencesList();
     void showHistory();
+    void showJournal();
+    // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y): the record as before the newest step, or after the
+    // newest undone one; nothing while a command runs.
+    void undoCommand();
+    void redoCommand();
     void exportReport();
     // The user's option: "写入PLC" shows what it changes and waits for a confirmation.
     void setCompareBeforeWrite(bool on);
@@ -96,7 +105,14 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     void initMainWindow();
     void connectControls();
     // Runs one command; a click that arrives while another runs (inside its waits) is dropped.
-    void runCommand(const std::function<void()>& command);
+    // A command that changes the record names the kind of step it makes.
+    void runCommand(const std::function<void()>& command,
+                    std::optional<journal::StepKind> step = std::nullopt);
+    // Runs `change`; when it changed the current slot's record, that is one step of the journal
+    // (a change made inside a command that is already tracked belongs to that command's step).
+    void asStep(journal::StepKind kind, const std::function<void()>& change);
+    // Puts back the record a step found or left (none: nothing to undo or redo).
+    void putBack(const std::optional<journal::RecordState>& state);
     // A close asked for while a command ran happens once it has ended.
     void closeIfAsked();
     void pollTick();
@@ -128,6 +144,8 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     // Every write and read goes to the user's history of writes and reads.
     std::unique_ptr<history::HistoryRecorder> history_;
     std::string historyPlcName_;  // the name the connection had (a lost one shows "...")
+    journal::EditJournal journal_;
+    bool trackingStep_ = false;
 };
 
 }  // namespace merix

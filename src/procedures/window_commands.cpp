@@ -161,6 +161,19 @@ void WindowCommands::restoreDefaultsCommand() {
     }
 }
 
+void WindowCommands::putBackRecord(const PersistentConfig& values, uint16_t startAddress) {
+    cfg_.persistent() = values;
+    procedures_.updateFunctionLabels();
+    if (cfg_.curSlot >= 0 && cfg_.curSlot <= 3) {
+        cfg_.slotBase[cfg_.curSlot] = startAddress;
+        display_.setText(control::startAddress(cfg_.curSlot), octal_edit::setValue(startAddress));
+    }
+    // Off-line the label stays as it is, as after the I/O dialog: there is no PLC copy to
+    // compare with.
+    if (isOnline())
+        procedures_.showConsistency();
+}
+
 void WindowCommands::showCurrentSlotInList() {
     const std::vector<int>& slots = procedures_.session().slotList;
     std::vector<std::string> entries;

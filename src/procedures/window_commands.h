@@ -74,6 +74,11 @@ class WindowCommands {
     // and the consistency with the transferred copy (a loaded file may have changed the record).
     void afterFileOperations();
 
+    // Undo and redo: the current slot's record as a step found or left it (its persistent values
+    // and, with a slot selected, the slot's start address), shown as after an edit: the function
+    // labels, the start address, and on-line the consistency with the transferred copy.
+    void putBackRecord(const PersistentConfig& values, uint16_t startAddress);
+
   private:
     std::string text(int id) const { return messages_(id); }
     bool isOnline() const;

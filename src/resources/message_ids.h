@@ -291,6 +291,19 @@ inline constexpr int kWriteCheckCancel = 1355;
 inline constexpr int kPlcCopyNotRead = 1356;
 inline constexpr int kReadCopyFirst = 1357;
 inline constexpr int kWriteCancelled = 1358;
+// The change journal and its undo and redo: the context-menu entry, the list's caption and
+// columns, what made each step, the undone mark, a start address as a changed field.
+inline constexpr int kJournalEntry = 1370;
+inline constexpr int kJournalCaption = 1371;
+inline constexpr int kJournalChanges = 1372;
+inline constexpr int kJournalUndoneColumn = 1373;
+inline constexpr int kJournalUndone = 1374;
+inline constexpr int kStepIoDialog = 1375;
+inline constexpr int kStepFileLoad = 1376;
+inline constexpr int kStepRestoreDefaults = 1377;
+inline constexpr int kStepPlcRead = 1378;
+inline constexpr int kStepStartAddress = 1379;
+inline constexpr int kStartAddressCaption = 1380;
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

@@ -42,8 +42,11 @@ TEST(MessageTable, EveryIdOnceAndEveryTextHasAGbkForm) {
         expected.push_back(id);
     for (int id = 1350; id <= 1358; ++id)  // the comparison before a write
         expected.push_back(id);
+    for (int id = 1370; id <= 1380; ++id)  // the change journal
+        expected.push_back(id);
     EXPECT_EQ(ids, expected);
-    for (int id : {0, 100, 102, 999, 1140, 1199, 1243, 1249, 1257, 1279, 1286, 1359, -1})
+    for (int id :
+         {0, 100, 102, 999, 1140, 1199, 1243, 1249, 1257, 1279, 1286, 1359, 1369, 1381, -1})
         EXPECT_EQ(builtInMessage(id), "") << id;
 }
 

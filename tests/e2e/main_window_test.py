@@ -279,6 +279,36 @@ class FilesTest(MainWindowCase):
         wait_text(self.field("数据一致:"), "相同")
 
 
+class UndoTest(MainWindowCase):
+
+    def test_keys_undo_and_redo_a_load_and_the_journal_lists_it(self):
+        self.start()
+        self.wait_online()
+        self.file_operation("配置读取...", plain_input_a(self.temporary_folder()),
+                            "读取操作成功...")
+        wait_text(self.field("IN:0"), "普通输入")
+        wait_text(self.field("数据一致:"), "不同")
+
+        self.program.activate(MAIN)
+        press_keys("ctrl+z")
+        wait_text(self.field("IN:0"), "未 分 配")
+        wait_text(self.field("数据一致:"), "相同")
+
+        # The journal (context menu, by its mnemonic) lists the load, marked undone.
+        press_keys("shift+F10", "j")
+        journal = self.program.window("修改记录")
+        find(journal, shows="装入文件")
+        find(journal, shows="已撤销")
+        find(journal, shows=lambda shown: (shown or "").startswith("IN:0 未 分 配 → 普通输入"))
+        click(self.button("关闭", journal))
+        wait_until(lambda: not self.program.has_window("修改记录"), "the journal to close")
+
+        self.program.activate(MAIN)
+        press_keys("ctrl+shift+z")
+        wait_text(self.field("IN:0"), "普通输入")
+        wait_text(self.field("数据一致:"), "不同")
+
+
 class SlotSwitchTest(MainWindowCase):
 
     def test_a_differing_configuration_is_saved_before_the_other_slot_is_read(self):

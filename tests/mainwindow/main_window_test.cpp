@@ -103,6 +103,37 @@ class MainWindowTest : public ::testing::Test {
                                   Qt::DirectConnection);
     }
 
+    // Opens the context menu, runs `choose` on it, and returns the cells (all but the first
+    // column) of the list dialog named `dialogName` that it opens.
+    std::vector<QStringList> listFromContextMenu(const std::function<void(QMenu&)>& choose,
+                                                 const char* dialogName, const QString& title) {
+        std::vector<QStringList> rows;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QTimer::singleShot(0, [&] {
+                auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->objectName(), QString(dialogName));
+                EXPECT_EQ(list->windowTitle(), title);
+                if (auto* table = list->findChild<QTableWidget*>()) {
+                    for (int r = 0; r < table->rowCount(); ++r) {
+                        QStringList cells;
+                        for (int c = 1; c < table->columnCount(); ++c)
+                            cells << table->item(r, c)->text();
+                        rows.push_back(cells);
+                    }
+                }
+                list->reject();
+            });
+            choose(*menu);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                window->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(window.get(), &event);
+        return rows;
+    }
+
     ModuleConfig cfg;
     FakePlc plc;
     ScriptedPrompts prompts;
@@ -629,35 +660,16 @@ TEST_F(MainWindowTest, WritesAndReadsGoToTheHistoryThatTheContextMenuLists) {
     plc.failWhen = nullptr;
 
     QStringList entries;
-    std::vector<QStringList> rows;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions())
-            entries << action->text();
-        QTimer::singleShot(0, [&] {
-            auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(list, nullptr);
-            EXPECT_EQ(list->objectName(), QString(kHistoryDialogName));
-            EXPECT_EQ(list->windowTitle(), q("读写历史"));
-            if (auto* table = list->findChild<QTableWidget*>()) {
-                for (int r = 0; r < table->rowCount(); ++r) {
-                    QStringList cells;
-                    for (int c = 1; c < table->columnCount(); ++c)
-                        cells << table->item(r, c)->text();
-                    rows.push_back(cells);
-                }
-            }
-            list->reject();
-        });
-        const int at = int(entries.indexOf(q("读写历史(&Y)...")));
-        ASSERT_GE(at, 0) << entries.join(' ').toStdString();
-        menu->actions()[at]->trigger();
-        menu->close();
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                            window->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(window.get(), &event);
+    const std::vector<QStringList> rows = listFromContextMenu(
+        [&](QMenu& menu) {
+            for (QAction* action : menu.actions())
+                entries << action->text();
+            const int at = int(entries.indexOf(q("读写历史(&Y)...")));
+            ASSERT_GE(at, 0) << entries.join(' ').toStdString();
+            menu.actions()[at]->trigger();
+            menu.close();
+        },
+        kHistoryDialogName, q("读写历史"));
     qunsetenv("XDG_STATE_HOME");
 
     ASSERT_EQ(rows.size(), 3u);
@@ -706,6 +718,140 @@ TEST_F(MainWindowTest, TheContextMenuExportsTheCommissioningReport) {
     EXPECT_NE(differs.find("<td>IN:0 计数器预设值</td><td>77</td><td>0</td>"), std::string::npos)
         << differs;
     EXPECT_EQ(exportTo("report.pdf").substr(0, 5), "%PDF-");
+}
+
+}  // namespace
+}  // namespace merix::test
+
+namespace merix::test {
+namespace {
+
+// Undo and redo from the keyboard: each step of the record comes back with the window showing
+// it, and the consistency label tells the truth about it against the PLC's copy.
+class UndoTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        plcWithModules({0, 1});
+        open();
+        QApplication::setActiveWindow(window.get());
+        window->control(control::kRefresh)->setFocus();
+    }
+    void press(QKeyCombination keys) {
+        QTest::keyClick(window.get(), keys.key(), keys.keyboardModifiers());
+    }
+    // The I/O dialog sets input A to `code`.
+    void configureInputA(uint32_t code) {
+        io.change = [code](ModuleConfig& c) { c.inputMode[0] = code; };
+        click(control::kConfigureIo);
+    }
+    void expectInputA(uint32_t code, int label, int consistency) {
+        EXPECT_EQ(cfg.inputMode[0], code);
+        EXPECT_EQ(text(control::kInputFunction0), message(label));
+        EXPECT_EQ(text(control::kConsistency), message(consistency));
+    }
+    static constexpr QKeyCombination kUndo = Qt::CTRL | Qt::Key_Z;
+};
+
+TEST_F(UndoTest, TheKeysWalkTheStepsAndTheLabelFollows) {
+    configureInputA(2);
+    configureInputA(3);
+    prompts.expectQuestion(loadMessage(msg::kRestoreDefaultsQuestion), true);
+    click(control::kRestoreDefaults);
+    struct Case {
+        QKeyCombination keys;
+        uint32_t code;
+        int label;
+        int consistency;
+    };
+    const Case cases[] = {
+        {kUndo, 3, msg::kPlainInput, msg::kDiffers},
+        {kUndo, 2, msg::kQuadratureCounter, msg::kDiffers},
+        {kUndo, 0, msg::kUnassigned, msg::kSame},
+        {kUndo, 0, msg::kUnassigned, msg::kSame},  // nothing more to undo
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, 2, msg::kQuadratureCounter, msg::kDiffers},
+        {Qt::CTRL | Qt::Key_Y, 3, msg::kPlainInput, msg::kDiffers},
+        {Qt::CTRL | Qt::Key_Y, 0, msg::kUnassigned, msg::kSame},
+        {Qt::CTRL | Qt::Key_Y, 0, msg::kUnassigned, msg::kSame},  // nothing more to redo
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.keys).toString().toStdString());
+        press(c.keys);
+        expectInputA(c.code, c.label, c.consistency);
+    }
+}
+
+TEST_F(UndoTest, AStartAddressTypedInIsAStepAndAWriteIsNone) {
+    auto* edit = qobject_cast<QLineEdit*>(window->control(control::startAddress(0)));
+    edit->setFocus();
+    edit->setText("2000");
+    window->control(control::kRefresh)->setFocus();
+    ASSERT_EQ(cfg.slotBase[0], 1024);
+    click(control::kWrite);
+    press(kUndo);
+    EXPECT_EQ(cfg.slotBase[0], kSlotBaseStart[0]);
+    EXPECT_EQ(edit->text(), q("3200"));
+    press(Qt::CTRL | Qt::Key_Y);
+    EXPECT_EQ(cfg.slotBase[0], 1024);
+    EXPECT_EQ(edit->text(), q("2000"));
+}
+
+// A start address edit keeps the keys for its own typing, and only then.
+TEST_F(UndoTest, AFocusedEditUndoesItsTypingFirst) {
+    configureInputA(2);
+    auto* edit = qobject_cast<QLineEdit*>(window->control(control::startAddress(0)));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, kUndo.key(), kUndo.keyboardModifiers());
+    EXPECT_EQ(edit->text(), q("3200"));
+    expectInputA(2, msg::kQuadratureCounter, msg::kDiffers);
+    QTest::keyClick(edit, kUndo.key(), kUndo.keyboardModifiers());  // nothing more typed
+    expectInputA(0, msg::kUnassigned, msg::kSame);
+}
+
+TEST_F(UndoTest, NothingIsUndoneWhileACommandRuns) {
+    configureInputA(2);
+    configureInputA(3);  // an undo inside the read would put 2 back
+    prompts.onShown = [&](const std::string& entry) {
+        if (entry == "pause 2000")  // the read has put the PLC's record in
+            press(kUndo);
+    };
+    click(control::kRead);
+    prompts.onShown = nullptr;
+    expectInputA(0, msg::kUnassigned, msg::kSame);
+    // Once it has ended the read is undone as a step of its own: the edit comes back, and it
+    // differs from what the PLC holds.
+    press(kUndo);
+    expectInputA(3, msg::kPlainInput, msg::kDiffers);
+}
+
+TEST_F(UndoTest, AnotherSlotStartsTheHistoryAgain) {
+    configureInputA(2);
+    auto* slotList = qobject_cast<QListWidget*>(window->control(control::kSlotList));
+    prompts.expectQuestion(loadMessage(msg::kSaveQuestion), false);
+    QTest::mouseClick(slotList->viewport(), Qt::LeftButton, {},
+                      slotList->visualItemRect(slotList->item(1)).center());
+    prompts.verify();
+    ASSERT_EQ(cfg.curSlot, 1);
+    window->control(control::kRefresh)->setFocus();
+    press(kUndo);  // slot 0's record never comes back on slot 1
+    expectInputA(0, msg::kUnassigned, msg::kSame);
+    EXPECT_FALSE(window->journal().canUndo());
+}
+
+// The context menu's journal lists every step of the run, the undone ones marked.
+TEST_F(UndoTest, TheJournalListsTheStepsWithTheUndoneMarked) {
+    configureInputA(2);
+    io.change = [](ModuleConfig& c) { c.presetValue[0] = 0x2468; };
+    click(control::kConfigureIo);
+    press(kUndo);
+    const std::vector<QStringList> rows = listFromContextMenu(
+        [](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_J); }, kJournalDialogName, q("修改记录"));
+
+    // The start-up's read found the start values in the module: no step.
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (QStringList{"0", "配置IO", q("IN:0 未 分 配 → ") + message(1066), ""}));
+    EXPECT_EQ(rows[1], (QStringList{"0", "配置IO", "IN:0 计数器预设值 0 → 2468", "已撤销"}));
 }
 
 }  // namespace

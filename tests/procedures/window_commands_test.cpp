@@ -304,6 +304,37 @@ TEST_F(WindowCommandsTest, ConfigureIoOfflineOnlyRelabels) {
     EXPECT_EQ(window.labels.count(control::kConsistency), 0u);
 }
 
+// ---- undo and redo ----
+
+// A record put back is shown as an edit is: its labels, the slot's start address, and on-line
+// (only then) the comparison with the PLC's copy.
+TEST_F(WindowCommandsTest, ARecordPutBackIsShownAsAfterAnEdit) {
+    for (const bool online : {false, true}) {
+        SCOPED_TRACE(online);
+        cfg = freshRecord();
+        if (online)
+            goOnline(0);
+        else
+            cfg.curSlot = 0;
+        window.clear();
+        window.labels.clear();
+        PersistentConfig earlier = cfg.persistent();
+        earlier.inputMode[0] = 2;
+        commands.putBackRecord(earlier, 1024);
+        EXPECT_EQ(cfg.persistent(), earlier);
+        EXPECT_EQ(cfg.slotBase[0], 1024);
+        EXPECT_EQ(cfg.slotBase[1], kSlotBaseStart[1]);
+        EXPECT_EQ(window.text(control::startAddress(0)), "2000");
+        EXPECT_EQ(window.text(control::kInputFunction0), "#1047");
+        if (online) {
+            EXPECT_EQ(window.labels[control::kConsistency].text, "#1005");
+            EXPECT_TRUE(proc.session().configDiffers);
+        } else {
+            EXPECT_EQ(window.labels.count(control::kConsistency), 0u);
+        }
+    }
+}
+
 // ---- file operation dialog ----
 
 TEST_F(WindowCommandsTest, LoadShowsTheOutcomeAndChangesTheRecordOnlyOnSuccess) {

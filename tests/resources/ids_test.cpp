@@ -289,6 +289,17 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kPlcCopyNotRead, 1356},
         {msg::kReadCopyFirst, 1357},
         {msg::kWriteCancelled, 1358},
+        {msg::kJournalEntry, 1370},
+        {msg::kJournalCaption, 1371},
+        {msg::kJournalChanges, 1372},
+        {msg::kJournalUndoneColumn, 1373},
+        {msg::kJournalUndone, 1374},
+        {msg::kStepIoDialog, 1375},
+        {msg::kStepFileLoad, 1376},
+        {msg::kStepRestoreDefaults, 1377},
+        {msg::kStepPlcRead, 1378},
+        {msg::kStepStartAddress, 1379},
+        {msg::kStartAddressCaption, 1380},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {
