@@ -84,7 +84,8 @@ void CImageStatic::paintEvent(QPaintEvent*) {
     } else if (naturalSize_) {
         painter.fillRect(rect(), system_colour::buttonFace());
         const qreal ratio = bitmap_.devicePixelRatio();
-        const qreal pictureWidth = bitmap_.width() / ratio, pictureHeight = bitmap_.height() / ratio;
+        const qreal pictureWidth = bitmap_.width() / ratio,
+                    pictureHeight = bitmap_.height() / ratio;
         if (width() <= pictureWidth) {
             painter.drawPixmap(0, 0, bitmap_);
         } else {
@@ -96,9 +97,9 @@ void CImageStatic::paintEvent(QPaintEvent*) {
                                QRectF(0, 0, half * ratio, bitmap_.height()));
             painter.drawPixmap(QRectF(half, 0, gap, pictureHeight), bitmap_,
                                QRectF(half * ratio, 0, ratio, bitmap_.height()));
-            painter.drawPixmap(QRectF(half + gap, 0, pictureWidth - half, pictureHeight), bitmap_,
-                               QRectF(half * ratio, 0, bitmap_.width() - half * ratio,
-                                      bitmap_.height()));
+            painter.drawPixmap(
+                QRectF(half + gap, 0, pictureWidth - half, pictureHeight), bitmap_,
+                QRectF(half * ratio, 0, bitmap_.width() - half * ratio, bitmap_.height()));
         }
     } else {
         // Source in device pixels: the picture without its last row and column, stretched

@@ -114,11 +114,12 @@ void checkLabel(const QLabel& label, const QString& text, Faults& faults) {
         const QRect needed =
             metrics.boundingRect(room, int(label.alignment()) | Qt::TextWordWrap, text);
         if (needed.width() > room.width())
-            faults.add(label, text, "a word is wider than the box: " +
-                                        pixels(needed.width(), room.width()));
-        if (needed.height() > room.height())
             faults.add(label, text,
-                       "its lines are taller than the box: " + pixels(needed.height(), room.height()));
+                       "a word is wider than the box: " + pixels(needed.width(), room.width()));
+        if (needed.height() > room.height())
+            faults.add(
+                label, text,
+                "its lines are taller than the box: " + pixels(needed.height(), room.height()));
         return;
     }
     for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r?\n")))) {
@@ -132,7 +133,8 @@ void checkButton(const QPushButton& button, Faults& faults) {
     QStyleOptionButton option;
     option.initFrom(&button);
     option.text = button.text();
-    const QRect room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+    const QRect room =
+        button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
     const QString text = withoutMnemonic(button.text());
     const int width = button.fontMetrics().horizontalAdvance(text);
     if (width > room.width())
@@ -182,8 +184,8 @@ void checkDropDown(QComboBox& box, Faults& faults) {
     option.editable = box.isEditable();
     option.frame = box.hasFrame();
     option.subControls = QStyle::SC_All;
-    const QRect field =
-        box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                    QStyle::SC_ComboBoxEditField, &box);
     // The label is drawn 1 px in from either side; an edit keeps its own margins of 2 px.
     const int room = field.width() - (box.isEditable() ? 4 : 2);
     for (int i = 0; i < box.count(); ++i) {
@@ -247,13 +249,13 @@ void checkTree(const QTreeWidget& tree, Faults& faults) {
 void checkEdit(const QLineEdit& edit, Faults& faults) {
     QStyleOptionFrame option;
     option.initFrom(&edit);
-    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
-                                                                  &option, &edit)
-                                       : 0;
+    option.lineWidth = edit.hasFrame()
+                           ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit)
+                           : 0;
     const QMargins margins = edit.textMargins();
-    const int room = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit)
-                         .width() -
-                     margins.left() - margins.right() - 4;  // the edit's own 2 px a side
+    const int room =
+        edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit).width() -
+        margins.left() - margins.right() - 4;  // the edit's own 2 px a side
     QStringList texts{edit.text()};
     if (edit.maxLength() <= 12)
         texts.push_back(QString(edit.maxLength(), QLatin1Char('8')));
@@ -266,8 +268,8 @@ void checkEdit(const QLineEdit& edit, Faults& faults) {
 
 bool isDecoration(const QWidget& w) {
     auto* frame = qobject_cast<const QFrame*>(&w);
-    return qobject_cast<const QGroupBox*>(&w) ||
-           (frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine));
+    return qobject_cast<const QGroupBox*>(&w) || (frame && (frame->frameShape() == QFrame::HLine ||
+                                                            frame->frameShape() == QFrame::VLine));
 }
 
 // A control whose middle lies in a frame stays clear of the frame's lines: the frame draws an
@@ -280,18 +282,18 @@ void checkInsideFrames(const QWidget& dialog, Faults& faults) {
         const QGroupBox* smallest = nullptr;
         for (const QGroupBox* frame : frames) {
             if (frame->isVisible() && frame->geometry().contains(w->geometry().center()) &&
-                (!smallest || frame->width() * frame->height() <
-                                  smallest->width() * smallest->height()))
+                (!smallest ||
+                 frame->width() * frame->height() < smallest->width() * smallest->height()))
                 smallest = frame;
         }
         if (!smallest)
             continue;
-        const QRect inner = smallest->geometry().adjusted(
-            2, smallest->fontMetrics().height() / 2 + 2, -2, -2);
+        const QRect inner =
+            smallest->geometry().adjusted(2, smallest->fontMetrics().height() / 2 + 2, -2, -2);
         if (!inner.contains(w->geometry()))
-            faults.add(*w, ui::controlText(*w), "sits on the lines of the frame at " +
-                                                    std::to_string(smallest->x()) + "," +
-                                                    std::to_string(smallest->y()));
+            faults.add(*w, ui::controlText(*w),
+                       "sits on the lines of the frame at " + std::to_string(smallest->x()) + "," +
+                           std::to_string(smallest->y()));
     }
 }
 
@@ -302,9 +304,10 @@ void checkBanners(QWidget& dialog, Faults& faults) {
         if (!banner->naturalSize() || banner->bitmap().isNull())
             continue;
         if (banner->geometry().left() != 0 || banner->geometry().right() + 1 < dialog.width()) {
-            faults.add(*banner, {}, "the banner ends " +
-                                        std::to_string(dialog.width() - banner->geometry().right() - 1) +
-                                        " px short of the dialog's right edge");
+            faults.add(*banner, {},
+                       "the banner ends " +
+                           std::to_string(dialog.width() - banner->geometry().right() - 1) +
+                           " px short of the dialog's right edge");
             continue;
         }
         // And its painting, not only its area: the right edge shows the band, not the face.

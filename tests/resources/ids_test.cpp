@@ -280,6 +280,16 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kChooserCableIn, 1347},
         {msg::kChooserTypeCode, 1348},
         {msg::kChooserButtons, 1349},
+        {msg::kCaptionSpeedAxis, 1410},
+        {msg::kCaptionTimeAxis, 1411},
+        {msg::kCaptionStartSpeed, 1412},
+        {msg::kCaptionTargetSpeed, 1413},
+        {msg::kCaptionTravel, 1414},
+        {msg::kCaptionInterrupt, 1415},
+        {msg::kCaptionLowestSpeed, 1416},
+        {msg::kCaptionStepSpeed, 1417},
+        {msg::kCaptionStepPosition, 1418},
+        {msg::kCaptionPlateauSpeed, 1419},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {
