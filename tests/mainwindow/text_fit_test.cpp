@@ -327,9 +327,9 @@ void checkShown(QWidget& dialog, Faults& faults) {
     for (QWidget* w : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!w->isVisible())
             continue;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            checkLabel(*label, label->text(), faults);
-        else if (auto* button = qobject_cast<QPushButton*>(w))
+        if (qobject_cast<QLabel*>(w))
+            continue;  // below, with the labels inside other controls
+        if (auto* button = qobject_cast<QPushButton*>(w))
             checkButton(*button, faults);
         else if (auto* frame = qobject_cast<QGroupBox*>(w))
             checkFrameTitle(*frame, faults);
@@ -342,6 +342,10 @@ void checkShown(QWidget& dialog, Faults& faults) {
         else if (auto* edit = qobject_cast<QLineEdit*>(w))
             checkEdit(*edit, faults);
     }
+    // The labels of the dialog and those inside its composite controls (the motion preview).
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisible())
+            checkLabel(*label, label->text(), faults);
     checkInsideFrames(dialog, faults);
     checkBanners(dialog, faults);
 }
@@ -515,7 +519,8 @@ TEST_P(TextFit, IoDialogWithEachInputPanel) {
     expectNoFaults(faults);
 }
 
-// The pulse profile dialog for each channel, with its profile area and with its segment table.
+// The pulse profile dialog for each channel, with its profile area and with its segment table
+// of eight segments at their widest values.
 TEST_P(TextFit, PulseDialogInBothAreas) {
     for (uint16_t runMode : {0, 2}) {
         for (int channel : {0, 1}) {
@@ -523,6 +528,10 @@ TEST_P(TextFit, PulseDialogInBothAreas) {
             config.pulseChanEnabled[channel] = 1;
             config.pulseMode[channel].runMode = runMode;
             config.pulseMode[channel].segCount = 7;
+            // The widest values: the preview's lines for each segment at their longest.
+            config.profile[channel].locPosition = 0x8388607;
+            config.segSpeed[channel].fill(0x50000);
+            config.segPosition[channel].fill(0x8388607);
             ScriptedPrompts prompts;
             pulse::CPulse dialog(config, prompts);
             dialog.setObjectName("pulse dialog");
