@@ -227,16 +227,21 @@ def io_panel_shots(shooter, program, window):
         wait_until(lambda: title not in shown_titles(program), f"{title!r} to close")
 
 
+def load_configuration(program, window, path):
+    """Loads the configuration file `path` through the file operation dialog, as a user does."""
+    click(find(window, role="push button", name="文件操作"))
+    dialog = program.window("文件操作")
+    click(find(dialog, role="push button", name="配置读取..."))
+    program.choose_file(path)
+    find(dialog, shows="读取操作成功...")
+    program.close("文件操作")
+
+
 def differences_shot(shooter, program, window):
     """Loads a configuration that differs from the PLC's and opens the list of differences."""
     folder = tempfile.mkdtemp(prefix="merix-screenshots-")
     try:
-        click(find(window, role="push button", name="文件操作"))
-        dialog = program.window("文件操作")
-        click(find(dialog, role="push button", name="配置读取..."))
-        program.choose_file(plain_input_a(folder))
-        find(dialog, shows="读取操作成功...")
-        program.close("文件操作")
+        load_configuration(program, window, plain_input_a(folder))
         consistency = find(window, description="数据一致:")
         wait_text(consistency, "不同")
         shooter.shoot(program, MAIN, "main-window-differs")
@@ -283,12 +288,7 @@ def pulse_shots(shooter, program, window):
     opens. "取消" everywhere: the sample stays on screen, the dialogs store nothing."""
     folder = tempfile.mkdtemp(prefix="merix-screenshots-")
     try:
-        click(find(window, role="push button", name="文件操作"))
-        files = program.window("文件操作")
-        click(find(files, role="push button", name="配置读取..."))
-        program.choose_file(pulse_sample(folder))
-        find(files, shows="读取操作成功...")
-        program.close("文件操作")
+        load_configuration(program, window, pulse_sample(folder))
 
         io_dialog, io_title = open_dialog(program, lambda: click(
             find(window, role="push button", name="配置IO...")))
@@ -458,12 +458,7 @@ def dark_shots(shooter, bin_folder):
         shooter.shoot(program, MAIN, "main-window-dark")
         folder = tempfile.mkdtemp(prefix="merix-screenshots-")
         try:
-            click(find(window, role="push button", name="文件操作"))
-            dialog = program.window("文件操作")
-            click(find(dialog, role="push button", name="配置读取..."))
-            program.choose_file(plain_input_a(folder))
-            find(dialog, shows="读取操作成功...")
-            program.close("文件操作")
+            load_configuration(program, window, plain_input_a(folder))
             wait_text(find(window, description="数据一致:"), "不同")
             shooter.shoot(program, MAIN, "main-window-dark-differs")
         finally:

@@ -393,6 +393,14 @@ void whenShown(std::function<void(QWidget&)> act) {
     });
 }
 
+// Shows a dialog that is not modal and checks it as it is now.
+void showAndCheck(QWidget& dialog, const char* name, Faults& faults) {
+    dialog.setObjectName(name);
+    dialog.show();
+    QCoreApplication::processEvents();
+    checkShown(dialog, faults);
+}
+
 std::vector<int> range(int first, int last) {
     std::vector<int> ids;
     for (int id = first; id <= last; ++id)
@@ -430,11 +438,7 @@ TEST_P(TextFit, MainWindow) {
     NoIoDialog io;
     CModuleConfigDlg window(CModuleConfigDlg::Services{
         config, plc, prompts, fileOperations, io, [](QWidget*) {}, [](QWidget*) {}, {}});
-    window.setObjectName("main window");
-    window.show();
-    QCoreApplication::processEvents();
-
-    checkShown(window, faults);
+    showAndCheck(window, "main window", faults);
     namespace c = control;
     std::vector<RunTimeTexts> table{
         {c::kSeries, range(msg::kSeries90, msg::kSeries87)},
@@ -465,29 +469,20 @@ TEST_P(TextFit, MainWindow) {
 
 TEST_P(TextFit, AboutBox) {
     AboutBox about({65535, 65535, 65535, 65535});
-    about.setObjectName("About box");
-    about.show();
-    QCoreApplication::processEvents();
-    checkShown(about, faults);
+    showAndCheck(about, "About box", faults);
     expectNoFaults(faults);
 }
 
 TEST_P(TextFit, FileOperationsWithEachOutcome) {
     CFileOperate dialog;
-    dialog.setObjectName("file operations");
-    dialog.show();
-    QCoreApplication::processEvents();
-    checkShown(dialog, faults);
+    showAndCheck(dialog, "file operations", faults);
     checkRunTimeTexts(dialog, {{control::file::kStatus, range(1060, 1064)}}, faults);
     expectNoFaults(faults);
 }
 
 TEST_P(TextFit, RunModeWithBothDescriptions) {
     CInitialDlg dialog;
-    dialog.setObjectName("run mode");
-    dialog.show();
-    QCoreApplication::processEvents();
-    checkShown(dialog, faults);
+    showAndCheck(dialog, "run mode", faults);
     checkRunTimeTexts(dialog, {{control::run_mode::kDescription, {1100, 1103, 1104}}}, faults);
     expectNoFaults(faults);
 }
@@ -509,10 +504,7 @@ TEST_P(TextFit, IoDialogWithEachInputPanel) {
         config.countMode = {1, 1, 1, 1};  // hold-time fields enabled
         ScriptedPrompts prompts;
         io::CIOConfig dialog({config, prompts, textService()});
-        dialog.setObjectName("I/O dialog");
-        dialog.show();
-        QCoreApplication::processEvents();
-        checkShown(dialog, faults);
+        showAndCheck(dialog, "I/O dialog", faults);
         checkRunTimeTexts(dialog, {{control::io::kSlotCaption, range(1096, 1099), {"------"}}},
                           faults);
     }
@@ -561,10 +553,7 @@ TEST_P(TextFit, LinkChooser) {
                                                   "124\tRUN\tin\tLine C\n"),
                              texts),
         1, texts);
-    dialog.setObjectName("link chooser");
-    dialog.show();
-    QCoreApplication::processEvents();
-    checkShown(dialog, faults);
+    showAndCheck(dialog, "link chooser", faults);
     expectNoFaults(faults);
 }
 
