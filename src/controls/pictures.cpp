@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/text_service.h"
-
 #include "resources/ids.h"
 
 // The resource lives in a static library; naming its initialiser here keeps it linked.
@@ -74,6 +73,8 @@ const Drawing& drawing(const QString& path) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
         d.svg = QString::fromUtf8(file.readAll());
+    if (!d.svg.contains(QLatin1String("<text id=\"caption-")))
+        return *drawings->insert(path, std::move(d));  // banners and icon: no expression needed
     static const QRegularExpression caption(
         QStringLiteral(R"(<text id="caption-(\d+)(?:-(\d+))?"[^>]*>([^<]*)</text>)"));
     for (auto it = caption.globalMatch(d.svg); it.hasNext();) {
