@@ -19,12 +19,10 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStyleOption>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -314,11 +312,9 @@ void checkBanners(QWidget& dialog, Faults& faults) {
         const QImage shown = banner->grab().toImage();
         const QImage picture = banner->bitmap().toImage();
         const int y = picture.height() / 2;
-        const int right = std::min(shown.width(), picture.width()) - 1;
         if (shown.width() > picture.width() &&
             shown.pixelColor(shown.width() - 1, y) != picture.pixelColor(picture.width() - 1, y))
             faults.add(*banner, {}, "the band stops where the picture ends");
-        (void)right;
     }
 }
 
