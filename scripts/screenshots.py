@@ -13,12 +13,14 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from atspi_driver import (Program, Timeout, activate_window, click, close_window,  # noqa: E402
-                          find, find_all, focus, pick, press_keys, select_item, set_text, showing,
-                          top_windows, wait_text, wait_until, window_id)
+from atspi_driver import (Program, Timeout, activate_window, children,  # noqa: E402
+                          click, close_window, find, find_all, focus, pick, press_keys, role_name,
+                          select_item, set_text, showing, text, top_windows, wait_text,
+                          wait_until, window_id)
 from config_files import SOURCE, plain_input_a  # noqa: E402
 from ferrum_server import Ferrum, unused_endpoint  # noqa: E402
 from Xlib import X, display as xdisplay  # noqa: E402
+import pyatspi  # noqa: E402
 
 MAIN = "MERIX Config"
 NO_MODULE = "[link PLC1]\ntype = 90\nmodules = none\n"
@@ -229,16 +231,21 @@ def io_panel_shots(shooter, program, window):
         wait_until(lambda: title not in shown_titles(program), f"{title!r} to close")
 
 
+def load_configuration(program, window, path):
+    """Loads the configuration file `path` through the file operation dialog, as a user does."""
+    click(find(window, role="push button", name="文件操作"))
+    dialog = program.window("文件操作")
+    click(find(dialog, role="push button", name="配置读取..."))
+    program.choose_file(path)
+    find(dialog, shows="读取操作成功...")
+    program.close("文件操作")
+
+
 def differences_shot(shooter, program, window):
     """Loads a configuration that differs from the PLC's and opens the list of differences."""
     folder = tempfile.mkdtemp(prefix="merix-screenshots-")
     try:
-        click(find(window, role="push button", name="文件操作"))
-        dialog = program.window("文件操作")
-        click(find(dialog, role="push button", name="配置读取..."))
-        program.choose_file(plain_input_a(folder))
-        find(dialog, shows="读取操作成功...")
-        program.close("文件操作")
+        load_configuration(program, window, plain_input_a(folder))
         consistency = find(window, description="数据一致:")
         wait_text(consistency, "不同")
         shooter.shoot(program, MAIN, "main-window-differs")
@@ -289,8 +296,8 @@ def pulse_sample(folder):
     return path
 
 
-def cancel(program, dialog, title):
-    click(find(dialog, role="push button", name="取消"))
+def cancel(program, dialog, title, caption="取消"):
+    click(find(dialog, role="push button", name=caption))
     wait_until(lambda: title not in shown_titles(program), f"{title!r} to close")
 
 
@@ -300,12 +307,7 @@ def pulse_shots(shooter, program, window):
     opens. "取消" everywhere: the sample stays on screen, the dialogs store nothing."""
     folder = tempfile.mkdtemp(prefix="merix-screenshots-")
     try:
-        click(find(window, role="push button", name="文件操作"))
-        files = program.window("文件操作")
-        click(find(files, role="push button", name="配置读取..."))
-        program.choose_file(pulse_sample(folder))
-        find(files, shows="读取操作成功...")
-        program.close("文件操作")
+        load_configuration(program, window, pulse_sample(folder))
 
         io_dialog, io_title = open_dialog(program, lambda: click(
             find(window, role="push button", name="配置IO...")))
@@ -454,34 +456,143 @@ def chooser_shot(shooter, bin_folder):
         ferrum.stop()
 
 
-def english_shot(shooter, bin_folder):
-    """The main window in English: a copy of the program whose settings pick the English file."""
-    folder = tempfile.mkdtemp(prefix="merix-english-")
+def user_settings(language_tag):
+    """A configuration folder holding the user's own settings file, as a user writes it to choose
+    the language without root: $XDG_CONFIG_HOME/z4-merix/Z4MERIX.ini."""
+    folder = tempfile.mkdtemp(prefix="merix-config-")
+    os.makedirs(os.path.join(folder, "z4-merix"))
+    with open(os.path.join(folder, "z4-merix", "Z4MERIX.ini"), "w", encoding="ascii") as file:
+        file.write(f"[Z4MERIX]\nLanguage Type={language_tag}\n")
+    return folder
+
+
+def english_shots(shooter, bin_folder):
+    """The main window, the I/O dialog and the pulse profile dialog in English, chosen by the
+    user's own settings file."""
+    config = user_settings(1)
     ferrum = Ferrum(os.path.join(bin_folder, "ferrum"))
-    program = None
+    program = Program([os.path.join(bin_folder, "Z4-MERIX")],
+                      env=dict(ferrum.env, XDG_CONFIG_HOME=config))
     try:
-        shutil.copy2(os.path.join(bin_folder, "Z4-MERIX"), folder)
-        shutil.copytree(os.path.join(bin_folder, "Z4MERIX"), os.path.join(folder, "Z4MERIX"))
-        settings = os.path.join(folder, "Z4MERIX", "Z4MERIX.ini")
-        with open(settings, "rb") as file:
-            content = file.read()
-        with open(settings, "wb") as file:
-            file.write(content.replace(b"Language Type=0", b"Language Type=1"))
-        program = Program([os.path.join(folder, "Z4-MERIX")], env=ferrum.env)
-        window = wait_until(lambda: next((w for w in top_windows(program.app) if showing(w)),
-                                         None), "the English main window")
-        title = window.name
+        window = program.window(MAIN)
         wait_text(find(window, description="PLC state:"), "RUN")  # connected and polled
-        shooter.shoot(program, title, "main-window-en")
-        program.close(title)
+        wait_text(find(window, description="Transfer status:"), "--Ready--")
+        shooter.shoot(program, MAIN, "main-window-en")
+        io_dialog, io_title = open_dialog(program, lambda: click(
+            find(window, role="push button", name="I/O setup...")))
+        outputs = [acc for acc in find_all(io_dialog, role="list")
+                   if (acc.description or "")[:1] in "ABCD"][4:8]
+        select_item(outputs[0], "Pulse output channel 1")
+        dialog = program.window("Pulse Profiles")
+        shooter.shoot(program, "Pulse Profiles", "pulse-profile-en")
+        cancel(program, dialog, "Pulse Profiles", "Cancel")
+        inputs = [acc for acc in find_all(io_dialog, role="list")
+                  if (acc.description or "")[:1] in "ABCD"][:4]
+        select_item(inputs[0], "Single-phase counter 1")
+        shooter.shoot(program, io_title, "io-dialog-en")
+        cancel(program, io_dialog, io_title, "Cancel")
+        program.close(MAIN)
         program.wait_exit()
     except (Timeout, AssertionError, OSError) as error:
-        shooter.skip("main-window-en", error)
+        shooter.skip("English windows", error)
     finally:
-        if program:
-            program.stop()
+        program.stop()
         ferrum.stop()
-        shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(config, ignore_errors=True)
+
+
+def dark_shots(shooter, bin_folder):
+    """The main window and the list of differences under a dark theme: the style Adwaita-Dark
+    (package adwaita-qt6), chosen with the toolkit's -style option as a user does."""
+    ferrum = Ferrum(os.path.join(bin_folder, "ferrum"))
+    program = Program([os.path.join(bin_folder, "Z4-MERIX"), "-style", "Adwaita-Dark"],
+                      env=ferrum.env)
+    try:
+        window = program.window(MAIN)
+        wait_text(find(window, description="数据传输状态:"), "--待操作--")
+        wait_text(find(window, description="数据一致:"), "相同")
+        shooter.shoot(program, MAIN, "main-window-dark")
+        folder = tempfile.mkdtemp(prefix="merix-screenshots-")
+        try:
+            load_configuration(program, window, plain_input_a(folder))
+            wait_text(find(window, description="数据一致:"), "不同")
+            shooter.shoot(program, MAIN, "main-window-dark-differs")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        program.close(MAIN)
+        program.wait_exit()
+    except (Timeout, AssertionError, OSError) as error:
+        shooter.skip("dark theme", error)
+    finally:
+        program.stop()
+        ferrum.stop()
+
+
+NAMES_FONT = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
+
+
+def chosen_entry(acc):
+    """The entry of a list in the selected state (Qt's lists offer no Selection interface)."""
+    for child in children(acc):
+        if child is not None and child.getState().contains(pyatspi.STATE_SELECTED):
+            return child.name
+    return ""
+
+
+def names_lines(acc, depth=0):
+    """The controls a screen reader reaches, as it reads them: role, name, description, value."""
+    lines = []
+    for child in children(acc):
+        if child is None or not showing(child):
+            continue
+        role = role_name(child)
+        if role in ("filler", "panel", "separator", "scroll bar"):
+            lines += names_lines(child, depth)
+            continue
+        if role == "frame" and not child.name:
+            continue  # a frame without a title says nothing
+        line = f"{'  ' * depth}{role}: {child.name!r}"
+        if child.description and child.description != child.name:
+            line += f"  description {child.description!r}"
+        shown = chosen_entry(child) if role == "list" else text(child)
+        if shown and shown != child.name:
+            line += f"  value {shown!r}"
+        lines.append(line)
+        if role in ("list", "page tab list"):
+            continue  # entries: the value says which one is chosen
+        lines += names_lines(child, depth + 1)
+    return lines
+
+
+def names_shot(shooter, bin_folder):
+    """The accessibility names of the I/O dialog with a differing field, as the bus reports them,
+    rendered as text: the lists named by their frames, the differing field's description."""
+    ferrum = Ferrum(os.path.join(bin_folder, "ferrum"))
+    program = Program([os.path.join(bin_folder, "Z4-MERIX")], env=ferrum.env)
+    try:
+        window = program.window(MAIN)
+        wait_text(find(window, description="数据一致:"), "相同")
+        dialog, title = open_dialog(program, lambda: click(
+            find(window, role="push button", name="配置IO...")))
+        inputs = [acc for acc in find_all(dialog, role="list")
+                  if (acc.description or "")[:1] in "ABCD"][:4]
+        select_item(inputs[0], "普通输入")  # differs from the PLC's copy
+        lines = [f"{title}:"] + ["  " + line for line in names_lines(dialog)]
+        path = os.path.join(shooter.folder, "accessibility-names.png")
+        subprocess.run(["convert", "-background", "white", "-fill", "black", "-font", NAMES_FONT,
+                        "-pointsize", "12", "-border", "12", "-bordercolor", "white",
+                        "label:" + "\n".join(lines).replace("%", "%%"), "-strip", path],
+                       check=True, timeout=60)
+        shooter.taken.append(path)
+        print(f"  {path}")
+        cancel(program, dialog, title)
+        program.close(MAIN)
+        program.wait_exit()
+    except (Timeout, AssertionError, OSError, subprocess.CalledProcessError) as error:
+        shooter.skip("accessibility-names", error)
+    finally:
+        program.stop()
+        ferrum.stop()
 
 
 def main():
@@ -498,7 +609,9 @@ def main():
     write_check_shot(shooter, args.bin)
     server_missing_shot(shooter, args.bin)
     chooser_shot(shooter, args.bin)
-    english_shot(shooter, args.bin)
+    english_shots(shooter, args.bin)
+    dark_shots(shooter, args.bin)
+    names_shot(shooter, args.bin)
     print(f"{len(shooter.taken)} taken, {len(shooter.skipped)} skipped")
     return 0 if shooter.taken else 1
 

@@ -289,6 +289,16 @@ constexpr std::array kMessages = std::to_array<BuiltInMessage>({
     {1378, "从PLC读出"},
     {1379, "起始地址"},
     {1380, "Slot%1起始地址"},
+    {1410, "速度"},
+    {1411, "时间"},
+    {1412, "启动速度"},
+    {1413, "目标速度"},
+    {1414, "移动量"},
+    {1415, "外部中断"},
+    {1416, "最低速度"},
+    {1417, "速度%1"},
+    {1418, "位置%1"},
+    {1419, "速度 %1"},
 });
 
 static_assert(std::ranges::is_sorted(kMessages, {}, &BuiltInMessage::id));

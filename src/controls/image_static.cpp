@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "app/text_service.h"
 #include "controls/pictures.h"
@@ -82,7 +83,24 @@ void CImageStatic::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), system_colour::buttonFace());
     } else if (naturalSize_) {
         painter.fillRect(rect(), system_colour::buttonFace());
-        painter.drawPixmap(0, 0, bitmap_);
+        const qreal ratio = bitmap_.devicePixelRatio();
+        const qreal pictureWidth = bitmap_.width() / ratio,
+                    pictureHeight = bitmap_.height() / ratio;
+        if (width() <= pictureWidth) {
+            painter.drawPixmap(0, 0, bitmap_);
+        } else {
+            // An area wider than the picture: its left half at the left, its right half (the
+            // title) at the right edge, and its middle column drawn across the gap between.
+            const qreal half = std::floor(pictureWidth / 2);
+            const qreal gap = width() - pictureWidth;
+            painter.drawPixmap(QRectF(0, 0, half, pictureHeight), bitmap_,
+                               QRectF(0, 0, half * ratio, bitmap_.height()));
+            painter.drawPixmap(QRectF(half, 0, gap, pictureHeight), bitmap_,
+                               QRectF(half * ratio, 0, ratio, bitmap_.height()));
+            painter.drawPixmap(
+                QRectF(half + gap, 0, pictureWidth - half, pictureHeight), bitmap_,
+                QRectF(half * ratio, 0, bitmap_.width() - half * ratio, bitmap_.height()));
+        }
     } else {
         // Source in device pixels: the picture without its last row and column, stretched
         // without smoothing, pixel for pixel as the original controls do.

@@ -4,8 +4,10 @@
 // picture the area is the system's button face. Loading does not repaint; the next paint shows
 // the new picture. A picture loaded by id or name is rendered again when the palette or the
 // screen density changes. In natural-size mode (banners) the picture is drawn unscaled from the
-// top-left corner instead, clipped to the area. A banner or pulse profile picture loaded by id
-// gives the control the accessible name and description of what it shows (messages 1334..1341).
+// top-left corner instead, clipped to the area; an area wider than the picture shows the
+// picture's right half at its right edge and the picture's middle column stretched between. A
+// banner or pulse profile picture loaded by id gives the control the accessible name and
+// description of what it shows (messages 1334..1341).
 #pragma once
 
 #include <QLabel>

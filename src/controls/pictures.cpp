@@ -5,9 +5,13 @@
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QSvgRenderer>
 #include <utility>
+#include <vector>
 
+#include "app/text_service.h"
 #include "resources/ids.h"
 
 // The resource lives in a static library; naming its initialiser here keeps it linked.
@@ -48,8 +52,58 @@ QString nameOf(int resourceId) {
     return {};
 }
 
-QPixmap renderAfresh(const QString& path, QSize logicalSize, qreal devicePixelRatio) {
-    QSvgRenderer renderer(path);
+// A drawing's captions: each <text id="caption-ID"> (or "caption-ID-N") shows the text of
+// message ID (its "%1" replaced by N), so the language file names them; the drawings carry the
+// built-in texts, which the Chinese interface shows as drawn.
+struct Drawing {
+    QString svg;
+    struct Caption {
+        qsizetype start, length;  // of the text between the element's tags
+        int messageId;
+        QString number;
+    };
+    std::vector<Caption> captions;
+};
+
+const Drawing& drawing(const QString& path) {
+    static auto* drawings = new QHash<QString, Drawing>;
+    if (const auto found = drawings->constFind(path); found != drawings->constEnd())
+        return *found;
+    Drawing d;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        d.svg = QString::fromUtf8(file.readAll());
+    if (!d.svg.contains(QLatin1String("<text id=\"caption-")))
+        return *drawings->insert(path, std::move(d));  // banners and icon: no expression needed
+    static const QRegularExpression caption(
+        QStringLiteral(R"(<text id="caption-(\d+)(?:-(\d+))?"[^>]*>([^<]*)</text>)"));
+    for (auto it = caption.globalMatch(d.svg); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        d.captions.push_back(
+            {m.capturedStart(3), m.capturedLength(3), m.captured(1).toInt(), m.captured(2)});
+    }
+    return *drawings->insert(path, std::move(d));
+}
+
+// The caption texts of the drawing in the interface language, in document order.
+QStringList captionTexts(const Drawing& d) {
+    QStringList texts;
+    for (const Drawing::Caption& c : d.captions)
+        texts.push_back(QString::fromStdString(loadMessage(c.messageId))
+                            .replace(QStringLiteral("%1"), c.number));
+    return texts;
+}
+
+QByteArray localizedSvg(const Drawing& d, const QStringList& texts) {
+    QString svg = d.svg;
+    for (std::size_t i = d.captions.size(); i-- > 0;)  // from the end: earlier places hold
+        svg.replace(d.captions[i].start, d.captions[i].length,
+                    texts[static_cast<qsizetype>(i)].toHtmlEscaped());
+    return svg.toUtf8();
+}
+
+QPixmap renderAfresh(const QByteArray& svg, QSize logicalSize, qreal devicePixelRatio) {
+    QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return {};
     if (logicalSize.isEmpty())
@@ -64,18 +118,20 @@ QPixmap renderAfresh(const QString& path, QSize logicalSize, qreal devicePixelRa
     return QPixmap::fromImage(std::move(image));
 }
 
-// Each picture is rendered once per size and density and shared from then on (a pixmap is
-// shared implicitly, so a copy costs nothing); the drawings are few and never change while the
-// program runs. A null result is kept too, so that a broken drawing is not parsed again.
+// Each picture is rendered once per size, density and caption texts and shared from then on (a
+// pixmap is shared implicitly, so a copy costs nothing); the drawings are few and never change
+// while the program runs. A null result is kept too, so that a broken drawing is not parsed
+// again.
 struct RenderKey {
     QString path;
     QSize size;
     qreal ratio;
+    QStringList captions;
     bool operator==(const RenderKey&) const = default;
 };
 
 size_t qHash(const RenderKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.path, key.size.width(), key.size.height(), key.ratio);
+    return qHashMulti(seed, key.path, key.size.width(), key.size.height(), key.ratio, key.captions);
 }
 
 // Lives as long as the process: pixmaps must not be freed after the application object.
@@ -85,11 +141,13 @@ QHash<RenderKey, QPixmap>& renderedPictures() {
 }
 
 QPixmap render(const QString& path, QSize logicalSize, qreal devicePixelRatio) {
-    const RenderKey key{path, logicalSize, devicePixelRatio};
+    const Drawing& d = drawing(path);
+    const RenderKey key{path, logicalSize, devicePixelRatio, captionTexts(d)};
     QHash<RenderKey, QPixmap>& rendered = renderedPictures();
     if (const auto found = rendered.constFind(key); found != rendered.constEnd())
         return *found;
-    return *rendered.insert(key, renderAfresh(path, logicalSize, devicePixelRatio));
+    return *rendered.insert(
+        key, renderAfresh(localizedSvg(d, key.captions), logicalSize, devicePixelRatio));
 }
 
 QSize defaultSize(const QString& path) {
@@ -105,8 +163,6 @@ QPixmap loadPicture(const QString& resourceName, qreal devicePixelRatio) {
     if (resourceName.isEmpty())
         return {};
     const QString path = pathOf(resourceName);
-    if (!renderedPictures().contains({path, {}, devicePixelRatio}) && !QFile::exists(path))
-        return {};
     return render(path, {}, devicePixelRatio);
 }
 

@@ -3,6 +3,8 @@
 // window). They are drawings (SVG) rendered at the device pixel ratio asked for, so they stay
 // sharp on high-density screens; a pixmap's logical size is the picture's own size. Each is
 // rendered once per size and ratio, and the same (shared) pixmap is handed out from then on.
+// The captions inside the pulse profile pictures (148, 150, 151, 162) are messages 1410..1419,
+// shown in the interface language.
 #pragma once
 
 #include <QIcon>

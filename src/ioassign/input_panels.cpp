@@ -21,7 +21,7 @@ constexpr std::array<std::array<int, 4>, 4> kControlIds{
 
 constexpr int kCaptionLeft = 310;
 constexpr int kValueLeft = 390;
-constexpr int kValueRight = 460;
+constexpr int kValueRight = 470;   // 460 would cut the drop-downs' items
 constexpr int kFilterItems = 100;  // 0ms .. 99ms
 
 // Applies a range check to typed text; true when the number is in range.

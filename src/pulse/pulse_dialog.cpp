@@ -102,6 +102,9 @@ CPulse::CPulse(ModuleConfig& config, Prompts& prompts, QWidget* parent)
     const QRect picture = picture_->geometry();
     const int left = picture.right() + 10;
     setFixedSize(width() + kPreviewWidth, height());
+    for (auto* banner : findChildren<ui::CImageStatic*>(Qt::FindDirectChildrenOnly))
+        if (banner->naturalSize())
+            banner->resize(width(), banner->height());  // across the preview too
     preview_->setGeometry(left, picture.top(), width() - left - 10,
                           ok.geometry().top() - 8 - picture.top());
 }

@@ -304,6 +304,17 @@ inline constexpr int kStepRestoreDefaults = 1377;
 inline constexpr int kStepPlcRead = 1378;
 inline constexpr int kStepStartAddress = 1379;
 inline constexpr int kStartAddressCaption = 1380;
+// The captions inside the pulse profile pictures; %1 is the number of a step or plateau.
+inline constexpr int kCaptionSpeedAxis = 1410;
+inline constexpr int kCaptionTimeAxis = 1411;
+inline constexpr int kCaptionStartSpeed = 1412;
+inline constexpr int kCaptionTargetSpeed = 1413;
+inline constexpr int kCaptionTravel = 1414;
+inline constexpr int kCaptionInterrupt = 1415;
+inline constexpr int kCaptionLowestSpeed = 1416;
+inline constexpr int kCaptionStepSpeed = 1417;
+inline constexpr int kCaptionStepPosition = 1418;
+inline constexpr int kCaptionPlateauSpeed = 1419;
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

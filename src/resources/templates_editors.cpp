@@ -33,7 +33,8 @@ constexpr auto kIoAssignControls = std::to_array<ControlTemplate>({
     // The frames of the input panels of A, B, C and D.
     control(kNoId, K::groupBox, {197, 52, 119, 85}),
     control(kNoId, K::groupBox, {197, 136, 119, 75}),
-    control(kNoId, K::groupBox, {197, 209, 119, 75}),
+    // 77 units high, not 75: the last row of C's panel would sit on the frame's bottom line.
+    control(kNoId, K::groupBox, {197, 209, 119, 77}),
     control(kNoId, K::groupBox, {197, 283, 119, 80}),
 
     control(io::kOutputsGroup, K::groupBox, {320, 52, 159, 311}, "Outputs"),

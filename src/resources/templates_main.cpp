@@ -77,24 +77,24 @@ constexpr auto kMainControls = std::to_array<ControlTemplate>({
 
     // Right column: the module's own status, then the commands that follow a configuration.
     control(c::kModuleInfoGroup, K::groupBox, {327, 65, 107, 89}, "模块相关信息"),
-    control(c::kModuleModeCaption, K::text, {333, 82, 50, 8}, "Module Mode:"),
-    control(c::kModuleMode, K::blinkLabel, {385, 80, 43, 12}, {}, kLabel),
-    control(c::kScanTimeCaption, K::text, {333, 100, 50, 8}, "Scan Time:"),
-    control(c::kScanTime, K::text, {385, 98, 43, 12}, {}, kValue),
-    control(c::kMaxScanTimeCaption, K::text, {333, 118, 50, 8}, "Max Scan:"),
-    control(c::kMaxScanTime, K::text, {385, 116, 43, 12}, {}, kValue),
-    control(c::kVersionCaption, K::text, {333, 136, 50, 8}, "Version:"),
-    control(c::kVersion, K::text, {385, 134, 43, 12}, {}, kValue),
+    control(c::kModuleModeCaption, K::text, {331, 82, 55, 8}, "Module Mode:"),
+    control(c::kModuleMode, K::blinkLabel, {388, 80, 41, 12}, {}, kLabel),
+    control(c::kScanTimeCaption, K::text, {331, 100, 55, 8}, "Scan Time:"),
+    control(c::kScanTime, K::text, {388, 98, 41, 12}, {}, kValue),
+    control(c::kMaxScanTimeCaption, K::text, {331, 118, 55, 8}, "Max Scan:"),
+    control(c::kMaxScanTime, K::text, {388, 116, 41, 12}, {}, kValue),
+    control(c::kVersionCaption, K::text, {331, 136, 55, 8}, "Version:"),
+    control(c::kVersion, K::text, {388, 134, 41, 12}, {}, kValue),
 
     control(c::kOperationsGroup, K::groupBox, {327, 157, 107, 159}, "配置后相关操作"),
-    control(c::kConsistencyCaption, K::text, {333, 172, 40, 8}, "数据一致:"),
-    control(c::kConsistency, K::blinkLabel, {375, 170, 53, 12}, {}, kLabel),
-    control(c::kStatusLineCaption, K::text, {333, 190, 95, 8}, "数据传输状态:"),
-    control(c::kStatusLine, K::text, {333, 200, 95, 32}, {}, s::kSunken),  // four lines of results
-    control(c::kRestoreDefaults, K::pushButton, {340, 236, 80, 14}, "恢复默认"),
-    control(c::kWrite, K::pushButton, {340, 256, 80, 14}, "写入PLC"),
-    control(c::kRead, K::pushButton, {340, 276, 80, 14}, "从PLC读出"),
-    control(c::kFileOperations, K::pushButton, {340, 296, 80, 14}, "文件操作"),
+    control(c::kConsistencyCaption, K::text, {333, 169, 40, 8}, "数据一致:"),
+    control(c::kConsistency, K::blinkLabel, {375, 167, 53, 12}, {}, kLabel),
+    control(c::kStatusLineCaption, K::text, {333, 184, 95, 8}, "数据传输状态:"),
+    control(c::kStatusLine, K::text, {331, 194, 99, 46}, {}, s::kSunken),  // three lines of results
+    control(c::kRestoreDefaults, K::pushButton, {340, 244, 80, 14}, "恢复默认"),
+    control(c::kWrite, K::pushButton, {340, 262, 80, 14}, "写入PLC"),
+    control(c::kRead, K::pushButton, {340, 280, 80, 14}, "从PLC读出"),
+    control(c::kFileOperations, K::pushButton, {340, 298, 80, 14}, "文件操作"),
 });
 
 constexpr auto kFileOperationsControls = std::to_array<ControlTemplate>({

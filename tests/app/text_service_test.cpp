@@ -44,9 +44,11 @@ TEST(MessageTable, EveryIdOnceAndEveryTextHasAGbkForm) {
         expected.push_back(id);
     for (int id = 1370; id <= 1380; ++id)  // the change journal
         expected.push_back(id);
+    for (int id = 1410; id <= 1419; ++id)  // the captions of the pulse profile pictures
+        expected.push_back(id);
     EXPECT_EQ(ids, expected);
-    for (int id :
-         {0, 100, 102, 999, 1140, 1199, 1243, 1249, 1257, 1279, 1286, 1359, 1369, 1381, -1})
+    for (int id : {0, 100, 102, 999, 1140, 1199, 1243, 1249, 1257, 1279, 1286, 1359, 1369, 1381,
+                   1409, 1420, -1})
         EXPECT_EQ(builtInMessage(id), "") << id;
 }
 

@@ -59,18 +59,18 @@ TEST(PanelRows, PixelPlacesOfACounterPanelOnC) {
     const auto rows = panelRows(c, 2);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].caption.rect, (PixelRect{310, 335, 365, 350}));
-    EXPECT_EQ(rows[0].value.rect, (PixelRect{390, 330, 460, 450}));
+    EXPECT_EQ(rows[0].value.rect, (PixelRect{390, 330, 470, 450}));
     EXPECT_EQ(rows[1].caption.rect, (PixelRect{310, 360, 365, 375}));
-    EXPECT_EQ(rows[1].value.rect, (PixelRect{390, 355, 460, 475}));
+    EXPECT_EQ(rows[1].value.rect, (PixelRect{390, 355, 470, 475}));
     EXPECT_EQ(rows[2].caption.rect, (PixelRect{310, 385, 385, 400}));
-    EXPECT_EQ(rows[2].value.rect, (PixelRect{390, 380, 460, 400}));
+    EXPECT_EQ(rows[2].value.rect, (PixelRect{390, 380, 470, 400}));
     EXPECT_EQ(rows[3].caption.rect, (PixelRect{310, 410, 385, 425}));
-    EXPECT_EQ(rows[3].value.rect, (PixelRect{390, 405, 460, 425}));
+    EXPECT_EQ(rows[3].value.rect, (PixelRect{390, 405, 470, 425}));
     EXPECT_EQ(rows[1].caption.text.messageId, 1091);
     EXPECT_EQ(rows[2].caption.text.messageId, 1092);
     EXPECT_EQ(rows[3].caption.text.messageId, 1093);
     // Input A's first box is shorter.
-    EXPECT_EQ(panelRows(withInput(0, 3), 0)[0].value.rect, (PixelRect{390, 100, 460, 180}));
+    EXPECT_EQ(panelRows(withInput(0, 3), 0)[0].value.rect, (PixelRect{390, 100, 470, 180}));
     EXPECT_EQ(kPanelFont.faceMessage, 1080);
 }
 

@@ -235,7 +235,7 @@ TEST_F(IoAssignDialog, PlainInputShowsOneRowWithItsFontPositionAndCaption) {
     ASSERT_EQ(box.count(), 100);
     EXPECT_EQ(box.itemText(99), "99ms");
     EXPECT_EQ(box.currentText(), "12ms");
-    EXPECT_EQ(box.geometry(), QRect(390, 100, 70, 20));
+    EXPECT_EQ(box.geometry(), QRect(390, 100, 80, 20));
     EXPECT_EQ(box.font().pixelSize(), 12);
     EXPECT_EQ(box.font().family(), QString::fromStdString(message(msg::kFontFace)));
     const QString caption = QString::fromStdString(message(1088));

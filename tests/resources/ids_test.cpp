@@ -300,6 +300,16 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kStepPlcRead, 1378},
         {msg::kStepStartAddress, 1379},
         {msg::kStartAddressCaption, 1380},
+        {msg::kCaptionSpeedAxis, 1410},
+        {msg::kCaptionTimeAxis, 1411},
+        {msg::kCaptionStartSpeed, 1412},
+        {msg::kCaptionTargetSpeed, 1413},
+        {msg::kCaptionTravel, 1414},
+        {msg::kCaptionInterrupt, 1415},
+        {msg::kCaptionLowestSpeed, 1416},
+        {msg::kCaptionStepSpeed, 1417},
+        {msg::kCaptionStepPosition, 1418},
+        {msg::kCaptionPlateauSpeed, 1419},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {

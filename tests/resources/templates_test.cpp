@@ -171,8 +171,9 @@ TEST(DialogTemplates, ControlsSitInTheFramesTheyBelongTo) {
 }
 
 // The I/O dialog builds each input's panel at run time in pixels of its client area (captions
-// from x 310, value controls to x 460, four rows from the panel's top y0 to y0 + 95); each panel
-// must land inside its frame at the template font's base units.
+// from x 310, value controls to x 470, four rows from the panel's top y0 to y0 + 95); each panel
+// must land inside its frame at the template font's base units, clear of the frame's lines (two
+// pixels thick).
 TEST(DialogTemplates, InputPanelsLandInsideTheirFrames) {
     const DialogTemplate& d = *findDialogTemplate(dialog_id::kIoAssign);
     std::vector<DialogRect> frames;
@@ -186,13 +187,13 @@ TEST(DialogTemplates, InputPanelsLandInsideTheirFrames) {
     for (int k = 0; k < 4; ++k) {
         const DialogRect& f = frames[k];
         EXPECT_LE(f.x * unit.x, 310) << k;
-        EXPECT_GE((f.x + f.width) * unit.x, 460) << k;
+        EXPECT_GE((f.x + f.width) * unit.x - 2, 470) << k;
         EXPECT_LE(f.y * unit.y, panelTop[k]) << k;
-        EXPECT_GE((f.y + f.height) * unit.y, panelTop[k] + 95) << k;
+        EXPECT_GE((f.y + f.height) * unit.y - 2, panelTop[k] + 95) << k;
         // And no fixed control of the dialog sits where the panel goes.
         const DialogRect panel{
             static_cast<int>(310 / unit.x), static_cast<int>(panelTop[k] / unit.y),
-            static_cast<int>(150 / unit.x) + 1, static_cast<int>(95 / unit.y) + 1};
+            static_cast<int>(160 / unit.x) + 1, static_cast<int>(95 / unit.y) + 1};
         for (const ControlTemplate& c : d.controls) {
             if (c.kind != ControlKind::groupBox) {
                 EXPECT_FALSE(intersects(panel, occupiedRect(c))) << describe(d, c);
