@@ -74,7 +74,7 @@ CModuleConfigDlg::CModuleConfigDlg(Services services, QWidget* parent)
                 historyPlcName_ = shown;
             return history::TransferPlace{{}, historyPlcName_};
         });
-    procedures_.setTransferObserver(history_.get());
+    procedures_.addTransferObserver(history_.get());
 }
 
 CModuleConfigDlg::~CModuleConfigDlg() {
