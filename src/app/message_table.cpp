@@ -269,6 +269,12 @@ constexpr std::array kMessages = std::to_array<BuiltInMessage>({
     {1347, "已接通"},
     {1348, "类型 %1"},
     {1349, "确定|取消"},
+    {1391, "比较操作取消..."},
+    {1392, "与文件相同..."},
+    {1393, "与文件不同..."},
+    {1394, "与文件中的配置不同的参数"},
+    {1395, "最近的文件:"},
+    {1396, "传输进度"},
 });
 
 static_assert(std::ranges::is_sorted(kMessages, {}, &BuiltInMessage::id));

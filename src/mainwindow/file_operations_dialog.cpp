@@ -1,16 +1,24 @@
 #include "mainwindow/file_operations_dialog.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <utility>
+#include <vector>
 
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
 #include "controls/modal.h"
+#include "ioassign/field_texts.h"
 #include "procedures/window_commands.h"
 #include "resources/ids.h"
+#include "resources/message_ids.h"
 
 namespace merix {
 
@@ -25,8 +33,10 @@ void CFileOperate::build() {
     ui::buildDialog(*this, *ui::findDialogTemplate(dialog_id::kFileOperations));
     if (auto* status = ui::control<QLabel>(*this, control::file::kStatus))
         templateStatus_ = status->text();
-    for (auto [id, command] : {std::pair{control::file::kLoad, &CFileOperate::loadConfigFile},
-                               std::pair{control::file::kSave, &CFileOperate::saveConfigFile}}) {
+    for (auto [id, command] :
+         {std::pair{control::file::kLoad, &CFileOperate::loadConfigFile},
+          std::pair{control::file::kSave, &CFileOperate::saveConfigFile},
+          std::pair{control::file::kCompare, &CFileOperate::compareWithFile}}) {
         auto* button = ui::control<QPushButton>(*this, id);
         if (!button)
             continue;
@@ -81,6 +91,52 @@ void CFileOperate::loadConfigFile() {
 void CFileOperate::saveConfigFile() {
     if (commands_)
         showStatus(commands_->saveConfigCommand());
+}
+
+void CFileOperate::compareWithFile() {
+    if (!commands_)
+        return;
+    const WindowCommands::FileToCompare file = commands_->fileToCompareCommand();
+    if (!file.loaded) {
+        showStatus(file.status);
+        return;
+    }
+    const io::FieldTextSource texts = io::fieldTextsOf(textService());
+    const ModuleConfig& record = commands_->record();
+    std::vector<io::ShownDifference> differing = io::shownDifferences(record, *file.loaded, texts);
+    for (io::ShownDifference& d :
+         io::startAddressDifferences(record.slotBase, file.loaded->slotBase, texts))
+        differing.push_back(std::move(d));
+    showStatus(loadMessage(differing.empty() ? msg::kSameAsFile : msg::kDiffersFromFile));
+    if (differing.empty())
+        return;
+
+    QDialog list(this);
+    list.setObjectName(kFileDifferencesDialogName);
+    const QString caption = QString::fromStdString(loadMessage(msg::kFileDifferencesCaption));
+    list.setWindowTitle(caption);
+    auto* table = new QTableWidget(int(differing.size()), 3, &list);
+    table->setAccessibleName(caption);
+    table->setHorizontalHeaderLabels(
+        {QString::fromStdString(texts.message(msg::kDifferencesField)),
+         QString::fromStdString(texts.message(msg::kDifferencesOnScreen)),
+         QFileInfo(QString::fromStdString(file.path)).fileName()});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    for (std::size_t row = 0; row < differing.size(); ++row) {
+        const io::ShownDifference& d = differing[row];
+        int column = 0;
+        for (const std::string* cell : {&d.caption, &d.valueA, &d.valueB})
+            table->setItem(int(row), column++, new QTableWidgetItem(QString::fromStdString(*cell)));
+    }
+    table->resizeColumnsToContents();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &list);
+    connect(buttons, &QDialogButtonBox::rejected, &list, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&list);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    list.resize(520, 320);
+    list.exec();
 }
 
 void CFileOperate::showStatus(const std::optional<std::string>& text) {

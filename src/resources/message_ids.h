@@ -280,6 +280,14 @@ inline constexpr int kChooserCablePulled = 1346;
 inline constexpr int kChooserCableIn = 1347;
 inline constexpr int kChooserTypeCode = 1348;
 inline constexpr int kChooserButtons = 1349;  // OK and Cancel, separated by "|"
+// The file operation dialog's comparison with a file, the recent files of the open dialog and the
+// progress bar of a write or read in the main window's status area.
+inline constexpr int kCompareCancelled = 1391;
+inline constexpr int kSameAsFile = 1392;
+inline constexpr int kDiffersFromFile = 1393;
+inline constexpr int kFileDifferencesCaption = 1394;
+inline constexpr int kRecentFiles = 1395;
+inline constexpr int kTransferProgress = 1396;
 }  // namespace msg
 
 // The earlier name of the ids that the text service itself uses.

@@ -40,6 +40,8 @@ TEST(MessageTable, EveryIdOnceAndEveryTextHasAGbkForm) {
         expected.push_back(id);
     for (int id = 1320; id <= 1349; ++id)  // toolkit language, failure reasons, accessible texts
         expected.push_back(id);
+    for (int id = 1391; id <= 1396; ++id)  // comparison with a file, recent files, progress
+        expected.push_back(id);
     EXPECT_EQ(ids, expected);
     for (int id : {0, 100, 102, 999, 1140, 1199, 1243, 1249, 1257, 1279, 1286, 1350, -1})
         EXPECT_EQ(builtInMessage(id), "") << id;
