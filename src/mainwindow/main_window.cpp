@@ -75,6 +75,9 @@ CModuleConfigDlg::CModuleConfigDlg(Services services, QWidget* parent)
             return history::TransferPlace{{}, historyPlcName_};
         });
     procedures_.addTransferObserver(history_.get());
+    progress_ = std::make_unique<TransferProgressBar>(
+        ui::requiredControl<QLabel>(*this, control::kStatusLine));
+    procedures_.addTransferObserver(progress_.get());
 }
 
 CModuleConfigDlg::~CModuleConfigDlg() {

@@ -14,6 +14,7 @@
 #include "commissioning/history_recorder.h"
 #include "config/module_config.h"
 #include "ioassign/field_texts.h"
+#include "mainwindow/transfer_progress.h"
 #include "procedures/plc_access.h"
 #include "procedures/procedures.h"
 #include "procedures/window_commands.h"
@@ -73,6 +74,7 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     const QTimer& statusTimer() const { return statusTimer_; }
     QWidget* control(int controlId) const;
     const std::vector<FieldDifference>& configDifferences() const { return differences_; }
+    const TransferProgressBar& transferProgress() const { return *progress_; }
 
     // Commands as the window's events run them.
     void aboutCommand();
@@ -126,6 +128,8 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     // Every write and read goes to the user's history of writes and reads.
     std::unique_ptr<history::HistoryRecorder> history_;
     std::string historyPlcName_;  // the name the connection had (a lost one shows "...")
+    // The round trips of a running write or read, at the foot of the status line.
+    std::unique_ptr<TransferProgressBar> progress_;
 };
 
 }  // namespace merix
