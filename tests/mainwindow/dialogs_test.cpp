@@ -351,6 +351,56 @@ TEST_F(DialogPromptsTest, FileDialogsOpenInTheFolderLastUsed) {
     EXPECT_EQ(started, QDir(documents()).absolutePath());
 }
 
+// The open dialog offers the files loaded or saved last, newest first, each once, only those still
+// there, in this run and the next: picking one selects it in its folder, and Open opens it. The
+// first time there is nothing to offer and no list.
+TEST_F(DialogPromptsTest, TheOpenDialogOffersTheRecentFiles) {
+    TempFolder first, second;
+    const auto request = fileOperationsOpenRequest([](int id) { return loadMessage(id); });
+    const auto offered = [&](DialogPrompts& asking, const QString& pick) {
+        QStringList entries;
+        std::optional<std::string> chosen;
+        whenModal([&](QWidget& shown) {
+            auto* dialog = qobject_cast<QFileDialog*>(&shown);
+            ASSERT_NE(dialog, nullptr);
+            auto* list = shown.findChild<QComboBox*>(kRecentFilesListName);
+            if (!list) {
+                dialog->reject();
+                return;
+            }
+            EXPECT_EQ(list->currentIndex(), -1);
+            for (int i = 0; i < list->count(); ++i)
+                entries << list->itemText(i);
+            const int at = int(entries.indexOf(QDir::toNativeSeparators(pick)));
+            if (at < 0) {
+                dialog->reject();
+                return;
+            }
+            list->setCurrentIndex(at);  // picked as a user picks it
+            emit list->activated(at);
+            EXPECT_EQ(dialog->directory().absolutePath(), QFileInfo(pick).absolutePath());
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        chosen = asking.openFile(request);
+        return std::pair{entries, chosen};
+    };
+    EXPECT_EQ(offered(prompts, {}).first, QStringList());
+
+    const auto file = [](TempFolder& in, const char* name) {
+        return QString::fromStdString(in.write(name, "x").string());
+    };
+    const QString a = file(first, "a.cfg"), b = file(second, "b.txt"), c = file(first, "c.txt");
+    for (const QString& used : {a, b, c, a})
+        prompts.rememberFile(used.toStdString());
+    std::filesystem::remove(c.toStdString());
+    const auto [entries, chosen] = offered(prompts, b);
+    EXPECT_EQ(entries, QStringList({QDir::toNativeSeparators(a), QDir::toNativeSeparators(b)}));
+    EXPECT_EQ(chosen, b.toStdString());
+
+    DialogPrompts nextRun{&owner, runMode};
+    EXPECT_EQ(offered(nextRun, a).second, a.toStdString());
+}
+
 // A name typed without an extension gets the extension of the file type chosen in the dialog;
 // "所有文件" leaves the request's default. The save dialog starts on the type of that default.
 TEST_F(DialogPromptsTest, ANameWithoutExtensionGetsTheChosenFileType) {
