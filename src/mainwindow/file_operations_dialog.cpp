@@ -1,14 +1,10 @@
 #include "mainwindow/file_operations_dialog.h"
 
 #include <QAbstractButton>
-#include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
 #include <utility>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "controls/dialog_builder.h"
 #include "controls/modal.h"
 #include "ioassign/field_texts.h"
+#include "mainwindow/differences_dialog.h"
 #include "procedures/window_commands.h"
 #include "resources/ids.h"
 #include "resources/message_ids.h"
@@ -111,32 +108,12 @@ void CFileOperate::compareWithFile() {
     if (differing.empty())
         return;
 
-    QDialog list(this);
-    list.setObjectName(kFileDifferencesDialogName);
-    const QString caption = QString::fromStdString(loadMessage(msg::kFileDifferencesCaption));
-    list.setWindowTitle(caption);
-    auto* table = new QTableWidget(int(differing.size()), 3, &list);
-    table->setAccessibleName(caption);
-    table->setHorizontalHeaderLabels(
-        {QString::fromStdString(texts.message(msg::kDifferencesField)),
-         QString::fromStdString(texts.message(msg::kDifferencesOnScreen)),
-         QFileInfo(QString::fromStdString(file.path)).fileName()});
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    for (std::size_t row = 0; row < differing.size(); ++row) {
-        const io::ShownDifference& d = differing[row];
-        int column = 0;
-        for (const std::string* cell : {&d.caption, &d.valueA, &d.valueB})
-            table->setItem(int(row), column++, new QTableWidgetItem(QString::fromStdString(*cell)));
-    }
-    table->resizeColumnsToContents();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &list);
-    connect(buttons, &QDialogButtonBox::rejected, &list, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&list);
-    layout->addWidget(table);
-    layout->addWidget(buttons);
-    list.resize(520, 320);
-    list.exec();
+    showDifferencesDialog(this,
+                          {kFileDifferencesDialogName,
+                           QString::fromStdString(loadMessage(msg::kFileDifferencesCaption)),
+                           QString::fromStdString(texts.message(msg::kDifferencesOnScreen)),
+                           QFileInfo(QString::fromStdString(file.path)).fileName()},
+                          differing);
 }
 
 void CFileOperate::showStatus(const std::optional<std::string>& text) {

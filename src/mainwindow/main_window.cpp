@@ -25,6 +25,7 @@
 #include "controls/list_box.h"
 #include "controls/modal.h"
 #include "controls/pictures.h"
+#include "mainwindow/differences_dialog.h"
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "mainwindow/process_clock.h"
@@ -305,30 +306,11 @@ void CModuleConfigDlg::refreshDifferencesTip() {
 }
 
 void CModuleConfigDlg::showDifferencesList() {
-    QDialog dialog(this);
-    dialog.setObjectName(kDifferencesDialogName);
-    dialog.setWindowTitle(qs(message(msg::kDifferencesCaption)));
-    auto* table = new QTableWidget(int(shownDifferences_.size()), 3, &dialog);
-    table->setAccessibleName(qs(message(msg::kDifferencesCaption)));
-    table->setHorizontalHeaderLabels({qs(message(msg::kDifferencesField)),
-                                      qs(message(msg::kDifferencesOnScreen)),
-                                      qs(message(msg::kDifferencesInPlc))});
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    for (std::size_t row = 0; row < shownDifferences_.size(); ++row) {
-        const io::ShownDifference& d = shownDifferences_[row];
-        table->setItem(int(row), 0, new QTableWidgetItem(qs(d.caption)));
-        table->setItem(int(row), 1, new QTableWidgetItem(qs(d.valueA)));
-        table->setItem(int(row), 2, new QTableWidgetItem(qs(d.valueB)));
-    }
-    table->resizeColumnsToContents();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(table);
-    layout->addWidget(buttons);
-    dialog.resize(520, 320);
-    dialog.exec();
+    showDifferencesDialog(
+        this,
+        {kDifferencesDialogName, qs(message(msg::kDifferencesCaption)),
+         qs(message(msg::kDifferencesOnScreen)), qs(message(msg::kDifferencesInPlc))},
+        shownDifferences_);
 }
 
 // The history of writes and reads as `merixcfg history --details` shows it: one row per

@@ -1,0 +1,23 @@
+// A list of differences by caption and shown value, modal, with a Close button: the record
+// against the PLC's copy (main window) or against a file (file operation dialog).
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "ioassign/field_texts.h"
+
+namespace merix {
+
+struct DifferencesList {
+    const char* objectName = "";  // for automation
+    QString caption;              // the title, and the table's accessible name
+    QString headingA;             // above valueA, beside the field heading "参数"
+    QString headingB;             // above valueB
+};
+
+void showDifferencesDialog(QWidget* owner, const DifferencesList& list,
+                           const std::vector<io::ShownDifference>& differences);
+
+}  // namespace merix
