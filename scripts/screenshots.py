@@ -192,6 +192,10 @@ def online_shots(shooter, bin_folder):
         except (Timeout, AssertionError) as error:
             shooter.skip("differences", error)
         try:
+            commissioning_shots(shooter, program, window)
+        except (Timeout, AssertionError) as error:
+            shooter.skip("file comparison, recent files, write progress", error)
+        try:
             pulse_shots(shooter, program, window)
         except (Timeout, AssertionError) as error:
             shooter.skip("pulse profile and PWM", error)
@@ -241,6 +245,38 @@ def differences_shot(shooter, program, window):
         listing, title = open_dialog(program, lambda: pick(consistency))
         shooter.shoot(program, title, "differences")
         close_dialog(program, listing, title)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def commissioning_shots(shooter, program, window):
+    """After a load: the open dialog with its recent files dropped down, the comparison with
+    another file, and a write with its round trips counted at the foot of the status line."""
+    folder = tempfile.mkdtemp(prefix="merix-screenshots-")
+    try:
+        click(find(window, role="push button", name="文件操作"))
+        files = program.window("文件操作")
+        chooser, title = open_dialog(program, lambda: click(
+            find(files, role="push button", name="配置读取...")))
+        recent = find(chooser, role="combo box", name=lambda name: "最近" in (name or ""))
+        pick(recent)
+        shooter.shoot_with_popups(program, title, "recent-files")
+        press_keys("Escape")
+        close_dialog(program, chooser, title)
+
+        click(find(files, role="push button", name="与文件比较..."))
+        program.choose_file(pulse_sample(folder))
+        title = "与文件中的配置不同的参数"
+        listing = program.window(title)
+        shooter.shoot(program, title, "file-differences")
+        close_dialog(program, listing, title)
+        find(files, shows="与文件不同...")
+        program.close("文件操作")
+
+        click(find(window, role="push button", name="写入PLC"))
+        wait_text(find(window, description="数据传输状态:"), "下载成功!")
+        shooter.shoot(program, MAIN, "write-progress")
+        wait_text(find(window, description="数据传输状态:"), "--待操作--")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -2,7 +2,8 @@
 # screenshots.sh [FOLDER]
 # Builds Z4-MERIX and photographs it on a virtual display with the CJK font, on the bundled
 # simulator: the main window on-line, its context menu, the About box, the file operation dialog,
-# the I/O dialog with the panels of each input function, the list of differences, the pulse
+# the I/O dialog with the panels of each input function, the list of differences, the open
+# dialog's recent files, the comparison with a file, a write's progress, the pulse
 # profile dialog in each run mode and the PWM dialog (opened from the I/O dialog on a sample
 # configuration), the run-mode dialog of a start-up without a module and the off-line window
 # after it, and the server's link chooser of a start-up with three links.
