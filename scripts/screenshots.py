@@ -256,6 +256,18 @@ def commissioning_shots(shooter, program, window):
     try:
         click(find(window, role="push button", name="文件操作"))
         files = program.window("文件操作")
+        # A save and a load make two recent files. Each file is chosen from a dialog that opens
+        # in another folder, as its type is not the one the dialog starts on.
+        places = [os.path.join(folder, place) for place in ("saved", "loaded", "other")]
+        for place in places:
+            os.makedirs(place)
+        loaded, other = plain_input_a(places[1]), pulse_sample(places[2])
+        click(find(files, role="push button", name="保存配置..."))
+        program.choose_file(os.path.join(places[0], "压机1.cfg"))
+        find(files, shows="保存参数成功...")
+        click(find(files, role="push button", name="配置读取..."))
+        program.choose_file(loaded)
+        find(files, shows="读取操作成功...")
         chooser, title = open_dialog(program, lambda: click(
             find(files, role="push button", name="配置读取...")))
         recent = find(chooser, role="combo box", name=lambda name: "最近" in (name or ""))
@@ -265,7 +277,7 @@ def commissioning_shots(shooter, program, window):
         close_dialog(program, chooser, title)
 
         click(find(files, role="push button", name="与文件比较..."))
-        program.choose_file(pulse_sample(folder))
+        program.choose_file(other)
         title = "与文件中的配置不同的参数"
         listing = program.window(title)
         shooter.shoot(program, title, "file-differences")
