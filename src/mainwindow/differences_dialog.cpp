@@ -18,9 +18,8 @@ void showDifferencesDialog(QWidget* owner, const DifferencesList& list,
     dialog.setWindowTitle(list.caption);
     auto* table = new QTableWidget(int(differences.size()), 3, &dialog);
     table->setAccessibleName(list.caption);
-    table->setHorizontalHeaderLabels(
-        {QString::fromStdString(loadMessage(msg::kDifferencesField)), list.headingA,
-         list.headingB});
+    table->setHorizontalHeaderLabels({QString::fromStdString(loadMessage(msg::kDifferencesField)),
+                                      list.headingA, list.headingB});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     for (std::size_t row = 0; row < differences.size(); ++row) {

@@ -280,6 +280,12 @@ TEST(MessageIds, EveryNameHasItsIdAndABuiltInText) {
         {msg::kChooserCableIn, 1347},
         {msg::kChooserTypeCode, 1348},
         {msg::kChooserButtons, 1349},
+        {msg::kCompareCancelled, 1391},
+        {msg::kSameAsFile, 1392},
+        {msg::kDiffersFromFile, 1393},
+        {msg::kFileDifferencesCaption, 1394},
+        {msg::kRecentFiles, 1395},
+        {msg::kTransferProgress, 1396},
     };
     std::vector<int> ids;
     for (const NamedId& n : names) {
@@ -360,7 +366,8 @@ TEST(ResourceIds, ControlIdsResolveInTheirDialogs) {
           c::kConsistencyCaption,
           c::kStatusLineCaption}},
         {dialog_id::kAbout, {c::about::kOk, c::about::kVersion}},
-        {dialog_id::kFileOperations, {c::file::kLoad, c::file::kSave, c::file::kStatus}},
+        {dialog_id::kFileOperations,
+         {c::file::kLoad, c::file::kSave, c::file::kStatus, c::file::kCompare}},
         {dialog_id::kRunMode,
          {c::run_mode::kBanner, c::run_mode::kModeList, c::run_mode::kDescription,
           c::run_mode::kOk}},
