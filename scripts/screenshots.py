@@ -198,6 +198,10 @@ def online_shots(shooter, bin_folder):
         except (Timeout, AssertionError) as error:
             shooter.skip("journal", error)
         try:
+            commissioning_shots(shooter, program, window)
+        except (Timeout, AssertionError) as error:
+            shooter.skip("file comparison, recent files, write progress", error)
+        try:
             pulse_shots(shooter, program, window)
         except (Timeout, AssertionError) as error:
             shooter.skip("pulse profile and PWM", error)
@@ -269,6 +273,50 @@ def journal_shot(shooter, program, window):
     journal, title = open_dialog(program, lambda: press_keys("shift+F10", "j"))
     shooter.shoot(program, title, "journal")
     close_dialog(program, journal, title)
+
+
+def commissioning_shots(shooter, program, window):
+    """After a load: the open dialog with its recent files dropped down, the comparison with
+    another file, and a write with its round trips counted at the foot of the status line."""
+    folder = tempfile.mkdtemp(prefix="merix-screenshots-")
+    try:
+        click(find(window, role="push button", name="文件操作"))
+        files = program.window("文件操作")
+        # A save and a load make two recent files. Each file is chosen from a dialog that opens
+        # in another folder, as its type is not the one the dialog starts on.
+        places = [os.path.join(folder, place) for place in ("saved", "loaded", "other")]
+        for place in places:
+            os.makedirs(place)
+        loaded, other = plain_input_a(places[1]), pulse_sample(places[2])
+        click(find(files, role="push button", name="保存配置..."))
+        program.choose_file(os.path.join(places[0], "压机1.cfg"))
+        find(files, shows="保存参数成功...")
+        click(find(files, role="push button", name="配置读取..."))
+        program.choose_file(loaded)
+        find(files, shows="读取操作成功...")
+        chooser, title = open_dialog(program, lambda: click(
+            find(files, role="push button", name="配置读取...")))
+        recent = find(chooser, role="combo box", name=lambda name: "最近" in (name or ""))
+        pick(recent)
+        shooter.shoot_with_popups(program, title, "recent-files")
+        press_keys("Escape")
+        close_dialog(program, chooser, title)
+
+        click(find(files, role="push button", name="与文件比较..."))
+        program.choose_file(other)
+        title = "与文件中的配置不同的参数"
+        listing = program.window(title)
+        shooter.shoot(program, title, "file-differences")
+        close_dialog(program, listing, title)
+        find(files, shows="与文件不同...")
+        program.close("文件操作")
+
+        click(find(window, role="push button", name="写入PLC"))
+        wait_text(find(window, description="数据传输状态:"), "下载成功!")
+        shooter.shoot(program, MAIN, "write-progress")
+        wait_text(find(window, description="数据传输状态:"), "--待操作--")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 # A configuration whose channel 1 has something to show: a profile long enough to reach its

@@ -1,5 +1,6 @@
 // A complete write of the largest configuration through ferrum (every block and the end code,
-// no two-second pause), beside one bare round trip of the same link.
+// no two-second pause), alone and followed step by step as the window's progress bar follows it,
+// beside one bare round trip of the same link.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -30,12 +31,25 @@ struct Bench {
     }
 };
 
+// Takes every step of a write, as an observer that draws it would.
+class StepFollower : public TransferObserver {
+  public:
+    void transferProgressed(const TransferSteps& steps) override {
+        benchmark::DoNotOptimize(last = steps);
+    }
+    void transferEnded(const TransferOutcome&) override {}
+    TransferSteps last;
+};
+
 void BM_CompleteWrite(benchmark::State& state) {
     Bench bench;
     if (!bench.connect()) {
         state.SkipWithError("no connection to ferrum");
         return;
     }
+    StepFollower follower;
+    if (state.range(0) != 0)
+        bench.procedures->addTransferObserver(&follower);
     static_cast<PersistentConfig&>(bench.config) = bench::largestConfiguration();
     const std::size_t before = bench.server.trace().size();
     if (!bench.procedures->writeModule()) {
@@ -52,7 +66,12 @@ void BM_CompleteWrite(benchmark::State& state) {
     state.counters["round_trips"] = double(roundTrips);
     state.counters["blocks"] = double(planWriteBlocks(bench::largestConfiguration(), true).size());
 }
-BENCHMARK(BM_CompleteWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CompleteWrite)
+    ->ArgName("followed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void BM_BareRoundTrip(benchmark::State& state) {
     Bench bench;

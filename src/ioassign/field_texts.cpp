@@ -232,6 +232,20 @@ std::vector<ShownDifference> shownDifferences(const PersistentConfig& a, const P
     return result;
 }
 
+std::vector<ShownDifference> startAddressDifferences(const std::array<uint16_t, 4>& a,
+                                                     const std::array<uint16_t, 4>& b,
+                                                     const FieldTextSource& texts) {
+    std::vector<ShownDifference> result;
+    const std::string group = texts.caption(dialog_id::kMain, control::kStartAddressGroup);
+    for (std::size_t s = 0; s < a.size(); ++s) {
+        if (a[s] != b[s]) {
+            result.push_back({group + " Slot" + std::to_string(s), "R" + octal_edit::setValue(a[s]),
+                              "R" + octal_edit::setValue(b[s])});
+        }
+    }
+    return result;
+}
+
 std::string withValues(std::string_view format, const std::vector<std::string>& values) {
     std::string text;
     for (std::size_t i = 0; i < format.size(); ++i) {

@@ -4,6 +4,8 @@
 // window's list of differences and for merixcfg (show, the write check).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,6 +57,12 @@ struct ShownDifference {
 // The fields that differ between a and b, in declaration order, as a user reads them.
 std::vector<ShownDifference> shownDifferences(const PersistentConfig& a, const PersistentConfig& b,
                                               const FieldTextSource& texts);
+
+// The module's start addresses that differ, by slot, as the main window shows them:
+// "模块起始地址 Slot1", "R3400", "R3500".
+std::vector<ShownDifference> startAddressDifferences(const std::array<uint16_t, 4>& a,
+                                                     const std::array<uint16_t, 4>& b,
+                                                     const FieldTextSource& texts);
 
 // A message format with %1, %2, ... replaced by `values` in the style of QString::arg (a % with
 // no value of its number stays as it is).

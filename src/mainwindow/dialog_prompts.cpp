@@ -1,11 +1,14 @@
 #include "mainwindow/dialog_prompts.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -13,6 +16,7 @@
 #include <QTimer>
 
 #include "app/app_paths.h"
+#include "app/recent_files.h"
 #include "app/text_service.h"
 #include "mainwindow/run_mode_dialog.h"
 #include "mainwindow/write_check_dialog.h"
@@ -97,6 +101,52 @@ void rememberFolderOf(const QString& file) {
     }
 }
 
+// The recent files as kept, whether or not they are still there.
+std::vector<std::string> keptRecentFiles() {
+    std::vector<std::string> files;
+    if (const QString path = fileFoldersPath(); !path.isEmpty()) {
+        for (const QString& file :
+             QSettings(path, QSettings::IniFormat).value(kRecentFilesKey).toStringList())
+            files.push_back(file.toStdString());
+    }
+    return files;
+}
+
+// A drop-down list of the recent files in a row of its own below the file type, in Qt's own
+// dialog's grid: picking one goes to its folder and selects it (under a file type that shows
+// it), so that Open, or Enter, opens it.
+void offerRecentFiles(QFileDialog& dialog) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    const std::vector<std::string> recent = existingFiles(keptRecentFiles());
+    if (!grid || recent.empty())
+        return;
+    auto* label = new QLabel(messageText(msg::kRecentFiles), &dialog);
+    auto* list = new QComboBox(&dialog);
+    list->setObjectName(kRecentFilesListName);
+    QStringList files;
+    for (const std::string& file : recent) {
+        files << QString::fromStdString(file);
+        list->addItem(QDir::toNativeSeparators(files.back()));
+    }
+    list->setCurrentIndex(-1);  // nothing is chosen until the user picks
+    label->setBuddy(list);
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0);
+    grid->addWidget(list, row, 1, 1, grid->columnCount() - 1);
+    QObject::connect(list, &QComboBox::activated, &dialog, [&dialog, files](int index) {
+        const QFileInfo file(files.value(index));
+        const QString pattern = "*." + file.suffix();
+        for (const QString& filter : dialog.nameFilters()) {
+            if (filter.contains(pattern) || filter.contains("*.*")) {
+                dialog.selectNameFilter(filter);
+                break;
+            }
+        }
+        dialog.setDirectory(file.absolutePath());
+        dialog.selectFile(file.absoluteFilePath());
+    });
+}
+
 std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogRequest& request,
                                          bool save) {
     QFileDialog dialog(parent, messageText(save ? msg::kSaveFileCaption : msg::kOpenFileCaption));
@@ -112,6 +162,8 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogReques
         suffixFollowsFileType(dialog, request);
     else
         dialog.setDefaultSuffix(defaultSuffix(request.defaultExtension));
+    if (!save)
+        offerRecentFiles(dialog);
     if (!request.initialName.empty())
         dialog.selectFile(QString::fromStdString(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -193,6 +245,17 @@ std::optional<std::string> DialogPrompts::saveFile(const FileDialogRequest& requ
 bool DialogPrompts::confirmWrite(const WriteComparison& comparison) {
     WriteCheckDialog dialog(comparison, io::fieldTextsOf(textService()), parentForBox());
     return dialog.exec() == QDialog::Accepted;
+}
+
+void DialogPrompts::rememberFile(const std::string& file) {
+    const QString path = fileFoldersPath();
+    if (path.isEmpty())
+        return;
+    QStringList files;
+    for (const std::string& kept : withRecentFile(existingFiles(keptRecentFiles()), file))
+        files << QString::fromStdString(kept);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSettings(path, QSettings::IniFormat).setValue(kRecentFilesKey, files);
 }
 
 void DialogPrompts::pause(int ms) {

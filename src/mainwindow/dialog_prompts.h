@@ -22,6 +22,10 @@ inline constexpr const char* kSaveFileDialogName = "saveFileDialog";
 // the user's settings file (key kLastFolderKey); the first time in the user's documents folder.
 inline constexpr const char* kFileFoldersFile = "folders.ini";
 inline constexpr const char* kLastFolderKey = "FileDialogs/LastFolder";
+// The configuration files loaded or saved last, newest first, in the same file; the open dialog
+// offers them in a drop-down list below its file type (object name kRecentFilesListName).
+inline constexpr const char* kRecentFilesKey = "FileDialogs/RecentFiles";
+inline constexpr const char* kRecentFilesListName = "recentFiles";
 
 class DialogPrompts : public QObject, public Prompts {
     Q_OBJECT
@@ -41,6 +45,7 @@ class DialogPrompts : public QObject, public Prompts {
     std::optional<std::string> saveFile(const FileDialogRequest& request) override;
     bool confirmWrite(const WriteComparison& comparison) override;
     void pause(int ms) override;
+    void rememberFile(const std::string& path) override;
 
     // True while a pause runs: the window must not close under it.
     bool pausing() const { return pausing_; }

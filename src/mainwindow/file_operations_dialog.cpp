@@ -1,16 +1,21 @@
 #include "mainwindow/file_operations_dialog.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <utility>
+#include <vector>
 
 #include "app/text_service.h"
 #include "controls/dialog_builder.h"
 #include "controls/modal.h"
+#include "ioassign/field_texts.h"
+#include "mainwindow/differences_dialog.h"
 #include "procedures/window_commands.h"
 #include "resources/ids.h"
+#include "resources/message_ids.h"
 
 namespace merix {
 
@@ -25,8 +30,10 @@ void CFileOperate::build() {
     ui::buildDialog(*this, *ui::findDialogTemplate(dialog_id::kFileOperations));
     if (auto* status = ui::control<QLabel>(*this, control::file::kStatus))
         templateStatus_ = status->text();
-    for (auto [id, command] : {std::pair{control::file::kLoad, &CFileOperate::loadConfigFile},
-                               std::pair{control::file::kSave, &CFileOperate::saveConfigFile}}) {
+    for (auto [id, command] :
+         {std::pair{control::file::kLoad, &CFileOperate::loadConfigFile},
+          std::pair{control::file::kSave, &CFileOperate::saveConfigFile},
+          std::pair{control::file::kCompare, &CFileOperate::compareWithFile}}) {
         auto* button = ui::control<QPushButton>(*this, id);
         if (!button)
             continue;
@@ -81,6 +88,32 @@ void CFileOperate::loadConfigFile() {
 void CFileOperate::saveConfigFile() {
     if (commands_)
         showStatus(commands_->saveConfigCommand());
+}
+
+void CFileOperate::compareWithFile() {
+    if (!commands_)
+        return;
+    const WindowCommands::FileToCompare file = commands_->fileToCompareCommand();
+    if (!file.loaded) {
+        showStatus(file.status);
+        return;
+    }
+    const io::FieldTextSource texts = io::fieldTextsOf(textService());
+    const ModuleConfig& record = commands_->record();
+    std::vector<io::ShownDifference> differing = io::shownDifferences(record, *file.loaded, texts);
+    for (io::ShownDifference& d :
+         io::startAddressDifferences(record.slotBase, file.loaded->slotBase, texts))
+        differing.push_back(std::move(d));
+    showStatus(loadMessage(differing.empty() ? msg::kSameAsFile : msg::kDiffersFromFile));
+    if (differing.empty())
+        return;
+
+    showDifferencesDialog(this,
+                          {kFileDifferencesDialogName,
+                           QString::fromStdString(loadMessage(msg::kFileDifferencesCaption)),
+                           QString::fromStdString(texts.message(msg::kDifferencesOnScreen)),
+                           QFileInfo(QString::fromStdString(file.path)).fileName()},
+                          differing);
 }
 
 void CFileOperate::showStatus(const std::optional<std::string>& text) {

@@ -1,6 +1,7 @@
-// The file operation dialog (template 163): load a configuration file into the record or save the
-// record, with a status line telling the outcome of the last command. One object for the whole
-// run, whose controls are made when it first opens; the rules live in WindowCommands.
+// The file operation dialog (template 163): load a configuration file into the record, save the
+// record, or compare it with a file, with a status line telling the outcome of the last command.
+// One object for the whole run, whose controls are made when it first opens; the rules live in
+// WindowCommands.
 #pragma once
 
 #include <QDialog>
@@ -8,6 +9,9 @@
 namespace merix {
 
 class WindowCommands;
+
+// The list of the differences between the record and a file (object name, for automation).
+inline constexpr const char* kFileDifferencesDialogName = "fileDifferencesDialog";
 
 class CFileOperate : public QDialog {
     Q_OBJECT
@@ -29,6 +33,9 @@ class CFileOperate : public QDialog {
     void build();
     void loadConfigFile();
     void saveConfigFile();
+    // The fields in which the file chosen differs from the record, by caption and shown value,
+    // in a list of their own; the status line says whether there are any.
+    void compareWithFile();
     void showStatus(const std::optional<std::string>& text);
 
     WindowCommands* commands_ = nullptr;

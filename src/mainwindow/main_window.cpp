@@ -27,6 +27,7 @@
 #include "controls/list_box.h"
 #include "controls/modal.h"
 #include "controls/pictures.h"
+#include "mainwindow/differences_dialog.h"
 #include "mainwindow/file_operations_dialog.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "mainwindow/process_clock.h"
@@ -139,7 +140,10 @@ CModuleConfigDlg::CModuleConfigDlg(Services services, QWidget* parent)
                 historyPlcName_ = shown;
             return history::TransferPlace{{}, historyPlcName_};
         });
-    procedures_.setTransferObserver(history_.get());
+    procedures_.addTransferObserver(history_.get());
+    progress_ = std::make_unique<TransferProgressBar>(
+        ui::requiredControl<QLabel>(*this, control::kStatusLine));
+    procedures_.addTransferObserver(progress_.get());
     procedures_.setCompareBeforeWrite(compareBeforeWriteOption());
 }
 
@@ -423,19 +427,11 @@ void CModuleConfigDlg::refreshDifferencesTip() {
 }
 
 void CModuleConfigDlg::showDifferencesList() {
-    QDialog dialog(this);
-    dialog.setObjectName(kDifferencesDialogName);
-    dialog.setWindowTitle(qs(message(msg::kDifferencesCaption)));
-    QTableWidget* table =
-        differencesTable(shownDifferences_, io::fieldTextsOf(textService()), &dialog);
-    table->setAccessibleName(qs(message(msg::kDifferencesCaption)));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(table);
-    layout->addWidget(buttons);
-    dialog.resize(520, 320);
-    dialog.exec();
+    showDifferencesDialog(
+        this,
+        {kDifferencesDialogName, qs(message(msg::kDifferencesCaption)),
+         qs(message(msg::kDifferencesOnScreen)), qs(message(msg::kDifferencesInPlc))},
+        shownDifferences_);
 }
 
 // The history of writes and reads as `merixcfg history --details` shows it: one row per

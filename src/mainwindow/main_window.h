@@ -15,6 +15,7 @@
 #include "commissioning/history_recorder.h"
 #include "config/module_config.h"
 #include "ioassign/field_texts.h"
+#include "mainwindow/transfer_progress.h"
 #include "procedures/plc_access.h"
 #include "procedures/procedures.h"
 #include "procedures/window_commands.h"
@@ -77,6 +78,7 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     QWidget* control(int controlId) const;
     const std::vector<FieldDifference>& configDifferences() const { return differences_; }
     const journal::EditJournal& journal() const { return journal_; }
+    const TransferProgressBar& transferProgress() const { return *progress_; }
 
     // Commands as the window's events run them.
     void aboutCommand();
@@ -146,6 +148,8 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     std::string historyPlcName_;  // the name the connection had (a lost one shows "...")
     journal::EditJournal journal_;
     bool trackingStep_ = false;
+    // The round trips of a running write or read, at the foot of the status line.
+    std::unique_ptr<TransferProgressBar> progress_;
 };
 
 }  // namespace merix

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/dialog_prompts.h"
+#include "mainwindow/differences_dialog.h"
 #include "resources/message_ids.h"
 
 namespace merix {
@@ -36,24 +37,6 @@ void setCompareBeforeWriteOption(bool on) {
     }
 }
 
-QTableWidget* differencesTable(const std::vector<io::ShownDifference>& rows,
-                               const io::FieldTextSource& texts, QWidget* parent) {
-    auto* table = new QTableWidget(int(rows.size()), 3, parent);
-    table->setHorizontalHeaderLabels({qs(texts.message(msg::kDifferencesField)),
-                                      qs(texts.message(msg::kDifferencesOnScreen)),
-                                      qs(texts.message(msg::kDifferencesInPlc))});
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const io::ShownDifference& d = rows[row];
-        table->setItem(int(row), 0, new QTableWidgetItem(qs(d.caption)));
-        table->setItem(int(row), 1, new QTableWidgetItem(qs(d.valueA)));
-        table->setItem(int(row), 2, new QTableWidgetItem(qs(d.valueB)));
-    }
-    table->resizeColumnsToContents();
-    return table;
-}
-
 WriteCheckDialog::WriteCheckDialog(const WriteComparison& comparison,
                                    const io::FieldTextSource& texts, QWidget* parent)
     : QDialog(parent) {
@@ -70,7 +53,11 @@ WriteCheckDialog::WriteCheckDialog(const WriteComparison& comparison,
     summary_->setWordWrap(true);
     layout->addWidget(summary_);
     if (!changes.empty()) {
-        table_ = differencesTable(changes, texts, this);
+        table_ = differencesTable(changes,
+                                  {qs(texts.message(msg::kDifferencesField)),
+                                   qs(texts.message(msg::kDifferencesOnScreen)),
+                                   qs(texts.message(msg::kDifferencesInPlc))},
+                                  this);
         table_->setAccessibleName(caption);
         layout->addWidget(table_);
     }

@@ -23,11 +23,6 @@ inline constexpr const char* kCompareBeforeWriteKey = "Write/CompareFirst";
 bool compareBeforeWriteOption();
 void setCompareBeforeWriteOption(bool on);
 
-// Differences as a read-only table of caption, value on screen and value in the PLC: the list
-// behind "不同" and the changes of a write.
-QTableWidget* differencesTable(const std::vector<io::ShownDifference>& rows,
-                               const io::FieldTextSource& texts, QWidget* parent);
-
 class WriteCheckDialog : public QDialog {
     Q_OBJECT
   public:

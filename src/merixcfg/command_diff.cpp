@@ -4,17 +4,15 @@
 // Exit status as diff(1) has it: 0 equal, 1 different, 2 trouble (usage, a file that does not
 // load).
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "app/app_paths.h"
 #include "app/platform.h"
 #include "app/text_service.h"
-#include "config/edit_values.h"
 #include "ioassign/field_texts.h"
 #include "merixcfg/commands.h"
 #include "merixcfg/merixcfg.h"
-#include "resources/dialog_template.h"
-#include "resources/ids.h"
 
 namespace merix::cli {
 
@@ -41,14 +39,9 @@ int compare(CommandContext& context) {
         return !isDefaults(arg) && configFileFormat(arg) == ConfigFileFormat::binary;
     };
     if (isBinary(context.args[0]) && isBinary(context.args[1])) {
-        const std::string group = source.caption(dialog_id::kMain, control::kStartAddressGroup);
-        for (std::size_t s = 0; s < records[0].slotBase.size(); ++s) {
-            if (records[0].slotBase[s] != records[1].slotBase[s]) {
-                differing.push_back({group + " Slot" + std::to_string(s),
-                                     "R" + octal_edit::setValue(records[0].slotBase[s]),
-                                     "R" + octal_edit::setValue(records[1].slotBase[s])});
-            }
-        }
+        for (io::ShownDifference& d :
+             io::startAddressDifferences(records[0].slotBase, records[1].slotBase, source))
+            differing.push_back(std::move(d));
     }
     if (differing.empty())
         return kExitOk;

@@ -124,7 +124,7 @@ class PlcSession {
                 [&context](const std::string& why) {
                     context.err << "merixcfg plc: the history was not kept: " << why << '\n';
                 });
-            procedures_.setTransferObserver(&*recorder_);
+            procedures_.addTransferObserver(&*recorder_);
         }
     }
 

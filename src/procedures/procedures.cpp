@@ -142,7 +142,12 @@ void Procedures::enableCurrentSlotEdit() {
 uint32_t Procedures::transferOne(bool isWrite, uint16_t memoryArea, uint32_t address,
                                  uint16_t count, std::span<uint8_t> data, uint32_t flags) {
     const MemoryBlock block{memoryArea, address, count, data};
-    return plc_.transfer(isWrite, std::span<const MemoryBlock>(&block, 1), flags);
+    const uint32_t result = plc_.transfer(isWrite, std::span<const MemoryBlock>(&block, 1), flags);
+    if (steps_) {
+        ++steps_->done;
+        reportSteps();
+    }
+    return result;
 }
 
 void Procedures::setCurBase(uint16_t base) {

@@ -184,8 +184,8 @@ class Procedures {
     // A procedure is running (the window must not go away meanwhile).
     bool busy() const { return running_; }
 
-    // Told about every write and every read of the module image that starts (none: nobody).
-    void setTransferObserver(TransferObserver* observer) { observer_ = observer; }
+    // Told about every write and every read of the module image that starts, in the order added.
+    void addTransferObserver(TransferObserver* observer) { observers_.push_back(observer); }
 
     const Session& session() const { return session_; }
     Session& session() { return session_; }
@@ -196,9 +196,14 @@ class Procedures {
     bool startupSteps();
     bool readModuleSteps();
     bool readModuleImageSteps();
-    // What the observer is told when a write or read ends.
+    // What the observers are told when a write or read ends.
     TransferOutcome transferStart(TransferKind kind);
     void reportTransfer(TransferOutcome outcome, bool ok);
+    // The round trips of the running write or read: the first `total` are planned, and each
+    // transfer counts one; `remaining` plans the rest from the round trips done so far.
+    void beginSteps(TransferKind kind, int total);
+    void planRemainingSteps(int remaining);
+    void reportSteps();
     bool validateSlotBaseStep(int slot);
     enum class WriteCheck { confirmed, cancelled, readFailed };
     // The comparison before a write; with no known copy, the offer to read it first.
@@ -257,7 +262,8 @@ class Procedures {
     bool timerSet_ = false;  // the running procedure started or stopped the timer
     bool tickOwed_ = false;
     bool startupOwed_ = false;
-    TransferObserver* observer_ = nullptr;
+    std::vector<TransferObserver*> observers_;
+    std::optional<TransferSteps> steps_;  // while a write or read runs
     bool compareBeforeWrite_ = false;
     std::string stopText_;  // the status text the last command that ended early stopped with
 };

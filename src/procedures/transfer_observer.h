@@ -1,5 +1,6 @@
-// What a finished write or read of a slot's module image tells whoever keeps a record of them
-// (the history of writes and reads). The procedures only report; they keep no files.
+// What a write or read of a slot's module image tells whoever follows it: how far it has got
+// (the window's progress bar) and how it ended (the history of writes and reads). The
+// procedures only report; they keep no files and draw nothing.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,21 @@ struct TransferOutcome {
     bool beforeKnown = false;
 };
 
+// How far a running write or read has got: the round trips with the PLC it has finished, of
+// those it will make. The total can change by one once a mode read has told whether the end
+// code goes out (a failed round trip ends the transfer before it reaches the total).
+struct TransferSteps {
+    TransferKind kind = TransferKind::write;
+    int done = 0;
+    int total = 0;
+    bool operator==(const TransferSteps&) const = default;
+};
+
 class TransferObserver {
   public:
     virtual ~TransferObserver() = default;
+    // Once before the first round trip (done 0), after each one, and when the total changes.
+    virtual void transferProgressed(const TransferSteps& /*steps*/) {}
     virtual void transferEnded(const TransferOutcome& outcome) = 0;
 };
 

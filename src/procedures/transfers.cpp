@@ -16,6 +16,9 @@ std::string versionText(uint8_t version) {
     return "V " + std::to_string(version);
 }
 
+// readPlcMode reads the mode byte, then the sub-mode byte.
+constexpr int kModeReadTrips = 2;
+
 }  // namespace
 
 bool Procedures::writeModule() {
@@ -44,7 +47,21 @@ bool Procedures::writeModule() {
             return false;
         }
 
+        // Everything the write sends, in order: the pointer word when it changes, the image
+        // blocks, and the end code while the PLC runs (decided again just before it is sent).
+        std::vector<WriteBlock> blocks = planWriteBlocks(cfg_, true);
+        const WriteBlock endCode = blocks.back();
+        blocks.pop_back();
+        // The round trips after the first mode read: those sends, the second mode read and, at a
+        // new start address, the image read back.
+        const auto tripsAfterModeRead = [&] {
+            return (startAddressChanged ? 2 : 0) + static_cast<int>(blocks.size()) +
+                   kModeReadTrips + (session_.plcRunning ? 1 : 0);
+        };
+        beginSteps(TransferKind::write, kModeReadTrips + tripsAfterModeRead());
+
         readPlcMode();  // a failure leaves plcRunning as it was and does not stop the write
+        planRemainingSteps(tripsAfterModeRead());
 
         const std::optional<uint16_t> pointer = slotPointerAddress(cfg_.plcTypeCode, slot);
         if (startAddressChanged) {
@@ -84,6 +101,10 @@ bool Procedures::writeModule() {
                     endEarly();
                     return false;
             }
+            // The steps count again from the user's answer: a read of the PLC's copy counted its
+            // own, and what the write still sends follows.
+            beginSteps(TransferKind::write,
+                       (startAddressChanged ? kModeReadTrips : 0) + tripsAfterModeRead());
             // The PLC may have been switched to RUN while the user looked at the changes.
             if (startAddressChanged) {
                 readPlcMode();
@@ -91,14 +112,10 @@ bool Procedures::writeModule() {
                     refuseWrite(text(msg::kStartAddressInRun));
                     return false;
                 }
+                planRemainingSteps(tripsAfterModeRead());
             }
         }
 
-        // Everything the write sends, in order: the pointer word when it changes, the image
-        // blocks, and the end code while the PLC runs (decided again just before it is sent).
-        std::vector<WriteBlock> blocks = planWriteBlocks(cfg_, true);
-        const WriteBlock endCode = blocks.back();
-        blocks.pop_back();
         WriteProgress progress{0, (startAddressChanged ? 1 : 0) + static_cast<int>(blocks.size()) +
                                       (session_.plcRunning ? 1 : 0)};
 
@@ -129,6 +146,7 @@ bool Procedures::writeModule() {
         readPlcMode();
         if (session_.plcRunning != wasRunning)
             progress.total += session_.plcRunning ? 1 : -1;
+        planRemainingSteps((session_.plcRunning ? 1 : 0) + (startAddressChanged ? 1 : 0));
         if (session_.plcRunning) {
             if (!sendWords(session_.curBase + endCode.offset, endCode.words.view())) {
                 failWrite(writeFailureMessage(endCode), progress);
@@ -183,6 +201,7 @@ bool Procedures::readPlcCopy(int slot) {
         cfg_.slotBaseRead[slot] != 0 ? cfg_.slotBaseRead[slot] : cfg_.slotBase[slot];
     // A read of the module image like any other, for the history.
     const TransferOutcome start = transferStart(TransferKind::read);
+    beginSteps(TransferKind::read, 1);
     if (!readImage(at)) {
         showStatus(text(msg::kReadFailed));
         reportTransfer(start, false);
@@ -280,7 +299,8 @@ TransferOutcome Procedures::transferStart(TransferKind kind) {
 }
 
 void Procedures::reportTransfer(TransferOutcome outcome, bool ok) {
-    if (!observer_)
+    steps_.reset();
+    if (observers_.empty())
         return;
     outcome.ok = ok;
     if (!ok)
@@ -289,12 +309,32 @@ void Procedures::reportTransfer(TransferOutcome outcome, bool ok) {
     outcome.startAddress = isSlot(cfg_.curSlot) ? cfg_.slotBase[cfg_.curSlot] : 0;
     outcome.plcTypeCode = cfg_.plcTypeCode;
     outcome.after = cfg_.persistent();
-    observer_->transferEnded(outcome);
+    for (TransferObserver* observer : observers_)
+        observer->transferEnded(outcome);
+}
+
+void Procedures::beginSteps(TransferKind kind, int total) {
+    steps_ = TransferSteps{kind, 0, total};
+    reportSteps();
+}
+
+void Procedures::planRemainingSteps(int remaining) {
+    if (!steps_ || steps_->total == steps_->done + remaining)
+        return;
+    steps_->total = steps_->done + remaining;
+    reportSteps();
+}
+
+void Procedures::reportSteps() {
+    for (TransferObserver* observer : observers_)
+        observer->transferProgressed(*steps_);
 }
 
 bool Procedures::readModuleImageSteps() {
     session_.imageRead = false;
     stopTimer();
+    // The pointer words (when the PLC's family has them), then the image.
+    beginSteps(TransferKind::read, (plcFamily(cfg_.plcTypeCode) ? 1 : 0) + 1);
     if (!readSlotPointers()) {
         // The image is read at the fallback start address, but where the modules read their
         // images is not known: the edits say so, and no write goes out until the pointer words

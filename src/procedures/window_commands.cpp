@@ -230,6 +230,7 @@ bool WindowCommands::saveConfigAs() {
         prompts_.messageBox(fileFailureText(messages_, *chosen, result));
         return false;
     }
+    prompts_.rememberFile(*chosen);
     return true;
 }
 
@@ -246,22 +247,38 @@ void WindowCommands::configureIo(const std::function<void()>& openDialog) {
     procedures_.showConsistency();
 }
 
-std::optional<std::string> WindowCommands::loadConfigCommand() {
+WindowCommands::ChosenFile WindowCommands::loadChosenFile(ModuleConfig& into, int cancelled) {
     const std::optional<std::string> chosen =
         prompts_.openFile(fileOperationsOpenRequest(messages_));
     if (!chosen)
-        return text(msg::kLoadCancelled);
-    const ConfigFileResult result = loadConfigFile(cfg_, pathFromUtf8(*chosen));
+        return {false, {}, text(cancelled)};
+    const ConfigFileResult result = loadConfigFile(into, pathFromUtf8(*chosen));
     switch (result.error) {
         case ConfigFileError::none:
-            return text(msg::kLoadDone);
+            return {true, *chosen, std::nullopt};
         case ConfigFileError::unknownExtension:
         case ConfigFileError::badFormat:
-            return text(msg::kFileFormatError);
+            return {false, *chosen, text(msg::kFileFormatError)};
         default:
             prompts_.messageBox(fileFailureText(messages_, *chosen, result));
-            return std::nullopt;
+            return {false, *chosen, std::nullopt};
     }
+}
+
+std::optional<std::string> WindowCommands::loadConfigCommand() {
+    const ChosenFile load = loadChosenFile(cfg_, msg::kLoadCancelled);
+    if (!load.loaded)
+        return load.status;
+    prompts_.rememberFile(load.path);
+    return text(msg::kLoadDone);
+}
+
+WindowCommands::FileToCompare WindowCommands::fileToCompareCommand() {
+    ModuleConfig copy = cfg_;
+    ChosenFile chosen = loadChosenFile(copy, msg::kCompareCancelled);
+    if (!chosen.loaded)
+        return {std::nullopt, std::move(chosen.path), std::move(chosen.status)};
+    return {std::move(copy), std::move(chosen.path), std::nullopt};
 }
 
 std::optional<std::string> WindowCommands::saveConfigCommand() {
@@ -277,6 +294,7 @@ std::optional<std::string> WindowCommands::saveConfigCommand() {
         prompts_.messageBox(fileFailureText(messages_, *chosen, result));
         return std::nullopt;
     }
+    prompts_.rememberFile(*chosen);
     return text(msg::kSaveDone);
 }
 

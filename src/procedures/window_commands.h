@@ -70,6 +70,16 @@ class WindowCommands {
     // status text keeps its value).
     std::optional<std::string> loadConfigCommand();
     std::optional<std::string> saveConfigCommand();
+    // The file operation dialog's comparison with a file: the file chosen in the load's dialog,
+    // loaded as the load does it but onto a copy of the record, which itself stays as it is. The
+    // copy then differs from the record in what loading that file would change.
+    struct FileToCompare {
+        std::optional<ModuleConfig> loaded;  // the copy, when the file was read
+        std::string path;
+        // When nothing was read: the status text, as the load's (none after a message box).
+        std::optional<std::string> status;
+    };
+    FileToCompare fileToCompareCommand();
     // After the file operation dialog closes: function labels, and on-line the start addresses
     // and the consistency with the transferred copy (a loaded file may have changed the record).
     void afterFileOperations();
@@ -78,6 +88,7 @@ class WindowCommands {
     // and, with a slot selected, the slot's start address), shown as after an edit: the function
     // labels, the start address, and on-line the consistency with the transferred copy.
     void putBackRecord(const PersistentConfig& values, uint16_t startAddress);
+    const ModuleConfig& record() const { return cfg_; }
 
   private:
     std::string text(int id) const { return messages_(id); }
@@ -87,6 +98,15 @@ class WindowCommands {
     // The save question while the record differs, then the read of `slot`; false when the save
     // was cancelled, refused or failed (nothing read).
     bool switchToSlot(int slot);
+    // The open dialog of the file operation dialog, then the chosen file loaded into `into`: a
+    // cancel gives the status text `cancelled`, a file that is not a configuration
+    // "文件格式出错...", a file that cannot be read a message box and no status text.
+    struct ChosenFile {
+        bool loaded = false;
+        std::string path;
+        std::optional<std::string> status;
+    };
+    ChosenFile loadChosenFile(ModuleConfig& into, int cancelled);
 
     ModuleConfig& cfg_;
     Procedures& procedures_;

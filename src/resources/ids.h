@@ -97,6 +97,7 @@ namespace file {
 inline constexpr int kLoad = 1170;
 inline constexpr int kSave = 1171;
 inline constexpr int kStatus = 1172;
+inline constexpr int kCompare = 1390;
 }  // namespace file
 
 // The run-mode dialog (dialog 165).

@@ -304,6 +304,14 @@ inline constexpr int kStepRestoreDefaults = 1377;
 inline constexpr int kStepPlcRead = 1378;
 inline constexpr int kStepStartAddress = 1379;
 inline constexpr int kStartAddressCaption = 1380;
+// The file operation dialog's comparison with a file, the recent files of the open dialog and the
+// progress bar of a write or read in the main window's status area.
+inline constexpr int kCompareCancelled = 1391;
+inline constexpr int kSameAsFile = 1392;
+inline constexpr int kDiffersFromFile = 1393;
+inline constexpr int kFileDifferencesCaption = 1394;
+inline constexpr int kRecentFiles = 1395;
+inline constexpr int kTransferProgress = 1396;
 // The captions inside the pulse profile pictures; %1 is the number of a step or plateau.
 inline constexpr int kCaptionSpeedAxis = 1410;
 inline constexpr int kCaptionTimeAxis = 1411;

@@ -97,12 +97,15 @@ constexpr auto kMainControls = std::to_array<ControlTemplate>({
     control(c::kFileOperations, K::pushButton, {340, 298, 80, 14}, "文件操作"),
 });
 
+// The comparison with a file is a second row in the frame, below the load and save buttons,
+// which keep their places; the dialog grows by that row.
 constexpr auto kFileOperationsControls = std::to_array<ControlTemplate>({
     banner(bitmap_id::kFileBanner, 277, 41),
     control(kNoId, K::etchedLine, {0, 41, 277, 1}),
     control(c::file::kLoad, K::pushButton, {29, 67, 86, 14}, "配置读取..."),
     control(c::file::kSave, K::pushButton, {163, 67, 86, 14}, "保存配置..."),
-    control(kNoId, K::groupBox, {15, 58, 247, 28}),
+    control(c::file::kCompare, K::pushButton, {96, 86, 86, 14}, "与文件比较..."),
+    control(kNoId, K::groupBox, {15, 58, 247, 48}),
     control(c::file::kStatus, K::text, {97, 50, 75, 8}, "读写操作状态", s::kCentre),
 });
 
@@ -119,7 +122,7 @@ constexpr auto kRunModeControls = std::to_array<ControlTemplate>({
 
 const DialogTemplate kAbout{dialog_id::kAbout, "关于Y-MERIX", kSongTi9, 240, 100, kAboutControls};
 const DialogTemplate kMain{dialog_id::kMain, "MERIX Config", kSongTi9, 469, 335, kMainControls};
-const DialogTemplate kFileOperations{dialog_id::kFileOperations, "文件操作", kShellDlg8, 277, 95,
+const DialogTemplate kFileOperations{dialog_id::kFileOperations, "文件操作", kShellDlg8, 277, 115,
                                      kFileOperationsControls};
 const DialogTemplate kRunMode{dialog_id::kRunMode, "应用程序运行模式", kSongTi9, 230, 150,
                               kRunModeControls};

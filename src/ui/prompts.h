@@ -54,6 +54,9 @@ class Prompts {
     virtual bool confirmWrite(const WriteComparison& comparison) = 0;
     // A wait during which the window paints but takes no input.
     virtual void pause(int ms) = 0;
+    // A configuration file chosen in a file dialog was loaded or saved: the open dialog offers it
+    // among the recent files from now on (and in later runs, where the prompts keep them).
+    virtual void rememberFile(const std::string& /*path*/) {}
 };
 
 }  // namespace merix

@@ -44,6 +44,8 @@ TEST(MessageTable, EveryIdOnceAndEveryTextHasAGbkForm) {
         expected.push_back(id);
     for (int id = 1370; id <= 1380; ++id)  // the change journal
         expected.push_back(id);
+    for (int id = 1391; id <= 1396; ++id)  // comparison with a file, recent files, progress
+        expected.push_back(id);
     for (int id = 1410; id <= 1419; ++id)  // the captions of the pulse profile pictures
         expected.push_back(id);
     EXPECT_EQ(ids, expected);

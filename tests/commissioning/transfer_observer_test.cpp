@@ -1,5 +1,9 @@
-// What the procedures tell the history about each write and read, and the entry it makes.
+// What the procedures tell the history about each write and read, and the entry it makes; how
+// far a running one has got.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "app/text_service.h"
 #include "commissioning/history_recorder.h"
@@ -12,15 +16,17 @@ namespace {
 
 class Observed : public TransferObserver {
   public:
+    void transferProgressed(const TransferSteps& s) override { steps.push_back(s); }
     void transferEnded(const TransferOutcome& outcome) override { seen.push_back(outcome); }
     std::vector<TransferOutcome> seen;
+    std::vector<TransferSteps> steps;
 };
 
 constexpr uint16_t kBase = 1664;
 
 class TransferObserverTest : public ProceduresTest {
   protected:
-    TransferObserverTest() { proc.setTransferObserver(&observed); }
+    TransferObserverTest() { proc.addTransferObserver(&observed); }
     // Slot 0 of a stopped PA PLC whose pointer word names kBase.
     void connect() {
         connectTo(90, false, 0, kBase);
@@ -116,7 +122,7 @@ TEST_F(TransferObserverTest, TheRecorderAddsEachTransferToTheHistoryFile) {
             return history::TransferPlace{"1", "Line A"};
         },
         [&](const std::string& e) { errors.push_back(e); });
-    proc.setTransferObserver(&recorder);
+    proc.addTransferObserver(&recorder);
     connect();
     ASSERT_TRUE(proc.readModule());
     cfg.presetValue[1] = 0x99;
@@ -141,9 +147,119 @@ TEST_F(TransferObserverTest, TheRecorderAddsEachTransferToTheHistoryFile) {
         other.path() / "file" / "history.jsonl", io::fieldTextsOf(builtIn),
         [] { return history::TransferPlace{}; },
         [&](const std::string& e) { errors.push_back(e); });
-    proc.setTransferObserver(&blocked);
+    proc.addTransferObserver(&blocked);
     EXPECT_TRUE(proc.writeModule());
     EXPECT_EQ(errors.size(), 1u);
+}
+
+// Every round trip of a write or read moves its step count on by one, from 0 before the first (a
+// report between them only changes the total); a transfer that runs to its end finishes on its
+// total, whatever the mode read in between said.
+TEST_F(TransferObserverTest, StepsCountEveryRoundTripAndACompleteTransferEndsOnItsTotal) {
+    struct Case {
+        const char* what;
+        TransferKind kind;
+        uint8_t type;
+        bool running;
+        bool fullConfiguration;
+        int newStartAddress;  // 0: unchanged
+        std::function<void(FakePlc&)> script;
+        int roundTrips;
+    };
+    const auto modeTurnsAfterTheFirstBlock = [](bool toRunning) {
+        return [toRunning](FakePlc& p) {
+            p.afterWrite = [toRunning](FakePlc& q, const FakePlc::Transfer& t) {
+                if (t.address == kBase + 4)
+                    q.setSystemByte(266, toRunning ? 1 : 4);
+            };
+        };
+    };
+    const Case cases[] = {
+        {"read", TransferKind::read, 90, false, false, 0, {}, 2},
+        {"write, stopped", TransferKind::write, 90, false, false, 0, {}, 2 + 8 + 2},
+        {"write, running", TransferKind::write, 90, true, false, 0, {}, 2 + 8 + 2 + 1},
+        {"largest write", TransferKind::write, 90, true, true, 0, {}, 2 + 12 + 2 + 1},
+        {"STOP, then RUN", TransferKind::write, 90, false, false, 0,
+         modeTurnsAfterTheFirstBlock(true), 2 + 8 + 2 + 1},
+        {"RUN, then STOP", TransferKind::write, 90, true, false, 0,
+         modeTurnsAfterTheFirstBlock(false), 2 + 8 + 2},
+        {"new start address", TransferKind::write, 90, false, false, 3000, {}, 2 + 1 + 8 + 2 + 1},
+        {"mode unreadable", TransferKind::write, 90, true, false, 0,
+         [](FakePlc& p) {
+             p.failWhen = [](const FakePlc::Transfer& t, std::size_t) {
+                 return t.area == area::kSystem;
+             };
+         },
+         1 + 8 + 1 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plc = FakePlc();
+        cfg = ModuleConfig{};
+        observed.steps.clear();
+        connectTo(c.type, c.running, 0, kBase);
+        proc.session().plcRunning = c.running;  // as the last mode read left it
+        plc.setWord(3896, kBase);
+        if (c.fullConfiguration)
+            static_cast<PersistentConfig&>(cfg) = samples::fullConfiguration().persistent();
+        if (c.newStartAddress != 0)
+            cfg.slotBase[0] = static_cast<uint16_t>(c.newStartAddress);
+        if (c.script)
+            c.script(plc);
+        ASSERT_TRUE(c.kind == TransferKind::read ? proc.readModule() : proc.writeModule());
+        ASSERT_EQ(int(plc.log.size()), c.roundTrips);
+        ASSERT_FALSE(observed.steps.empty());
+        EXPECT_EQ(observed.steps.front().done, 0);
+        for (std::size_t i = 0; i < observed.steps.size(); ++i) {
+            const TransferSteps& s = observed.steps[i];
+            EXPECT_EQ(s.kind, c.kind);
+            EXPECT_LE(s.done, s.total);
+            if (i > 0) {
+                const TransferSteps& before = observed.steps[i - 1];
+                EXPECT_TRUE(s.done == before.done + 1 ||
+                            (s.done == before.done && s.total != before.total))
+                    << i << ": " << s.done << "/" << s.total;
+            }
+        }
+        EXPECT_EQ(observed.steps.back(), (TransferSteps{c.kind, c.roundTrips, c.roundTrips}));
+    }
+}
+
+// With the comparison before a write and no copy of the module: the read of the copy counts its
+// own step, then the write counts again from the user's answer and ends on its total.
+TEST_F(TransferObserverTest, AComparisonReadCountsItselfAndTheWriteThenEndsOnItsTotal) {
+    connect();
+    proc.setCompareBeforeWrite(true);
+    prompts.expectQuestion(T(msg::kPlcCopyNotRead) + "\r\n" + T(msg::kReadCopyFirst), true);
+    prompts.expectWriteConfirmation(true);
+    ASSERT_TRUE(proc.writeModule());
+    prompts.verify();
+    const auto read =
+        std::find_if(observed.steps.begin(), observed.steps.end(),
+                     [](const TransferSteps& s) { return s.kind == TransferKind::read; });
+    ASSERT_NE(read, observed.steps.end());
+    EXPECT_EQ(observed.steps.back().kind, TransferKind::write);
+    EXPECT_EQ(observed.steps.back().done, observed.steps.back().total);
+    EXPECT_GT(observed.steps.back().total, 0);
+}
+
+// A failed block ends the steps where the write stopped; a transfer outside a write or read
+// counts none.
+TEST_F(TransferObserverTest, StepsStopAtAFailedBlockAndOtherTransfersCountNone) {
+    connect();
+    std::size_t writes = 0;
+    plc.failWhen = [&](const FakePlc::Transfer& t, std::size_t) {
+        return t.isWrite && writes++ == 3;
+    };
+    prompts.expectRunMode(RunMode::offline);
+    EXPECT_FALSE(proc.writeModule());
+    ASSERT_FALSE(observed.steps.empty());
+    EXPECT_EQ(observed.steps.back().done, int(plc.log.size()));
+    EXPECT_LT(observed.steps.back().done, observed.steps.back().total);
+
+    observed.steps.clear();
+    proc.readPlcMode();
+    EXPECT_TRUE(observed.steps.empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The small dialogs and the prompts with real dialogs, offscreen: the run-mode dialog, the file
-// operation dialog, the file dialogs as automation drives them and the pause.
+// operation dialog with its comparison, the file dialogs as automation drives them (the recent
+// files too) and the pause.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -168,6 +170,85 @@ TEST_F(FileOperationsTest, AFailedFileKeepsTheStatusAfterItsMessage) {
     dialog.open(nullptr, commands);
 }
 
+// The comparison reads the chosen file as a load does, but onto a copy: the record stays, the
+// status line says whether the file differs, and a list names what loading it would change, by
+// caption and shown value (the start addresses only from a binary file, which carries them).
+TEST_F(FileOperationsTest, ComparingWithAFileListsWhatLoadingItWouldChangeAndChangesNothing) {
+    ModuleConfig other = cfg;
+    other.inputMode[0] = 1;
+    other.slotBase[1] = 1024;
+    const auto path = [&](const char* name) { return (folder.path() / name).string(); };
+    ASSERT_TRUE(saveConfigFile(cfg, path("same.cfg")));
+    ASSERT_TRUE(saveConfigFile(other, path("other.cfg")));
+    ASSERT_TRUE(saveConfigFile(other, path("other.txt")));
+    folder.write("broken.cfg", "not a configuration");
+    using Rows = std::vector<std::vector<QString>>;
+    const std::vector<QString> inputA{"IN:0", QString::fromUtf8("未 分 配"),
+                                      QString::fromUtf8("单相计数通道1")};
+    const struct Case {
+        std::optional<std::string> chosen;  // none: cancel
+        QString status;
+        Rows rows;           // the list, when one opens
+        QString fileColumn;  // its third heading
+    } cases[] = {
+        {std::nullopt, message(msg::kCompareCancelled), {}, {}},
+        {path("same.cfg"), message(msg::kSameAsFile), {}, {}},
+        {path("broken.cfg"), message(msg::kFileFormatError), {}, {}},
+        {path("other.txt"), message(msg::kDiffersFromFile), {inputA}, "other.txt"},
+        {path("other.cfg"),
+         message(msg::kDiffersFromFile),
+         {inputA, {QString::fromUtf8("模块起始地址 Slot1"), "R3400", "R2000"}},
+         "other.cfg"},
+    };
+    const ModuleConfig before = cfg;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.value_or("cancel"));
+        prompts.expectOpenFile(c.chosen,
+                               fileOperationsOpenRequest([](int id) { return loadMessage(id); }));
+        Rows shownRows;
+        QStringList headings;
+        whenModal([&](QWidget& shown) {
+            if (!c.rows.empty()) {
+                whenModal([&](QWidget& list) {
+                    EXPECT_EQ(list.objectName(), QString(kFileDifferencesDialogName));
+                    EXPECT_EQ(list.windowTitle(), message(msg::kFileDifferencesCaption));
+                    auto* table = list.findChild<QTableWidget*>();
+                    ASSERT_NE(table, nullptr);
+                    for (int column = 0; column < table->columnCount(); ++column)
+                        headings << table->horizontalHeaderItem(column)->text();
+                    for (int row = 0; row < table->rowCount(); ++row) {
+                        shownRows.emplace_back();
+                        for (int column = 0; column < table->columnCount(); ++column)
+                            shownRows.back().push_back(table->item(row, column)->text());
+                    }
+                    list.close();
+                });
+            }
+            press(shown, control::file::kCompare);
+            EXPECT_EQ(status(shown), c.status);
+            shown.close();
+        });
+        dialog.open(nullptr, commands);
+        EXPECT_EQ(shownRows, c.rows);
+        if (!c.rows.empty()) {
+            EXPECT_EQ(headings, QStringList({message(msg::kDifferencesField),
+                                             message(msg::kDifferencesOnScreen), c.fileColumn}));
+        }
+        EXPECT_EQ(cfg.persistent(), before.persistent());
+        EXPECT_EQ(cfg.slotBase, before.slotBase);
+    }
+    // A file that cannot be read: the load's message box, and the status stays.
+    const std::string gone = path("gone.cfg");
+    prompts.expectOpenFile(gone).expectBox(fileFailureText([](int id) { return loadMessage(id); },
+                                                           gone, {ConfigFileError::notFound, ""}));
+    whenModal([&](QWidget& shown) {
+        press(shown, control::file::kCompare);
+        EXPECT_EQ(status(shown), QString::fromUtf8("读写操作状态"));
+        shown.close();
+    });
+    dialog.open(nullptr, commands);
+}
+
 // The real prompts, driven as automation drives them: by the dialogs' object names. The user's
 // configuration folder is a fresh one, so the folder the file dialogs remember is this test's.
 class DialogPromptsTest : public DialogsTest {
@@ -268,6 +349,56 @@ TEST_F(DialogPromptsTest, FileDialogsOpenInTheFolderLastUsed) {
     });
     prompts.openFile(request);
     EXPECT_EQ(started, QDir(documents()).absolutePath());
+}
+
+// The open dialog offers the files loaded or saved last, newest first, each once, only those still
+// there, in this run and the next: picking one selects it in its folder, and Open opens it. The
+// first time there is nothing to offer and no list.
+TEST_F(DialogPromptsTest, TheOpenDialogOffersTheRecentFiles) {
+    TempFolder first, second;
+    const auto request = fileOperationsOpenRequest([](int id) { return loadMessage(id); });
+    const auto offered = [&](DialogPrompts& asking, const QString& pick) {
+        QStringList entries;
+        std::optional<std::string> chosen;
+        whenModal([&](QWidget& shown) {
+            auto* dialog = qobject_cast<QFileDialog*>(&shown);
+            ASSERT_NE(dialog, nullptr);
+            auto* list = shown.findChild<QComboBox*>(kRecentFilesListName);
+            if (!list) {
+                dialog->reject();
+                return;
+            }
+            EXPECT_EQ(list->currentIndex(), -1);
+            for (int i = 0; i < list->count(); ++i)
+                entries << list->itemText(i);
+            const int at = int(entries.indexOf(QDir::toNativeSeparators(pick)));
+            if (at < 0) {
+                dialog->reject();
+                return;
+            }
+            list->setCurrentIndex(at);  // picked as a user picks it
+            emit list->activated(at);
+            EXPECT_EQ(dialog->directory().absolutePath(), QFileInfo(pick).absolutePath());
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        chosen = asking.openFile(request);
+        return std::pair{entries, chosen};
+    };
+    EXPECT_EQ(offered(prompts, {}).first, QStringList());
+
+    const auto file = [](TempFolder& in, const char* name) {
+        return QString::fromStdString(in.write(name, "x").string());
+    };
+    const QString a = file(first, "a.cfg"), b = file(second, "b.txt"), c = file(first, "c.txt");
+    for (const QString& used : {a, b, c, a})
+        prompts.rememberFile(used.toStdString());
+    std::filesystem::remove(c.toStdString());
+    const auto [entries, chosen] = offered(prompts, b);
+    EXPECT_EQ(entries, QStringList({QDir::toNativeSeparators(a), QDir::toNativeSeparators(b)}));
+    EXPECT_EQ(chosen, b.toStdString());
+
+    DialogPrompts nextRun{&owner, runMode};
+    EXPECT_EQ(offered(nextRun, a).second, a.toStdString());
 }
 
 // A name typed without an extension gets the extension of the file type chosen in the dialog;

@@ -12,10 +12,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <tuple>
 
 #include "app/text_service.h"
 #include "config_samples.h"
@@ -257,6 +259,56 @@ TEST_F(MainWindowTest, WriteShowsItsResultPausesAndGoesBackToIdle) {
     tick();
     EXPECT_EQ(text(control::kStatusLine), message(1002));
     EXPECT_EQ(text(control::kCommInfo), message(1057));
+}
+
+// While a write or read waits for the PLC, a bar at the foot of the status line counts its round
+// trips; the status line keeps the procedures' texts, on the lines above the bar, and the bar
+// goes when the transfer has ended.
+TEST_F(MainWindowTest, TheStatusAreaCountsTheRoundTripsOfAWriteAndARead) {
+    plcWithModules();
+    open();
+    const QProgressBar& bar = window->transferProgress().bar();
+    auto* statusLine = qobject_cast<QLabel*>(window->control(control::kStatusLine));
+    ASSERT_NE(statusLine, nullptr);
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_EQ(bar.accessibleName(), message(msg::kTransferProgress));
+    struct Seen {
+        bool shown;
+        int value, maximum;
+        QString status;
+    };
+    std::vector<Seen> seen;
+    plc.whileWaiting = [&] {
+        seen.push_back({bar.isVisible(), bar.value(), bar.maximum(), statusLine->text()});
+    };
+    Seen duringPause{};
+    prompts.onShown = [&](const std::string& entry) {
+        if (entry == "pause 2000") {
+            duringPause = {bar.isVisible(), bar.value(), bar.maximum(), statusLine->text()};
+            // Inside the status line's frame, below the lines its text keeps.
+            EXPECT_TRUE(statusLine->rect().contains(bar.geometry()));
+            EXPECT_LE(statusLine->contentsRect().bottom(), bar.geometry().top());
+        }
+    };
+    for (const auto& [command, status, roundTrips] :
+         {std::tuple{control::kWrite, 1007, 2 + 8 + 2}, std::tuple{control::kRead, 1026, 2}}) {
+        SCOPED_TRACE(command);
+        seen.clear();
+        click(command);
+        ASSERT_EQ(int(seen.size()), roundTrips);
+        for (int i = 0; i < roundTrips; ++i) {
+            EXPECT_TRUE(seen[i].shown) << i;
+            EXPECT_EQ(seen[i].value, i);
+            EXPECT_EQ(seen[i].maximum, roundTrips);
+        }
+        EXPECT_EQ(seen.back().status, message(status));
+        EXPECT_TRUE(duringPause.shown);
+        EXPECT_EQ(duringPause.value, roundTrips);
+        EXPECT_EQ(duringPause.maximum, roundTrips);
+        EXPECT_TRUE(bar.isHidden());
+        EXPECT_EQ(statusLine->contentsMargins(), QMargins());
+        EXPECT_EQ(text(control::kStatusLine), message(1002));
+    }
 }
 
 TEST_F(MainWindowTest, ReadRefreshAndSelectConnectionRunTheirProcedures) {

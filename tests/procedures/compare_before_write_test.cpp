@@ -58,10 +58,11 @@ TEST_F(CompareBeforeWriteTest, OffByDefaultTheWriteAsksNothingEvenWithoutACopy) 
 // The answer decides alone: confirmed, the whole write goes out as without the option;
 // cancelled, nothing is sent, the window is usable again and no write is remembered.
 TEST_F(CompareBeforeWriteTest, ConfirmWritesEverythingCancelSendsNothing) {
+    RecordingObserver observer;
+    proc.addTransferObserver(&observer);
     for (const bool confirm : {true, false}) {
         SCOPED_TRACE(confirm ? "confirm" : "cancel");
-        RecordingObserver observer;
-        proc.setTransferObserver(&observer);
+        observer.outcomes.clear();
         connect(true, true);
         cfg.presetValue[0] = 0x77;
         prompts.expectWriteConfirmation(confirm, std::vector{kPresetEdit});
@@ -81,7 +82,6 @@ TEST_F(CompareBeforeWriteTest, ConfirmWritesEverythingCancelSendsNothing) {
         for (int id : {control::kRefresh, control::kConfigureIo, control::kWrite, control::kRead})
             EXPECT_TRUE(window.isEnabled(id)) << id;
         EXPECT_TRUE(window.timerRunning);
-        proc.setTransferObserver(nullptr);
     }
 }
 
@@ -98,10 +98,11 @@ TEST_F(CompareBeforeWriteTest, NoDifferencesStillOffersTheWrite) {
 // nothing, and remembers nothing.
 TEST_F(CompareBeforeWriteTest, WithoutACopyTheReadIsOfferedAndKeepsTheRecord) {
     const std::string offer = T(msg::kPlcCopyNotRead) + "\r\n" + T(msg::kReadCopyFirst);
+    RecordingObserver observer;
+    proc.addTransferObserver(&observer);
     for (const bool read : {true, false}) {
         SCOPED_TRACE(read ? "read first" : "no");
-        RecordingObserver observer;
-        proc.setTransferObserver(&observer);
+        observer.outcomes.clear();
         connect(false, false);
         PersistentConfig inModule = cfg.persistent();
         inModule.presetValue[0] = 0x1234;
@@ -130,7 +131,6 @@ TEST_F(CompareBeforeWriteTest, WithoutACopyTheReadIsOfferedAndKeepsTheRecord) {
             EXPECT_EQ(window.lastStatus(), T(msg::kWriteCancelled));
             EXPECT_TRUE(observer.outcomes.empty());
         }
-        proc.setTransferObserver(nullptr);
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(CompareBeforeWriteTest, AFailedReadStopsTheWrite) {
         return !t.isWrite && t.count == kImageWords;
     };
     RecordingObserver observer;
-    proc.setTransferObserver(&observer);
+    proc.addTransferObserver(&observer);
     prompts.expectQuestion(T(msg::kPlcCopyNotRead) + "\r\n" + T(msg::kReadCopyFirst), true);
     EXPECT_FALSE(proc.writeModule());
     EXPECT_TRUE(plc.writes().empty());
@@ -178,7 +178,6 @@ TEST_F(CompareBeforeWriteTest, AFailedReadStopsTheWrite) {
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.failure, T(msg::kReadFailed));
     }
-    proc.setTransferObserver(nullptr);
     EXPECT_TRUE(proc.session().online);
     EXPECT_TRUE(window.isEnabled(control::kWrite));
 }

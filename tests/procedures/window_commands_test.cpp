@@ -375,6 +375,11 @@ TEST_F(WindowCommandsTest, LoadShowsTheOutcomeAndChangesTheRecordOnlyOnSuccess) 
     prompts.expectOpenFile(cfgFile.string());
     commands.loadConfigCommand();
     EXPECT_EQ(cfg.slotBase, saved.slotBase);
+    // The files loaded are offered again; a file refused is not, nor one only compared.
+    prompts.expectOpenFile(txtFile.string());
+    EXPECT_TRUE(commands.fileToCompareCommand().loaded);
+    EXPECT_EQ(prompts.remembered,
+              (std::vector<std::string>{cfgFile.string(), txtFile.string(), cfgFile.string()}));
 }
 
 TEST_F(WindowCommandsTest, LoadOfAFileThatCannotBeReadNamesItAndKeepsTheStatus) {
@@ -427,6 +432,7 @@ TEST_F(WindowCommandsTest, SaveWritesBothFormatsAndRefusesOthersWithoutTouchingT
     EXPECT_EQ(commands.saveConfigCommand(), unsupportedExtensionStatus(&T));
     EXPECT_EQ(fileBytes(existing), "precious");
 
+    std::vector<std::string> saved;
     for (const char* name : {"new.cfg", "new.txt"}) {
         const auto path = folder.path() / name;
         prompts.expectSaveFile(path.string());
@@ -434,7 +440,9 @@ TEST_F(WindowCommandsTest, SaveWritesBothFormatsAndRefusesOthersWithoutTouchingT
         ModuleConfig loaded = freshRecord();
         ASSERT_TRUE(loadConfigFile(loaded, path)) << name;
         EXPECT_EQ(loaded.persistent(), cfg.persistent()) << name;
+        saved.push_back(path.string());
     }
+    EXPECT_EQ(prompts.remembered, saved);  // the files saved are offered again, none refused
 }
 
 TEST_F(WindowCommandsTest, SaveThatCannotBeWrittenNamesTheFile) {

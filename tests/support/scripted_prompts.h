@@ -57,6 +57,9 @@ class ScriptedPrompts : public Prompts {
     std::optional<std::string> saveFile(const FileDialogRequest& request) override;
     bool confirmWrite(const WriteComparison& comparison) override;
     void pause(int ms) override;
+    void rememberFile(const std::string& path) override { remembered.push_back(path); }
+    // The files the commands asked to be offered again, in order (no prompt: never scripted).
+    std::vector<std::string> remembered;
 
   private:
     enum class Kind { box, question, runMode, openFile, saveFile, writeConfirmation, pause };

@@ -1,0 +1,44 @@
+#include "mainwindow/transfer_progress.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "app/text_service.h"
+#include "resources/message_ids.h"
+
+namespace merix {
+
+TransferProgressBar::TransferProgressBar(QLabel& statusLine)
+    : statusLine_(&statusLine), bar_(new QProgressBar(&statusLine)) {
+    bar_->setObjectName("transferProgress");
+    bar_->setAccessibleName(QString::fromStdString(loadMessage(msg::kTransferProgress)));
+    bar_->setFormat("%v/%m");
+    bar_->setAlignment(Qt::AlignCenter);
+    bar_->setFocusPolicy(Qt::NoFocus);
+    bar_->hide();
+}
+
+void TransferProgressBar::transferProgressed(const TransferSteps& steps) {
+    if (!statusLine_)
+        return;
+    if (bar_->isHidden()) {
+        // Along the foot of the status line, inside its frame; the text keeps the lines above.
+        const int frame = statusLine_->frameWidth();
+        const int height = statusLine_->fontMetrics().height() + 2;
+        bar_->setGeometry(frame, statusLine_->height() - frame - height,
+                          statusLine_->width() - 2 * frame, height);
+        statusLine_->setContentsMargins(0, 0, 0, height);
+        bar_->show();
+    }
+    bar_->setRange(0, steps.total);
+    bar_->setValue(steps.done);
+}
+
+void TransferProgressBar::transferEnded(const TransferOutcome& /*outcome*/) {
+    if (!statusLine_ || bar_->isHidden())
+        return;
+    bar_->hide();
+    statusLine_->setContentsMargins(0, 0, 0, 0);
+}
+
+}  // namespace merix
