@@ -27,6 +27,8 @@ namespace {
 // their turn; what a client sends while its requests are not taken stays in the system's buffer.
 constexpr size_t kReadChunk = 4096;
 constexpr size_t kReadRound = 64 * 1024;
+// How long the endpoint takes no connection after the process ran out of descriptors.
+constexpr int kAcceptRetryMs = 100;
 }  // namespace
 
 struct IPCServer::Client {
@@ -194,7 +196,17 @@ void IPCServer::OnNewConnection() {
             if (errno == EINTR || errno == ECONNABORTED) {
                 continue;
             }
-            return;  // none waiting (or out of descriptors: the next wake-up tries again)
+            if (errno == EMFILE || errno == ENFILE) {
+                // Out of descriptors: the waiting connection would wake the loop again at once,
+                // so the endpoint rests a moment before it takes the next one.
+                listenNotifier_->setEnabled(false);
+                QTimer::singleShot(kAcceptRetryMs, this, [this] {
+                    if (listenNotifier_) {
+                        listenNotifier_->setEnabled(true);
+                    }
+                });
+            }
+            return;
         }
         QString why;
         if (!PeerIsSameUser(fd, &why)) {
