@@ -304,12 +304,9 @@ void IPCServer::OnWritable(ClientId id) {
     }
     std::shared_ptr<Client> client = it.value();
     while (client->Pending() > 0) {
-        ssize_t n;
-        do {
-            n = ::send(client->fd, client->output.data() + client->outputSent,
-                       size_t(client->Pending()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        const ssize_t n =
+            SendBytes(client->fd, std::span(client->output).subspan(client->outputSent));
+        if (n < 0) {
             auto gone = clients_.take(id);
             Release(*gone);
             emit clientDisconnected(id);

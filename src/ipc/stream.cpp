@@ -9,6 +9,25 @@
 
 namespace merix::ipc {
 
+namespace {
+// One send call, repeated when a signal interrupts it: the bytes taken, 0 for no room.
+template <class Send>
+ssize_t SendRetrying(Send send) {
+    for (;;) {
+        const ssize_t n = send();
+        if (n >= 0) {
+            return n;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+}
+}  // namespace
+
 ssize_t SendFrameRest(int fd, std::span<const uint8_t> packet, size_t sent) {
     auto prefix = LengthPrefix(packet.size());
     iovec parts[2];
@@ -21,18 +40,12 @@ ssize_t SendFrameRest(int fd, std::span<const uint8_t> packet, size_t sent) {
     msghdr message{};
     message.msg_iov = parts;
     message.msg_iovlen = size_t(count);
-    for (;;) {
-        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n >= 0) {
-            return n;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            return 0;
-        }
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
+    return SendRetrying([&] { return ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT); });
+}
+
+ssize_t SendBytes(int fd, std::span<const uint8_t> bytes) {
+    return SendRetrying(
+        [&] { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
 }
 
 ssize_t ReceiveInto(int fd, FrameDecoder& decoder, size_t size) {

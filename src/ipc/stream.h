@@ -18,6 +18,10 @@ class FrameDecoder;
 // room), or -1 with errno set when the peer is gone. Never raises SIGPIPE.
 ssize_t SendFrameRest(int fd, std::span<const uint8_t> packet, size_t sent);
 
+// Sends bytes already framed (what waited in a buffer) in one call without waiting, as
+// SendFrameRest does.
+ssize_t SendBytes(int fd, std::span<const uint8_t> bytes);
+
 // Reads at most `size` bytes into the decoder without waiting: the bytes read, 0 at the end of
 // the stream, -1 with errno set (EAGAIN: nothing there now).
 ssize_t ReceiveInto(int fd, FrameDecoder& decoder, size_t size);
