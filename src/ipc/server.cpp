@@ -239,7 +239,8 @@ void IPCServer::OnReadable(ClientId id) {
     for (size_t taken = 0; taken < kReadRound;) {
         const ssize_t got = ReceiveInto(client->fd, client->decoder, kReadChunk);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-            // The client is gone; what it sent before is not answered any more.
+            // The client is gone (its whole frames are served already); a frame it left
+            // unfinished goes with it.
             auto gone = clients_.take(id);
             Release(*gone);
             emit clientDisconnected(id);
