@@ -361,16 +361,15 @@ bool ServerCore::saveState(size_t link) {
     // In place before the reply: a killed server leaves the state of every write it answered.
     // The flush to the disk follows for many saves at once (syncState).
     LinkRuntime& runtime = *links_[link];
-    if (!runtime.stateWriter)
-        runtime.stateWriter = std::make_unique<files::RepeatedReplacement>(path);
-    const auto encoded = runtime.stateEncoder.encode(plc.config().typeCode, plc.rMemory());
-    const std::string_view bytes(reinterpret_cast<const char*>(encoded.data()), encoded.size());
-    if (std::string reason; !runtime.stateWriter->replace(bytes, &reason)) {
-        log_("link \"" + plc.config().name + "\": retentive memory not saved, write refused: " +
-             "cannot write state file " + path + ": " + reason);
+    if (!runtime.state)
+        runtime.state = std::make_unique<StateStore>(path);
+    if (const std::string error = runtime.state->save(plc.config().typeCode, plc.rMemory());
+        !error.empty()) {
+        log_("link \"" + plc.config().name +
+             "\": retentive memory not saved, write refused: " + error);
         return false;
     }
-    links_[link]->unsynced = true;
+    runtime.unsynced = true;
     return true;
 }
 
@@ -380,8 +379,8 @@ void ServerCore::syncState() {
             continue;
         link->unsynced = false;
         const LinkConfig& c = link->plc.config();
-        std::string reason;
-        if (!files::syncFile(c.stateFile, &reason)) {
+        if (const std::string reason = link->state ? link->state->sync() : std::string();
+            !reason.empty()) {
             log_("link \"" + c.name + "\": state file " + c.stateFile +
                  " not flushed to the disk: " + reason);
         }

@@ -192,8 +192,7 @@ class ServerCore {
         uint32_t latencyMs = 0;
         files::FileLock stateLock;  // held while this core writes the state file
         bool unsynced = false;      // saved, not yet flushed to the disk
-        std::unique_ptr<files::RepeatedReplacement> stateWriter;
-        StateEncoder stateEncoder;
+        std::unique_ptr<StateStore> state;
     };
     struct Connection {
         ClientId client = 0;

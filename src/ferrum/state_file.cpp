@@ -8,6 +8,10 @@
 #include <iterator>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+
 #include "files/replace_file.h"
 
 namespace merix::ferrum {
@@ -17,6 +21,9 @@ namespace {
 constexpr char kMagic[8] = {'F', 'E', 'R', 'R', 'U', 'M', 'R', '1'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kHeaderBytes = 8 + 4 + 4 + 4;
+constexpr char kJournalMagic[8] = {'F', 'E', 'R', 'R', 'U', 'M', 'J', '1'};
+constexpr size_t kJournalHeaderBytes = 8 + 4;
+constexpr size_t kRecordOverhead = 4 + 4 + 4;
 
 constexpr uint32_t kPolynomial = 0xEDB88320u;  // CRC-32 (IEEE), reflected
 
@@ -123,6 +130,7 @@ std::span<const uint8_t> StateEncoder::encode(uint8_t typeCode, std::span<const 
     if (bytes_.size() != covered + 4 || bytes_[12] != typeCode || words_.size() != words.size()) {
         bytes_ = encodeState(typeCode, words);
         words_.assign(words.begin(), words.end());
+        change_ = {0, words.size(), true};
         return bytes_;
     }
     // Only the words between the first and the last that changed are encoded again; the CRC
@@ -136,8 +144,10 @@ std::span<const uint8_t> StateEncoder::encode(uint8_t typeCode, std::span<const 
     size_t first = 0;
     while (first < words.size() && !differs(first, std::min(kRun, words.size() - first)))
         first += kRun;
-    if (first >= words.size())
+    if (first >= words.size()) {
+        change_ = {0, 0, false};
         return bytes_;
+    }
     while (!differs(first, 1))
         ++first;
     size_t last = words.size() - 1;
@@ -145,6 +155,7 @@ std::span<const uint8_t> StateEncoder::encode(uint8_t typeCode, std::span<const 
         last -= kRun;
     while (!differs(last, 1))
         --last;
+    change_ = {first, last + 1 - first, false};
     std::copy(words.begin() + ptrdiff_t(first), words.begin() + ptrdiff_t(last + 1),
               words_.begin() + ptrdiff_t(first));
     uint8_t* at = bytes_.data() + kHeaderBytes;
@@ -194,6 +205,41 @@ StateDecode decodeState(std::span<const uint8_t> bytes, uint8_t typeCode, size_t
     return {std::move(words), {}};
 }
 
+std::string journalPath(const std::string& statePath) {
+    return statePath + ".journal";
+}
+
+namespace {
+
+// Applies the records of the journal that follows the state file whose CRC is `stateCrc`.
+void replayJournal(const std::string& statePath, uint32_t stateCrc, std::vector<uint16_t>& words) {
+    std::ifstream in(journalPath(statePath), std::ios::binary);
+    if (!in)
+        return;
+    std::vector<uint8_t> bytes(StateStore::kJournalLimit);  // a journal never grows beyond it
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    if (bytes.size() < kJournalHeaderBytes ||
+        std::memcmp(bytes.data(), kJournalMagic, sizeof kJournalMagic) != 0 ||
+        get32(bytes, 8) != stateCrc)
+        return;  // torn at its start, or left beside an earlier state file
+    for (size_t at = kJournalHeaderBytes; at + kRecordOverhead <= bytes.size();) {
+        const size_t first = get32(bytes, at);
+        const size_t count = get32(bytes, at + 4);
+        if (count == 0 || first > words.size() || count > words.size() - first ||
+            2 * count > bytes.size() - at - kRecordOverhead)
+            return;
+        const size_t crcAt = at + 8 + 2 * count;
+        if (crc32(std::span(bytes).subspan(at, crcAt - at)) != get32(bytes, crcAt))
+            return;  // torn: a save that was cut short and never answered
+        for (size_t i = 0; i < count; ++i)
+            words[first + i] = uint16_t(bytes[at + 8 + 2 * i] | (bytes[at + 9 + 2 * i] << 8));
+        at = crcAt + 4;
+    }
+}
+
+}  // namespace
+
 StateLoad loadStateFile(const std::string& path, uint8_t typeCode, size_t wordCount) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
@@ -207,14 +253,101 @@ StateLoad loadStateFile(const std::string& path, uint8_t typeCode, size_t wordCo
     in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(limit));
     bytes.resize(size_t(in.gcount()));
     StateDecode decoded = decodeState(bytes, typeCode, wordCount);
-    if (decoded.words)
+    if (decoded.words) {
+        replayJournal(path, get32(bytes, bytes.size() - 4), *decoded.words);
         return {std::move(decoded.words), {}};
+    }
     in.close();
     const std::string aside = path + ".refused";
     std::filesystem::rename(path, aside, ec);
     std::string message = "state file " + path + " refused: " + decoded.error;
     message += ec ? " (left in place: " + ec.message() + ")" : "; moved to " + aside;
     return {std::nullopt, message};
+}
+
+StateStore::StateStore(std::string path) : path_(std::move(path)), stateWriter_(path_) {}
+
+StateStore::~StateStore() {
+    if (journalFd_ >= 0)
+        ::close(journalFd_);
+}
+
+std::string StateStore::save(uint8_t typeCode, std::span<const uint16_t> words) {
+    const auto encoded = encoder_.encode(typeCode, words);
+    const StateEncoder::Change& change = encoder_.lastChange();
+    if (journalFd_ < 0 || change.whole)
+        return replaceWhole(encoded);
+    if (change.count == 0)
+        return {};
+    const size_t size = kRecordOverhead + 2 * change.count;
+    if (journalSize_ + size > kJournalLimit)
+        return replaceWhole(encoded);
+    record_.clear();
+    put32(record_, uint32_t(change.first));
+    put32(record_, uint32_t(change.count));
+    for (size_t i = change.first; i < change.first + change.count; ++i) {
+        record_.push_back(uint8_t(words[i] & 0xFF));
+        record_.push_back(uint8_t(words[i] >> 8));
+    }
+    put32(record_, crc32(record_));
+    // A test's failing disk fails the record half-way, whichever step of a replacement it names.
+    const files::ReplaceFault fault = files::injectedReplaceFault();
+    const bool failing = fault != files::ReplaceFault::none && fault != files::ReplaceFault::sync;
+    const size_t length = failing ? record_.size() / 2 : record_.size();
+    for (size_t done = 0; done < record_.size();) {
+        const ssize_t n = done < length ? ::pwrite(journalFd_, record_.data() + done, length - done,
+                                                   off_t(journalSize_ + done))
+                                        : 0;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // What the files hold now ends with a torn record, which the next start ignores:
+            // the next save replaces the state file whole.
+            const std::string reason = std::strerror(n < 0 ? errno : ENOSPC);
+            ::close(journalFd_);
+            journalFd_ = -1;
+            return "cannot write " + journalPath(path_) + ": " + reason;
+        }
+        done += size_t(n);
+    }
+    journalSize_ += size;
+    return {};
+}
+
+std::string StateStore::replaceWhole(std::span<const uint8_t> encoded) {
+    if (journalFd_ >= 0) {
+        ::close(journalFd_);
+        journalFd_ = -1;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    if (std::string reason; !stateWriter_.replace(bytes, &reason))
+        return "cannot write state file " + path_ + ": " + reason;
+    // The state file holds everything now; the old journal follows another one and is not read
+    // any more. A new one is started for the saves to come: when it cannot be, this save stands
+    // all the same, and the next one replaces the state file again.
+    const std::string journal = journalPath(path_);
+    const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return {};
+    std::vector<uint8_t> header(kJournalMagic, kJournalMagic + sizeof kJournalMagic);
+    header.insert(header.end(), encoded.end() - 4, encoded.end());  // the state file's CRC
+    if (::pwrite(fd, header.data(), header.size(), 0) != ssize_t(header.size())) {
+        ::close(fd);
+        return {};
+    }
+    journalFd_ = fd;
+    journalSize_ = header.size();
+    return {};
+}
+
+std::string StateStore::sync() {
+    if (journalFd_ >= 0 && ::fsync(journalFd_) != 0)
+        return "cannot flush " + journalPath(path_) + ": " + std::strerror(errno);
+    // The state file, and the folder that holds both names.
+    std::string reason;
+    if (!files::syncFile(path_, &reason))
+        return reason;
+    return {};
 }
 
 std::string saveStateFile(const std::string& path, uint8_t typeCode,

@@ -382,6 +382,10 @@ std::vector<std::filesystem::path> leftoverTemporaries(const std::filesystem::pa
     return found;
 }
 
+ReplaceFault injectedReplaceFault() {
+    return activeFault;
+}
+
 ScopedReplaceFault::ScopedReplaceFault(ReplaceFault fault) : previous_(activeFault) {
     activeFault = fault;
 }

@@ -73,6 +73,9 @@ enum class ReplaceFault {
 
 // The fault hook of tests: while one lives, every replacement on this thread fails at its step,
 // as the disk would fail there. Hooks nest; the innermost counts.
+// The step a hook makes fail now (none without one): a writer with steps of its own beside a
+// replacement (an appended record) fails at its nearest one.
+ReplaceFault injectedReplaceFault();
 class ScopedReplaceFault {
   public:
     explicit ScopedReplaceFault(ReplaceFault fault);

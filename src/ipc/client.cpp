@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ipc/endpoint.h"
+#include "ipc/stream.h"
 
 #ifndef Q_OS_UNIX
 #error "the client transport is written for local (Unix domain) sockets"
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace merix::ipc {
@@ -151,12 +151,7 @@ void IPCClient::ReadAvailable() {
 
 bool IPCClient::ReadDescriptor() {
     for (;;) {
-        const auto room = decoder_.Prepare(kReadChunk);
-        const ssize_t got = ::recv(fd_, room.data(), room.size(), MSG_DONTWAIT);
-        decoder_.Commit(got > 0 ? size_t(got) : 0);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = ReceiveInto(fd_, decoder_, kReadChunk);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
             TakeFrames();  // what came before the end still counts
             OnSocketDisconnected();
@@ -165,7 +160,7 @@ bool IPCClient::ReadDescriptor() {
         if (got > 0 && !TakeFrames()) {
             return false;
         }
-        if (got < ssize_t(room.size())) {
+        if (got < ssize_t(kReadChunk)) {
             return true;
         }
     }
@@ -183,33 +178,17 @@ bool IPCClient::WaitAndReadDirectly(qint64 timeoutMs) {
 }
 
 bool IPCClient::WriteFrame(std::span<const uint8_t> packet) {
-    const uint32_t length = static_cast<uint32_t>(packet.size());
-    const uint8_t prefix[kLengthPrefixSize] = {uint8_t(length), uint8_t(length >> 8),
-                                               uint8_t(length >> 16), uint8_t(length >> 24)};
-    const size_t total = sizeof prefix + packet.size();
+    const size_t total = kLengthPrefixSize + packet.size();
     const auto deadline = std::chrono::steady_clock::now() + replyTimeout_;
     size_t sent = 0;
     while (sent < total) {
         // One system call for the whole frame as a rule; what the socket did not take follows.
-        iovec parts[2];
-        int count = 0;
-        if (sent < sizeof prefix) {
-            parts[count++] = {const_cast<uint8_t*>(prefix) + sent, sizeof prefix - sent};
-        }
-        const size_t body = sent < sizeof prefix ? 0 : sent - sizeof prefix;
-        parts[count++] = {const_cast<uint8_t*>(packet.data()) + body, packet.size() - body};
-        msghdr message{};
-        message.msg_iov = parts;
-        message.msg_iovlen = size_t(count);
-        const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = SendFrameRest(fd_, packet, sent);
         if (n > 0) {
             sent += size_t(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        if (n < 0) {
             Fail(QString("cannot send: %1").arg(QString::fromLocal8Bit(strerror(errno))));
             OnSocketDisconnected();
             return false;

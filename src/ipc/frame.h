@@ -1,6 +1,7 @@
 // Framing of packets on a byte stream: a little-endian u32 length, then the packet.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,12 @@ struct Packet {
 
 // Checks a packet's header: size limits, kind, reserved byte.
 std::optional<FrameHeader> ParseHeader(std::span<const uint8_t> packet, std::string* reason);
+
+// The little-endian length prefix of a packet of `size` bytes.
+inline std::array<uint8_t, kLengthPrefixSize> LengthPrefix(size_t size) {
+    const auto length = static_cast<uint32_t>(size);
+    return {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+}
 
 // The length prefix followed by the packet.
 std::vector<uint8_t> EncodeFrame(std::span<const uint8_t> packet);

@@ -1,41 +1,51 @@
 #include "ipc/server.h"
 
-#include <QFileInfo>
-#include <QLocalSocket>
+#include <QFile>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
-#ifdef Q_OS_UNIX
+#ifndef Q_OS_UNIX
+#error "the server transport is written for local (Unix domain) sockets"
+#endif
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-#endif
 
 #include "ipc/endpoint.h"
-#include "ipc/frame_writer.h"
+#include "ipc/stream.h"
 
 namespace merix::ipc {
 
 namespace {
-// Bytes taken from a socket before the decoder is drained again; also the most a socket buffers
-// of what a client sent and the server has not taken yet.
-constexpr qint64 kReadChunk = 64 * 1024;
+// What one read from a client's socket takes: a request is mostly far smaller, and a larger one
+// is read in more calls. At most kReadRound bytes are read for one client before the others get
+// their turn; what a client sends while its requests are not taken stays in the system's buffer.
+constexpr size_t kReadChunk = 4096;
+constexpr size_t kReadRound = 64 * 1024;
+// How long the endpoint takes no connection after the process ran out of descriptors.
+constexpr int kAcceptRetryMs = 100;
 }  // namespace
 
 struct IPCServer::Client {
-    QLocalSocket* socket = nullptr;
+    int fd = -1;
+    QSocketNotifier* reader = nullptr;
+    // Enabled only while output waits in `output`.
+    QSocketNotifier* writer = nullptr;
     FrameDecoder decoder;
+    // Frames (length prefix and packet) the socket did not take yet, from `outputSent` on.
+    std::vector<uint8_t> output;
+    size_t outputSent = 0;
     // Since when the client's pending output is over the limit.
     std::optional<std::chrono::steady_clock::time_point> overLimitSince;
-    // A drain notification is on its way (bytesWritten can fire inside a write).
-    bool drainQueued = false;
+    qint64 Pending() const { return qint64(output.size() - outputSent); }
 };
 
-IPCServer::IPCServer(QObject* parent) : QObject(parent), server_(this) {
-    connect(&server_, &QLocalServer::newConnection, this, &IPCServer::OnNewConnection);
+IPCServer::IPCServer(QObject* parent) : QObject(parent), stuckCheck_(this) {
     stuckCheck_.setInterval(1000);
     connect(&stuckCheck_, &QTimer::timeout, this, &IPCServer::CheckStuckClients);
 }
@@ -44,7 +54,6 @@ IPCServer::~IPCServer() {
     Close();
 }
 
-#ifdef Q_OS_UNIX
 namespace {
 
 std::pair<quint64, quint64> fileIdentity(const QByteArray& path) {
@@ -86,7 +95,6 @@ int bindSocketAt(const QByteArray& path, QString* error) {
 }
 
 }  // namespace
-#endif
 
 bool IPCServer::Reserve(const QString& endpointName, QString* error) {
     auto refuse = [&](const QString& text) {
@@ -135,35 +143,22 @@ bool IPCServer::Listen(const QString& endpointName, QString* error) {
     const QString path = reserved_;
     // The lock's holder alone gets here: a socket file left at the path is a dead server's,
     // unless a server that takes no lock answers on it.
-    if (QFileInfo::exists(path)) {
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(1000)) {
-            probe.abort();
+    const QByteArray file = QFile::encodeName(path);
+    if (QFile::exists(path)) {
+        if (EndpointAnswers(path, std::chrono::milliseconds(1000))) {
             return refuse(QString("another server already serves endpoint \"%1\" (%2)")
                               .arg(endpointName, path));
         }
-        QLocalServer::removeServer(path);
+        ::unlink(file.constData());
     }
-#ifdef Q_OS_UNIX
-    const QByteArray file = QFile::encodeName(path);
     const int fd = bindSocketAt(file, &why);
     if (fd < 0) {
         return refuse(why);
     }
-    if (!server_.listen(qintptr(fd))) {
-        why = QString("cannot listen on %1: %2").arg(path, server_.errorString());
-        ::close(fd);
-        ::unlink(file.constData());
-        return refuse(why);
-    }
+    listenFd_ = fd;
+    listenNotifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(listenNotifier_, &QSocketNotifier::activated, this, &IPCServer::OnNewConnection);
     boundFile_ = fileIdentity(file);
-#else
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(path)) {
-        return refuse(QString("cannot listen on %1: %2").arg(path, server_.errorString()));
-    }
-#endif
     path_ = path;
     return true;
 }
@@ -173,142 +168,173 @@ void IPCServer::Close() {
     for (ClientId id : ids) {
         DropClient(id, "server closing");
     }
-    if (server_.isListening()) {
-        // Listening on a descriptor, the server removes the name it was bound under, which is
-        // gone already; the path itself goes only while it is still this server's file.
-        server_.close();
-#ifdef Q_OS_UNIX
+    if (listenFd_ >= 0) {
+        listenNotifier_->setEnabled(false);
+        listenNotifier_->deleteLater();
+        listenNotifier_ = nullptr;
+        ::close(listenFd_);
+        listenFd_ = -1;
+        // The path goes only while it is still this server's file.
         const QByteArray file = QFile::encodeName(path_);
         if (boundFile_ != std::pair<quint64, quint64>{0, 0} && fileIdentity(file) == boundFile_) {
             ::unlink(file.constData());
         }
         boundFile_ = {0, 0};
-#endif
     }
     lock_.unlock();
     reserved_.clear();
 }
 
 bool IPCServer::IsListening() const {
-    return server_.isListening();
+    return listenFd_ >= 0;
 }
 
 void IPCServer::OnNewConnection() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            if (errno == EMFILE || errno == ENFILE) {
+                // Out of descriptors: the waiting connection would wake the loop again at once,
+                // so the endpoint rests a moment before it takes the next one.
+                listenNotifier_->setEnabled(false);
+                QTimer::singleShot(kAcceptRetryMs, this, [this] {
+                    if (listenNotifier_) {
+                        listenNotifier_->setEnabled(true);
+                    }
+                });
+            }
+            return;
+        }
         QString why;
-        if (!PeerIsSameUser(socket->socketDescriptor(), &why)) {
+        if (!PeerIsSameUser(fd, &why)) {
+            // A refused peer learns why in one frame that a fresh socket's buffer always takes.
             const auto packet = EncodeErrorPacket(0, 0, ErrorCode::PeerRefused, why.toStdString());
-            const auto frame = EncodeFrame(packet);
-            socket->write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size()));
-            socket->flush();
-            socket->disconnectFromServer();
-            socket->deleteLater();
+            SendFrameRest(fd, packet, 0);
+            ::close(fd);
             emit refused(0, "connection refused: " + why);
             continue;
         }
         const ClientId id = ++nextId_;
         auto client = std::make_shared<Client>();
-        client->socket = socket;
-        socket->setParent(this);
+        client->fd = fd;
+        client->reader = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        connect(client->reader, &QSocketNotifier::activated, this, [this, id] { OnReadable(id); });
+        client->writer = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, this);
+        client->writer->setEnabled(false);
+        connect(client->writer, &QSocketNotifier::activated, this, [this, id] { OnWritable(id); });
         clients_.insert(id, client);
-        // What a client sends while its requests are not taken stays in the system's buffer.
-        socket->setReadBufferSize(kReadChunk);
-        connect(socket, &QLocalSocket::readyRead, this, [this, id] { OnReadyRead(id); });
-        connect(socket, &QLocalSocket::bytesWritten, this, [this, id] { OnBytesWritten(id); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, id] { OnDisconnected(id); });
         emit clientConnected(id);
-        // Bytes may have arrived with the connection.
-        if (socket->bytesAvailable() > 0) {
-            OnReadyRead(id);
-        }
     }
 }
 
-void IPCServer::OnReadyRead(ClientId id) {
+void IPCServer::OnReadable(ClientId id) {
     auto it = clients_.find(id);
     if (it == clients_.end()) {
         return;
     }
     std::shared_ptr<Client> client = it.value();  // kept alive while the handler runs
+    for (size_t taken = 0; taken < kReadRound;) {
+        const ssize_t got = ReceiveInto(client->fd, client->decoder, kReadChunk);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            // The client is gone (its whole frames are served already); a frame it left
+            // unfinished goes with it.
+            auto gone = clients_.take(id);
+            Release(*gone);
+            emit clientDisconnected(id);
+            return;
+        }
+        if (got > 0) {
+            ServeBuffered(id, client);
+        }
+        if (got < ssize_t(kReadChunk) || !clients_.contains(id) || !client->reader->isEnabled()) {
+            return;  // nothing more now, or the client was dropped or is over its bound
+        }
+        taken += size_t(got);
+    }
+}
+
+void IPCServer::ServeBuffered(ClientId id, const std::shared_ptr<Client>& client) {
     // One packet and reason for all frames of this read: their buffers are reused.
     Packet packet;
     std::string reason;
-    for (bool more = true; more;) {
-        for (;;) {
-            // A client that does not take its replies gets no more of them until it does.
-            if (client->socket->bytesToWrite() > kClientOutputLimit) {
-                return;
-            }
-            uint32_t refusedId = 0;
-            const auto status = client->decoder.Next(packet, reason, &refusedId);
-            if (status == FrameDecoder::Status::NeedMore) {
-                break;
-            }
-            if (status == FrameDecoder::Status::Broken) {
-                DropClient(id, QString::fromStdString(reason));
-                return;
-            }
-            if (status == FrameDecoder::Status::Refused) {
-                SendError(id, 0, refusedId, ErrorCode::MalformedFrame,
-                          QString::fromStdString(reason));
-                emit refused(id, QString::fromStdString(reason));
-                continue;
-            }
-            if (packet.header.kind != FrameKind::Request) {
-                const QString why = "only requests may be sent to the server";
-                SendError(id, packet.header.type, packet.header.requestId,
-                          ErrorCode::UnexpectedKind, why);
-                emit refused(id, why);
-                continue;
-            }
-            if (handler_) {
-                handler_(id, packet);
-            }
-            if (!clients_.contains(id)) {
-                return;
-            }
+    for (;;) {
+        // A client that does not take its replies gets no more of them until it does: what it
+        // sends meanwhile waits in the system's buffer.
+        if (client->Pending() > kClientOutputLimit) {
+            client->reader->setEnabled(false);
+            return;
         }
-        const qint64 available = std::min(client->socket->bytesAvailable(), kReadChunk);
-        more = available > 0;
-        if (more) {
-            const auto room = client->decoder.Prepare(size_t(available));
-            const qint64 got =
-                client->socket->read(reinterpret_cast<char*>(room.data()), available);
-            client->decoder.Commit(got > 0 ? size_t(got) : 0);
+        uint32_t refusedId = 0;
+        const auto status = client->decoder.Next(packet, reason, &refusedId);
+        if (status == FrameDecoder::Status::NeedMore) {
+            return;
+        }
+        if (status == FrameDecoder::Status::Broken) {
+            DropClient(id, QString::fromStdString(reason));
+            return;
+        }
+        if (status == FrameDecoder::Status::Refused) {
+            SendError(id, 0, refusedId, ErrorCode::MalformedFrame, QString::fromStdString(reason));
+            emit refused(id, QString::fromStdString(reason));
+        } else if (packet.header.kind != FrameKind::Request) {
+            const QString why = "only requests may be sent to the server";
+            SendError(id, packet.header.type, packet.header.requestId, ErrorCode::UnexpectedKind,
+                      why);
+            emit refused(id, why);
+        } else if (handler_) {
+            handler_(id, packet);
+        }
+        if (!clients_.contains(id)) {
+            return;
         }
     }
 }
 
 qint64 IPCServer::PendingOutput(ClientId id) const {
     const auto it = clients_.find(id);
-    return it == clients_.end() ? 0 : it.value()->socket->bytesToWrite();
+    return it == clients_.end() ? 0 : it.value()->Pending();
 }
 
-void IPCServer::OnBytesWritten(ClientId id) {
+void IPCServer::OnWritable(ClientId id) {
     auto it = clients_.find(id);
-    if (it == clients_.end() || it.value()->drainQueued) {
+    if (it == clients_.end()) {
         return;
     }
-    // Handled from the event loop: this can be emitted inside a write of SendPacket.
-    it.value()->drainQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, id] {
-            auto it = clients_.find(id);
-            if (it == clients_.end()) {
-                return;
-            }
-            it.value()->drainQueued = false;
-            CheckOutput(id);
-            const qint64 pending = it.value()->socket->bytesToWrite();
-            if (pending <= kClientOutputLimit) {
-                OnReadyRead(id);  // requests held back while the client was over its limit
-            }
-            if (pending == 0 && clients_.contains(id)) {
-                emit outputDrained(id);
-            }
-        },
-        Qt::QueuedConnection);
+    std::shared_ptr<Client> client = it.value();
+    while (client->Pending() > 0) {
+        const ssize_t n =
+            SendBytes(client->fd, std::span(client->output).subspan(client->outputSent));
+        if (n < 0) {
+            auto gone = clients_.take(id);
+            Release(*gone);
+            emit clientDisconnected(id);
+            return;
+        }
+        if (n <= 0) {
+            break;
+        }
+        client->outputSent += size_t(n);
+    }
+    if (client->Pending() == 0) {
+        client->output.clear();
+        client->outputSent = 0;
+        client->writer->setEnabled(false);
+    }
+    CheckOutput(id);
+    if (!clients_.contains(id) || client->Pending() > kClientOutputLimit) {
+        return;
+    }
+    if (!client->reader->isEnabled()) {
+        // Requests held back while the client was over its limit: the ones read already first.
+        client->reader->setEnabled(true);
+        ServeBuffered(id, client);
+    }
+    if (clients_.contains(id) && client->Pending() == 0) {
+        emit outputDrained(id);
+    }
 }
 
 void IPCServer::CheckOutput(ClientId id) {
@@ -317,7 +343,7 @@ void IPCServer::CheckOutput(ClientId id) {
         return;
     }
     Client& client = *it.value();
-    const qint64 pending = client.socket->bytesToWrite();
+    const qint64 pending = client.Pending();
     if (pending <= kClientOutputLimit) {
         client.overLimitSince.reset();
         return;
@@ -351,13 +377,23 @@ void IPCServer::CheckStuckClients() {
     }
 }
 
-void IPCServer::OnDisconnected(ClientId id) {
-    auto client = clients_.take(id);
-    if (!client) {
-        return;
+void IPCServer::Release(Client& client) {
+    // A notifier may be the one whose signal runs now: it goes once that has returned. Disabled
+    // first, so that a descriptor number the system gives out again is watched by one notifier.
+    for (QSocketNotifier** notifier : {&client.reader, &client.writer}) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            (*notifier)->disconnect(this);
+            (*notifier)->deleteLater();
+            *notifier = nullptr;
+        }
     }
-    client->socket->deleteLater();
-    emit clientDisconnected(id);
+    if (client.fd >= 0) {
+        ::close(client.fd);
+        client.fd = -1;
+    }
+    client.output = {};
+    client.outputSent = 0;
 }
 
 void IPCServer::DropClient(ClientId id, const QString& reason) {
@@ -368,9 +404,7 @@ void IPCServer::DropClient(ClientId id, const QString& reason) {
     if (!reason.isEmpty()) {
         emit refused(id, "client dropped: " + reason);
     }
-    client->socket->disconnect(this);
-    client->socket->abort();
-    client->socket->deleteLater();
+    Release(*client);
     emit clientDisconnected(id);
 }
 
@@ -379,9 +413,36 @@ bool IPCServer::SendPacket(ClientId id, std::span<const uint8_t> packet) {
     if (it == clients_.end() || packet.size() > kMaxPacketSize) {
         return false;
     }
-    const bool written = WriteFrame(*it.value()->socket, packet);
-    CheckOutput(id);
-    return written;
+    Client& client = *it.value();
+    // Straight to the socket while nothing of this client waits here (one system call, no
+    // copy); otherwise, and with what the socket does not take, behind what waits, in order.
+    size_t sent = 0;
+    if (client.Pending() == 0) {
+        const ssize_t n = SendFrameRest(client.fd, packet, 0);
+        if (n < 0) {
+            return false;  // the peer is gone; its end of the stream shows when it is read
+        }
+        sent = size_t(n);
+    }
+    const size_t total = kLengthPrefixSize + packet.size();
+    if (sent < total) {
+        if (client.outputSent > 0 && client.outputSent >= client.output.size() / 2) {
+            client.output.erase(client.output.begin(),
+                                client.output.begin() + std::ptrdiff_t(client.outputSent));
+            client.outputSent = 0;
+        }
+        const auto prefix = LengthPrefix(packet.size());
+        if (sent < prefix.size()) {
+            client.output.insert(client.output.end(), prefix.begin() + std::ptrdiff_t(sent),
+                                 prefix.end());
+        }
+        const size_t body = sent < prefix.size() ? 0 : sent - prefix.size();
+        client.output.insert(client.output.end(), packet.begin() + std::ptrdiff_t(body),
+                             packet.end());
+        client.writer->setEnabled(true);
+        CheckOutput(id);
+    }
+    return true;
 }
 
 bool IPCServer::SendReply(ClientId client, uint32_t requestId, IPCMessage& response,

@@ -1,8 +1,10 @@
-// Server side of the transport: one listening endpoint, many clients, checked frames.
+// Server side of the transport: one listening endpoint, many clients, checked frames. The
+// listening socket and every client's socket are plain local (Unix domain) socket descriptors
+// that this server alone reads and writes, each watched by a QSocketNotifier: it needs nothing of
+// Qt Network.
 #pragma once
 
 #include <QHash>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -11,16 +13,18 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "files/file_lock.h"
 #include "ipc/frame.h"
 #include "ipc/message.h"
 
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace merix::ipc {
 
-// Output a client has not taken yet, beyond what the system's socket buffer holds. Above this
+// Output a client has not taken yet, beyond what the system's socket buffer holds (it waits in
+// the server's own buffer for the client, in order, sent as the socket takes it). Above this
 // the server reads no more requests of the client (so it makes no more replies for it); a client
 // that stays above it for kStuckClientGrace is dropped.
 inline constexpr qint64 kClientOutputLimit = 256 * 1024;
@@ -85,14 +89,20 @@ class IPCServer : public QObject {
   private:
     struct Client;
     void OnNewConnection();
-    void OnReadyRead(ClientId id);
-    void OnDisconnected(ClientId id);
-    void OnBytesWritten(ClientId id);
+    // Reads what the client sent and serves the requests in it.
+    void OnReadable(ClientId id);
+    // Serves the requests already read, while the client's output stays within its bound.
+    void ServeBuffered(ClientId id, const std::shared_ptr<Client>& client);
+    // Sends what waits in the client's buffer as far as its socket takes it.
+    void OnWritable(ClientId id);
+    // Takes a client's socket out of the event loop and closes it.
+    void Release(Client& client);
     // Notes a client over its output limit, and drops one that stayed over it too long.
     void CheckOutput(ClientId id);
     void CheckStuckClients();
 
-    QLocalServer server_;
+    int listenFd_ = -1;
+    QSocketNotifier* listenNotifier_ = nullptr;
     QString path_;
     files::FileLock lock_;
     QString reserved_;  // the socket path whose lock this server holds

@@ -129,9 +129,11 @@ class DebianPackageTest(unittest.TestCase):
 
     def test_depends_on_what_the_programs_need_at_run_time(self):
         depends = run("dpkg-deb", "-f", self.deb, "Depends")
-        for package in ("libqt6widgets6", "libqt6network6", "libqt6svg6", "qt6-qpa-plugins",
+        for package in ("libqt6widgets6", "libqt6svg6", "qt6-qpa-plugins",
                         "qt6-translations-l10n", "fonts-noto-cjk"):
             self.assertIn(package, depends)
+        # The link and the server work on plain local sockets: no program loads Qt Network.
+        self.assertNotIn("libqt6network6", depends)
 
     def test_follows_debian_rules(self):
         # No error and no warning; the overrides the package ships say why they are there.

@@ -2,8 +2,10 @@
 // the module's end code handling, faults and the retentive state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "ferrum/link_config.h"
@@ -400,6 +402,56 @@ TEST_F(StateFileTest, RoundTripsThroughAnAtomicReplace) {
     const StateLoad load = loadStateFile(path(), 90, kRWords);
     ASSERT_TRUE(load.words) << load.message;
     EXPECT_EQ(*load.words, memory);
+}
+
+// Each save of a store loads back. A journal cut at any length (a save killed half-way) gives the
+// state of an earlier save, never a mix; one beside a state file written since is not read; and a
+// journal that would outgrow its limit makes the next save replace the state file whole.
+TEST_F(StateFileTest, EverySaveLoadsBackAndACutJournalGivesAnEarlierSave) {
+    const auto loaded = [&] {
+        StateLoad load = loadStateFile(path(), 90, kRWords);
+        EXPECT_TRUE(load.words) << load.message;
+        return load.words.value_or(std::vector<uint16_t>{});
+    };
+    std::vector<uint16_t> memory(kRWords, 0);
+    std::vector<std::vector<uint16_t>> saved;
+    std::vector<char> journal;
+    {
+        StateStore store(path());
+        for (uint16_t i = 0; i < 6; ++i) {
+            memory[100 + 37 * i] = uint16_t(i + 1);
+            memory[2000 + i] = uint16_t(0xA000 + i);
+            ASSERT_EQ(store.save(90, memory), "");
+            saved.push_back(memory);
+            EXPECT_EQ(loaded(), memory) << "save " << i;
+        }
+        std::ifstream in(journalPath(path()), std::ios::binary);
+        journal.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    size_t last = 0;
+    for (size_t length = 0; length <= journal.size(); length += length % 2 ? 60 : 1) {
+        {
+            std::ofstream out(journalPath(path()), std::ios::binary | std::ios::trunc);
+            out.write(journal.data(), std::streamsize(length));
+        }
+        const auto found = std::find(saved.begin(), saved.end(), loaded());
+        ASSERT_NE(found, saved.end()) << "a mix of saves at journal length " << length;
+        EXPECT_GE(size_t(found - saved.begin()), last) << "an earlier save at length " << length;
+        last = size_t(found - saved.begin());
+    }
+
+    const std::vector<uint16_t> other(kRWords, 0x7777);
+    ASSERT_EQ(saveStateFile(path(), 90, other), "");
+    EXPECT_EQ(loaded(), other) << "the journal of the state file before is not read";
+
+    StateStore store(path());
+    for (uint16_t i = 0; i < 5; ++i) {
+        memory.front() = i;
+        memory.back() = i;  // every record would hold the whole memory
+        ASSERT_EQ(store.save(90, memory), "");
+        EXPECT_EQ(loaded(), memory) << "large save " << i;
+        EXPECT_LE(std::filesystem::file_size(journalPath(path())), StateStore::kJournalLimit);
+    }
 }
 
 // Encoding again only what changed gives the bytes of a full encoding, checksum included,

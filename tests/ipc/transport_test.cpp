@@ -373,6 +373,65 @@ TEST(Transport, FramesLargerThanTheSocketBufferGoWholeBothWays) {
     }
 }
 
+// A client that goes away half-way through a frame, or while output it did not read waits for it
+// in the server, is let go: no part of its frame is served, nothing of it is kept, and the others
+// are served as before.
+TEST(Transport, AClientGoneMidFrameOrWithOutputWaitingIsLetGo) {
+    const QString name = UniqueEndpoint();
+    ThreadedServer server(name, [](IPCServer& s, IPCServer::ClientId client, const Packet& p) {
+        if (p.header.type == 4) {  // more than a socket holds, for a client that never reads
+            WordsMessage notice(18, std::vector<uint32_t>(60'000, 7));
+            s.SendNotice(client, notice);
+        }
+        s.SendEmptyReply(client, p.header.type, p.header.requestId, 0);
+    });
+    std::atomic<int> gone{0};
+    server.Run([&] {
+        QObject::connect(&server.server(), &IPCServer::clientDisconnected, [&] { ++gone; });
+    });
+    const QString path = *ResolveEndpoint(name, nullptr);
+    const auto connectRaw = [&] {
+        int error = 0;
+        const int fd = ConnectLocalStream(path, std::chrono::milliseconds(2000), &error);
+        EXPECT_GE(fd, 0) << error;
+        return fd;
+    };
+    const auto sendRaw = [](int fd, const std::vector<uint8_t>& bytes) {
+        EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    };
+
+    const auto frame = EncodeFrame(EncodePacket({3, FrameKind::Request, 1, 0}, {}));
+    const int halfway = connectRaw();
+    sendRaw(halfway, std::vector<uint8_t>(frame.begin(), frame.begin() + 9));
+    ::close(halfway);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone == 1; }, 3000));
+
+    const int silent = connectRaw();
+    sendRaw(silent, EncodeFrame(EncodePacket({4, FrameKind::Request, 1, 0}, {})));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            qint64 pending = 0;
+            server.Run([&] {
+                for (IPCServer::ClientId id : server.server().Clients())
+                    pending += server.server().PendingOutput(id);
+            });
+            return pending > 0;
+        },
+        3000))
+        << "the notice is larger than the socket takes";
+    ::close(silent);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone == 2; }, 3000));
+    EXPECT_EQ(server.requests(), 1) << "only the whole frame was served";
+
+    RecordingClient client;
+    ASSERT_NE(client.ConnectLocal(name), 0);
+    IPCSimpleMessage request(3, 2, 3);
+    EXPECT_EQ(client.SendSyncMessage(request), 0u);
+    client.Disconnect();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone == 3; }, 3000));
+    server.Run([&] { EXPECT_TRUE(server.server().Clients().isEmpty()); });
+}
+
 // Between requests the event loop hands over what the server sends: a notice, and its end.
 TEST(Transport, BetweenRequestsNoticesAndTheServersEndArriveThroughTheEventLoop) {
     const QString name = UniqueEndpoint();
