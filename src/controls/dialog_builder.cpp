@@ -30,6 +30,7 @@
 #include <unordered_map>
 
 #include "app/text_service.h"
+#include "controls/accessible_combo.h"
 #include "controls/blink_label.h"
 #include "controls/filtered_edit.h"
 #include "controls/image_static.h"
@@ -281,6 +282,7 @@ QWidget* createControl(QWidget& dialog, const ControlTemplate& c, Prompts* promp
             return list;
         }
         case ControlKind::dropDownList: {
+            useCaptionNamedDropDowns();
             auto* combo = new QComboBox(&dialog);
             if (c.style & style::kEditable) {
                 combo->setEditable(true);

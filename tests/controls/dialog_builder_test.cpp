@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -211,7 +213,23 @@ TEST_F(BuiltDialog, ControlsInPixelsAreMadeLikeTheTemplatesAndFoundByTheirId) {
     EXPECT_EQ(combo->completer(), nullptr);
     combo->addItems({"A", "B"});
     combo->setCurrentIndex(1);
-    EXPECT_EQ(accessible(combo, QAccessible::Name), "B");
+    EXPECT_EQ(accessible(combo, QAccessible::Name), "B");  // no caption: known by its text
+    // With a caption, a screen reader hears the caption as name and the text as value; the list
+    // of items and the edit stay its children.
+    combo->setAccessibleName("滤波时间");
+    QAccessibleInterface* bus = QAccessible::queryAccessibleInterface(combo);
+    EXPECT_EQ(bus->role(), QAccessible::ComboBox);
+    EXPECT_EQ(bus->text(QAccessible::Name), "滤波时间");
+    EXPECT_EQ(bus->text(QAccessible::Value), "B");
+    ASSERT_EQ(bus->childCount(), 2);
+    EXPECT_EQ(bus->child(0)->object(), combo->view());
+    EXPECT_EQ(bus->child(1)->object(), combo->lineEdit());
+    EXPECT_EQ(bus->indexOfChild(bus->child(1)), 1);
+    EXPECT_TRUE(bus->state().editable);
+    combo->lineEdit()->setText("20ms");
+    EXPECT_EQ(bus->text(QAccessible::Value), "20ms");
+    ASSERT_NE(bus->textInterface(), nullptr);  // the value as the bus's text
+    EXPECT_EQ(bus->textInterface()->text(0, bus->textInterface()->characterCount()), "20ms");
 
     ControlTemplate edit;
     edit.id = 7002;

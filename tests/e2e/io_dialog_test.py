@@ -177,7 +177,11 @@ class AssignmentTest(IoDialogCase):
         names = [acc.name for acc in self.function_lists(dialog)]
         self.assertEqual(names, ["输入 A", "输入 B", "输入 C", "输入 D",
                                  "输出 A", "输出 B", "输出 C", "输出 D"])
-        self.close_with(dialog, "确定")
+        # A drop-down of an input panel: its caption as name, its text as value.
+        select_item(self.function_lists(dialog)[0], "普通输入")
+        filter_time = find(dialog, role="combo box", name="滤波时间")
+        self.assertRegex(text(filter_time), r"^[0-9]+ms$")
+        self.close_with(dialog, "取消")
         # On the main window: a start address edit is named by its caption, its value is its
         # text; the slot list is named by its frame.
         edit = find(self.window, role="text", description=lambda d: d.startswith("Slot 0"))
