@@ -420,6 +420,13 @@ void CModuleConfigDlg::postStartupConnect() {
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // The connection blocks the window while it talks to the server: the window is on
+            // screen first, so the start-up connects once it has painted (a hidden window, as
+            // in tests, at once).
+            if (isVisible() && !painted_) {
+                connectAfterPaint_ = true;
+                return;
+            }
             procedures_.startupConnect();
             closeIfAsked();
         },
@@ -454,6 +461,10 @@ void CModuleConfigDlg::paintEvent(QPaintEvent* event) {
     if (!painted_) {
         painted_ = true;
         writeFirstPaintTime();
+        if (connectAfterPaint_) {
+            connectAfterPaint_ = false;
+            postStartupConnect();  // after the paint has reached the screen
+        }
     }
 }
 
