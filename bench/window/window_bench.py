@@ -93,7 +93,7 @@ class Subject:
         self.first_paint_ms, self.first_pixels_ms, self.peak_mib = [], [], []
         self.idle_cpu_ms = None
         self.calls = None
-        self.open_ms, self.pick_ms, self.pulse_ms = [], [], []
+        self.open_ms, self.reopen_ms, self.pick_ms, self.pulse_ms = [], [], [], []
         self.pulse_title = None  # the pulse profile dialog a pick in the child opens
 
 
@@ -164,7 +164,9 @@ def run_once(subject, ferrum, screen, settle, idle_seconds, env):
 
 def run_dialogs(subject, ferrum, screen, openings, picks, env):
     """Opens the I/O dialog (the empty child) `openings` times and makes `picks` picks in it
-    each time, measured from the click or key to the screen's last change."""
+    each time, measured from the click or key to the screen's last change. The first opening of
+    the process counts as an opening, the later ones as openings again; the pulse profile dialog
+    is opened from the first."""
     process = start(subject, env, subject.argv)
     try:
         main = screen.window(subject.title, 30)
@@ -172,12 +174,12 @@ def run_dialogs(subject, ferrum, screen, openings, picks, env):
             wait_for(lambda: ferrum.connections() > 0, f"{subject.label} to connect", 30)
         time.sleep(3)  # the start-up's own work (connecting, reading the PLC) is over
         screen.settled(limit=30)
-        for _ in range(openings):
+        for opening in range(openings):
             clicked = screen.click(main, *CONFIGURE_IO)
             shown = screen.settled()
             if shown is None:
                 raise RuntimeError(f"{subject.label}: the click opened nothing")
-            subject.open_ms.append(1000 * (shown - clicked))
+            (subject.reopen_ms if opening else subject.open_ms).append(1000 * (shown - clicked))
             child = screen.window(subject.child_title)
             screen.click(child, *INPUT_C_FIRST_ROW)  # focus (and pick) input C's first row
             screen.settled()
@@ -186,7 +188,7 @@ def run_dialogs(subject, ferrum, screen, openings, picks, env):
                 changed = screen.settled()
                 if changed is not None:
                     subject.pick_ms.append(1000 * (changed - pressed))
-            if subject.pulse_title:
+            if subject.pulse_title and opening == 0:
                 clicked = screen.click(child, *OUT0_PULSE_ROW)
                 shown = screen.settled()
                 if shown is None:
@@ -225,7 +227,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="starts of each program (default 5)")
     parser.add_argument("--idle", type=float, default=20, help="idle stretch in s (default 20)")
     parser.add_argument("--settle", type=float, default=2, help="wait before measuring, s")
-    parser.add_argument("--openings", type=int, default=5, help="dialog openings (default 5)")
+    parser.add_argument("--openings", type=int, default=5,
+                        help="starts that open the dialog twice each (default 5)")
     parser.add_argument("--picks", type=int, default=6, help="picks per opening (default 6)")
     parser.add_argument("--english", action="store_true",
                         help="Z4-MERIX with its English language file (default: built-in texts)")
@@ -279,7 +282,7 @@ def main():
         if args.openings:
             for _ in range(args.openings):
                 for subject in subjects:
-                    run_dialogs(subject, ferrum, screen, 1, args.picks, env)
+                    run_dialogs(subject, ferrum, screen, 2, args.picks, env)
         ferrum_cpu = cpu_seconds(ferrum.process.pid)
     finally:
         screen.close()
@@ -316,6 +319,7 @@ def main():
     row("system calls while idle",
         lambda s: "-" if s.calls is None else f"{sum(s.calls.values()) / args.idle:.1f}/s")
     row("open the I/O dialog (outside)", with_ratio("open_ms", "open_ms", "ms"))
+    row("open it again (outside)", with_ratio("reopen_ms", "reopen_ms", "ms"))
     row("a pick in it (outside)", with_ratio("pick_ms", "pick_ms", "ms"))
     row("open the pulse dialog (outside)", with_ratio("pulse_ms", "open_ms", "ms"))
     for s in subjects:

@@ -57,6 +57,45 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
     setObjectName("CIOConfig");
     if (const ui::DialogTemplate* dialogTemplate = ui::findDialogTemplate(dialog_id::kIoAssign))
         ui::buildDialog(*this, *dialogTemplate, &prompts_);
+    for (ModeList list : kModeLists)
+        lists_[static_cast<int>(list)] = ui::control<ui::ListBox>(*this, listControlId(list));
+    localize();
+
+    panelFont_ = QFont(message(kPanelFont.faceMessage));
+    panelFont_.setPixelSize(kPanelFont.pixelHeight);
+    panelFont_.setWeight(QFont::Weight(kPanelFont.weight));
+    panelFont_.setStyleHint(QFont::SansSerif);  // variable pitch, swiss family
+
+    for (ModeList list : kModeLists) {
+        ui::ListBox* box = lists_[static_cast<int>(list)];
+        if (!box)
+            continue;
+        connect(box, &ui::ListBox::userPicked, this,
+                [this, list](int row) { listPicked(list, row); });
+    }
+    if (auto* ok = ui::control<QAbstractButton>(*this, control::io::kOk))
+        connect(ok, &QAbstractButton::clicked, this, &CIOConfig::okCommand);
+    if (auto* cancel = ui::control<QAbstractButton>(*this, control::io::kCancel))
+        connect(cancel, &QAbstractButton::clicked, this, &CIOConfig::cancelCommand);
+
+    initOpening();
+    // Enter and Esc never reach the dialog or its controls (see eventFilter).
+    qApp->installEventFilter(this);
+}
+
+void CIOConfig::reopen(bool online) {
+    online_ = online;
+    session_ = IoDialogSession(config_);
+    localize();
+    initOpening();
+}
+
+void CIOConfig::initOpening() {
+    applyEffects(initAssignment(config_));
+    initSlotCaption();
+}
+
+void CIOConfig::localize() {
     ui::localizeDialog(*this, dialog_id::kIoAssign, texts_);
     // Each mode list is known by its side and letter ("输入 A", "输出 A"), not the letter alone.
     for (std::size_t i = 0; i < control::io::kInputLists.size(); ++i) {
@@ -71,30 +110,9 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
                 list->setAccessibleName(message(nameId).arg(ui::controlText(*caption)));
         }
     }
-
-    panelFont_ = QFont(message(kPanelFont.faceMessage));
-    panelFont_.setPixelSize(kPanelFont.pixelHeight);
-    panelFont_.setWeight(QFont::Weight(kPanelFont.weight));
-    panelFont_.setStyleHint(QFont::SansSerif);  // variable pitch, swiss family
-
-    for (ModeList list : kModeLists) {
-        ui::ListBox* box = ui::control<ui::ListBox>(*this, listControlId(list));
-        lists_[static_cast<int>(list)] = box;
-        if (!box)
-            continue;
-        box->setProperty(kBaseDescription, box->accessibleDescription());
-        connect(box, &ui::ListBox::userPicked, this,
-                [this, list](int row) { listPicked(list, row); });
-    }
-    if (auto* ok = ui::control<QAbstractButton>(*this, control::io::kOk))
-        connect(ok, &QAbstractButton::clicked, this, &CIOConfig::okCommand);
-    if (auto* cancel = ui::control<QAbstractButton>(*this, control::io::kCancel))
-        connect(cancel, &QAbstractButton::clicked, this, &CIOConfig::cancelCommand);
-
-    applyEffects(initAssignment(config_));
-    initSlotCaption();
-    // Enter and Esc never reach the dialog or its controls (see eventFilter).
-    qApp->installEventFilter(this);
+    for (ui::ListBox* box : lists_)
+        if (box)
+            box->setProperty(kBaseDescription, box->accessibleDescription());
 }
 
 CIOConfig::~CIOConfig() {

@@ -574,6 +574,39 @@ TEST(IoAssignDialogOpener, TheMainWindowsButtonOpensTheDialogModally) {
     EXPECT_TRUE(shown);
 }
 
+// The dialog is kept between openings; each opening still starts from the record as it is then:
+// its lists and status line, and "取消" going back to that record.
+TEST(IoAssignDialogOpener, EachOpeningStartsFromTheRecordAsItIsThen) {
+    ScriptedPrompts prompts;
+    ModuleConfig config;
+    config.curSlot = 0;
+    IoAssignDialogOpener opener(prompts);
+    test::whenModal([&](QWidget& dialog) {
+        auto* inputA = ui::control<ui::ListBox>(dialog, listControlId(ModeList::InputA));
+        QTest::mouseClick(inputA->viewport(), Qt::LeftButton, {},
+                          inputA->visualItemRect(inputA->item(1)).center());
+        ui::control<QAbstractButton>(dialog, ids::kOk)->click();
+    });
+    opener.openIoDialog(nullptr, config, false);
+    ASSERT_NE(config.inputMode[0], 0);
+
+    config.inputMode = {3, 0, 0, 0};  // loaded from a file meanwhile, say
+    config.curSlot = 2;
+    const PersistentConfig atSecondOpening = config.persistent();
+    test::whenModal([&](QWidget& dialog) {
+        auto* inputA = ui::control<ui::ListBox>(dialog, listControlId(ModeList::InputA));
+        EXPECT_EQ(inputA->currentRow(), listView(config, ModeList::InputA).selected);
+        EXPECT_EQ(ui::control<ui::CStaticExt>(dialog, ids::kSlotCaption)->text().toStdString(),
+                  loadMessage(1098));
+        auto* out1 = ui::control<ui::ListBox>(dialog, listControlId(ModeList::Out1));
+        QTest::mouseClick(out1->viewport(), Qt::LeftButton, {},
+                          out1->visualItemRect(out1->item(1)).center());
+        ui::control<QAbstractButton>(dialog, ids::kCancel)->click();
+    });
+    opener.openIoDialog(nullptr, config, false);
+    EXPECT_TRUE(config.persistent() == atSecondOpening);
+}
+
 // The program's editors live as long as the program, across openings of the I/O dialog: closing
 // the dialog they were opened over must not take them with it.
 TEST(IoAssignDialogOpener, TheProgramsEditorsOutliveEachOpening) {
