@@ -290,7 +290,8 @@ def main():
         copies.cleanup()
 
     print(f"window benchmark: {args.runs} starts each, idle over {args.idle:g} s, "
-          f"{args.openings} openings with {args.picks} picks each; median (min..max); "
+          f"{args.openings} starts opening the dialogs twice, {args.picks} picks each time; "
+          "median (min..max); "
           f"Xvfb, accessibility bridge off"
           + ("; English language file" if args.english else "; built-in texts"))
     print(f"{'':30}" + "".join(f"{s.label:>28}" for s in subjects))
