@@ -150,6 +150,17 @@ bool CIOConfig::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void CIOConfig::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    // The editors a pulse or PWM pick opens are made once this first paint is on the screen,
+    // so that the pick opens them at once.
+    if (!editorsPrepared_ && editors_) {
+        editorsPrepared_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { editors_->prepare(); }, Qt::QueuedConnection);
+    }
+}
+
 void CIOConfig::initSlotCaption() {
     auto* status = ui::control<ui::CStaticExt>(*this, control::io::kSlotCaption);
     if (!status)

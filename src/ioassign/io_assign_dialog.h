@@ -69,6 +69,7 @@ class CIOConfig : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -114,6 +115,7 @@ class CIOConfig : public QDialog {
     // Every panel made so far, by input and kind (the message id of its first caption).
     std::array<std::map<int, PanelWidgets>, 4> keptPanels_{};
     std::set<int> differing_;
+    bool editorsPrepared_ = false;
 };
 
 }  // namespace merix::io

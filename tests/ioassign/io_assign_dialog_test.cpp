@@ -43,7 +43,9 @@ class ScriptedEditors : public ChannelEditors {
     explicit ScriptedEditors(ModuleConfig& config) : config_(config) {}
     bool editPulse(int channel, QWidget* owner) override { return open("pulse", channel, owner); }
     bool editPwm(int channel, QWidget* owner) override { return open("pwm", channel, owner); }
+    void prepare() override { preparedBeforeOpening = preparedBeforeOpening || opened.empty(); }
 
+    bool preparedBeforeOpening = false;
     std::vector<std::string> opened;  // "pulse 0 flags 1,0"
     std::vector<QWidget*> owners;     // the owner each opening was given
     std::function<void(ModuleConfig&)> edit;
@@ -572,6 +574,15 @@ TEST(IoAssignDialogOpener, TheMainWindowsButtonOpensTheDialogModally) {
     });
     opener.openIoDialog(nullptr, config, false);
     EXPECT_TRUE(shown);
+}
+
+// The editors behind the pulse and PWM picks are made ready once the dialog is on screen, before
+// the user picks.
+TEST_F(IoAssignDialog, TheEditorsAreReadiedOnceTheDialogHasPainted) {
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editors.preparedBeforeOpening);
 }
 
 // The dialog is kept between openings; each opening still starts from the record as it is then:
