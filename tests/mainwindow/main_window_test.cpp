@@ -170,6 +170,16 @@ TEST_F(MainWindowTest, TheWindowPaintsBeforeTheStartupTalksToTheServer) {
     EXPECT_TRUE(window->procedures().session().online);
 }
 
+// A window that gets no paint (started minimized, on another workspace) connects all the same.
+TEST_F(MainWindowTest, AWindowTheDesktopDoesNotShowStillConnects) {
+    plcWithModules();
+    FunctionFilter noPaint([](QObject*, QEvent* event) { return event->type() == QEvent::Paint; });
+    open([&](CModuleConfigDlg& shown) { shown.installEventFilter(&noPaint); });
+    EXPECT_FALSE(window->procedures().session().online);  // it waits for the paint first
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->procedures().session().online; }, 5000));
+    window->removeEventFilter(&noPaint);
+}
+
 TEST_F(MainWindowTest, ReconnectRunsTheWholeStartupAgain) {
     plc.setPlc(90, false, {});
     prompts.expectRunMode(RunMode::reconnect).expectRunMode(RunMode::offline);
