@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/text_service.h"
@@ -39,6 +40,8 @@ namespace {
 constexpr const char* kBaseDescription = "baseDescription";
 // Whether the control has the tint of a differing field now.
 constexpr const char* kTinted = "differingTint";
+// How long after the dialog's first paint its channel editors are made.
+constexpr int kPrepareEditorsAfterMs = 200;
 
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -152,12 +155,12 @@ bool CIOConfig::eventFilter(QObject* watched, QEvent* event) {
 
 void CIOConfig::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    // The editors a pulse or PWM pick opens are made once this first paint is on the screen,
-    // so that the pick opens them at once.
+    // The editors a pulse or PWM pick opens are made shortly after this first paint, once the
+    // dialog has settled on the screen (its activation repaints the focused list), so that the
+    // pick opens them at once. A pick before that makes them itself.
     if (!editorsPrepared_ && editors_) {
         editorsPrepared_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { editors_->prepare(); }, Qt::QueuedConnection);
+        QTimer::singleShot(kPrepareEditorsAfterMs, this, [this] { editors_->prepare(); });
     }
 }
 

@@ -42,8 +42,8 @@ class OnFirstUse {
     std::optional<Made> made_;
 };
 
-// The pulse profile and PWM dialogs behind the I/O dialog's picks, made once the I/O dialog is
-// first on screen (or at the first pick, whichever comes first).
+// The pulse profile and PWM dialogs behind the I/O dialog's picks, made shortly after the I/O
+// dialog is first on screen (or at the first pick, whichever comes first).
 class ChannelEditorsOnFirstUse : public io::ChannelEditors {
   public:
     ChannelEditorsOnFirstUse(ModuleConfig& config, Prompts& prompts) : editors_(config, prompts) {}

@@ -581,8 +581,7 @@ TEST(IoAssignDialogOpener, TheMainWindowsButtonOpensTheDialogModally) {
 TEST_F(IoAssignDialog, TheEditorsAreReadiedOnceTheDialogHasPainted) {
     open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(editors.preparedBeforeOpening);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editors.preparedBeforeOpening; }, 5000));
 }
 
 // The dialog is kept between openings; each opening still starts from the record as it is then:
