@@ -1,6 +1,7 @@
 // The I/O dialog offscreen. Opening: the dialog built, localized, initialised from a record with
 // every kind of panel, shown and painted (what a click on "配置IO..." waits for), beside an empty
-// dialog of the same size shown and painted. Pick: a click in input C's list that rebuilds C's
+// dialog of the same size shown and painted; opening again: the same dialog object opened anew,
+// as the program keeps it. Pick: a click in input C's list that rebuilds C's
 // panel and lays out OUT0's and OUT2's lists again, until the dialog has painted again. Each with
 // the built-in texts and with a language file (the English one).
 #include <benchmark/benchmark.h>
@@ -51,6 +52,27 @@ void BM_OpenIoDialogPainted(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenIoDialogPainted)
+    ->ArgName("languageFile")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same dialog opened again, as the program keeps it between openings.
+void BM_ReopenIoDialogPainted(benchmark::State& state) {
+    test::ensureApplication();
+    const TextService service = texts(static_cast<int>(state.range(0)));
+    test::ScriptedPrompts prompts;
+    ModuleConfig config = sampleRecord();
+    CIOConfig dialog({config, prompts, service, nullptr, true});
+    for (auto _ : state) {
+        config = sampleRecord();
+        dialog.reopen(true);
+        dialog.show();
+        paintNow(dialog);
+        dialog.hide();
+    }
+}
+BENCHMARK(BM_ReopenIoDialogPainted)
     ->ArgName("languageFile")
     ->Arg(0)
     ->Arg(1)

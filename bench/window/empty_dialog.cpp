@@ -7,11 +7,17 @@
 // benchmark clicks in Z4-MERIX, in the same places: a button where "配置IO..." is that opens an
 // empty modal dialog of the I/O dialog's size
 // ("Empty Child"), in which any key repaints the whole dialog (the floor of a pick).
+//
+// With --ticking (the floor of the idle figures) it holds one value field where the main window
+// shows the scan time, whose text a one-second single-shot timer changes as the module's scan
+// time changes: the least an idle window that shows a changing value does.
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include "mainwindow/process_clock.h"
 
@@ -65,6 +71,19 @@ int main(int argc, char** argv) {
             EmptyChild child(&dialog);
             child.exec();
         });
+    }
+    QTimer tick;
+    int scans = 0;
+    if (QApplication::arguments().contains("--ticking")) {
+        // Where the main window has its scan time (the field 1163 of the template).
+        auto* scanTime = new QLabel(&dialog);
+        scanTime->setGeometry(622, 229, 62, 16);
+        tick.setSingleShot(true);
+        QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
+            scanTime->setText(QString("%1 us").arg(100 + scans++ % 9));
+            tick.start(1000);
+        });
+        tick.start(1000);
     }
     dialog.show();
     return app.exec();

@@ -1,8 +1,11 @@
 """Z4-MERIX against an empty Qt Widgets dialog built the same way, side by side in one run:
 start-up to first pixels, peak memory, the CPU time and the system calls it uses while it sits
-idle (Z4-MERIX on-line, polling the bundled simulator), and opening the I/O dialog and a pick in
-it against opening an empty dialog and repainting it. Every figure is a median over the runs,
-and every ratio is taken against the empty dialog of the same run.
+idle (Z4-MERIX on-line, polling the bundled simulator), and opening the I/O dialog, a pick in
+it and opening the pulse profile dialog from it against opening an empty dialog and repainting
+it. Every figure is a median over the runs, and every ratio is taken against the empty dialog of
+the same run. The simulator's scan time changes every second, so an idle Z4-MERIX repaints one
+field a second: its idle CPU is also set against an empty dialog whose one field changes as
+often ("ticking dialog").
 
 Run by bench/window/window_bench.sh, which puts it on a virtual display. The programs run with
 the accessibility bridge off, as a user without a screen reader runs them.
@@ -30,6 +33,7 @@ from x_screen import Screen  # noqa: E402
 # Where the benchmark clicks, in client pixels (dialog units at 1.5 px per unit).
 CONFIGURE_IO = (337, 448)      # "配置IO..." of the main window (195, 292, 60, 14 units)
 INPUT_C_FIRST_ROW = (187, 328)  # input C's list of the I/O dialog (63, 212, 125, 70 units)
+OUT0_PULSE_ROW = (560, 118)     # OUT0's "脉冲输出通道1", which opens the pulse profile dialog
 
 
 def wait_for(predicate, what, limit):
@@ -82,13 +86,15 @@ def system_calls(pid, seconds):
 
 
 class Subject:
-    def __init__(self, label, binary, title, online, child_title=None, argv=()):
+    def __init__(self, label, binary, title, online, child_title=None, argv=(), startup_argv=()):
         self.label, self.binary, self.title, self.online = label, binary, title, online
-        self.child_title, self.argv = child_title, list(argv)
+        # argv for the dialog figures, startup_argv for the start-up and idle figures
+        self.child_title, self.argv, self.startup_argv = child_title, list(argv), list(startup_argv)
         self.first_paint_ms, self.first_pixels_ms, self.peak_mib = [], [], []
         self.idle_cpu_ms = None
         self.calls = None
-        self.open_ms, self.pick_ms = [], []
+        self.open_ms, self.reopen_ms, self.pick_ms, self.pulse_ms = [], [], [], []
+        self.pulse_title = None  # the pulse profile dialog a pick in the child opens
 
 
 def start(subject, env, argv=()):
@@ -125,7 +131,7 @@ def run_once(subject, ferrum, screen, settle, idle_seconds, env):
         run_env = dict(env, Z4MERIX_FIRST_PAINT_FILE=paint_file)
         screen.drain()
         forked = time.monotonic()
-        process = start(subject, run_env)
+        process = start(subject, run_env, subject.startup_argv)
         try:
             pixels = screen.first_change(30)
             if pixels is None:
@@ -158,7 +164,9 @@ def run_once(subject, ferrum, screen, settle, idle_seconds, env):
 
 def run_dialogs(subject, ferrum, screen, openings, picks, env):
     """Opens the I/O dialog (the empty child) `openings` times and makes `picks` picks in it
-    each time, measured from the click or key to the screen's last change."""
+    each time, measured from the click or key to the screen's last change. The first opening of
+    the process counts as an opening, the later ones as openings again; the pulse profile dialog
+    is opened from the first."""
     process = start(subject, env, subject.argv)
     try:
         main = screen.window(subject.title, 30)
@@ -166,12 +174,12 @@ def run_dialogs(subject, ferrum, screen, openings, picks, env):
             wait_for(lambda: ferrum.connections() > 0, f"{subject.label} to connect", 30)
         time.sleep(3)  # the start-up's own work (connecting, reading the PLC) is over
         screen.settled(limit=30)
-        for _ in range(openings):
+        for opening in range(openings):
             clicked = screen.click(main, *CONFIGURE_IO)
             shown = screen.settled()
             if shown is None:
                 raise RuntimeError(f"{subject.label}: the click opened nothing")
-            subject.open_ms.append(1000 * (shown - clicked))
+            (subject.reopen_ms if opening else subject.open_ms).append(1000 * (shown - clicked))
             child = screen.window(subject.child_title)
             screen.click(child, *INPUT_C_FIRST_ROW)  # focus (and pick) input C's first row
             screen.settled()
@@ -180,6 +188,14 @@ def run_dialogs(subject, ferrum, screen, openings, picks, env):
                 changed = screen.settled()
                 if changed is not None:
                     subject.pick_ms.append(1000 * (changed - pressed))
+            if subject.pulse_title and opening == 0:
+                clicked = screen.click(child, *OUT0_PULSE_ROW)
+                shown = screen.settled()
+                if shown is None:
+                    raise RuntimeError(f"{subject.label}: the pulse pick opened nothing")
+                subject.pulse_ms.append(1000 * (shown - clicked))
+                screen.ask_to_close(screen.window(subject.pulse_title))  # nothing committed
+                screen.settled()
             screen.ask_to_close(child)
             screen.settled()
         finish(subject, process, screen, ferrum)
@@ -211,7 +227,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="starts of each program (default 5)")
     parser.add_argument("--idle", type=float, default=20, help="idle stretch in s (default 20)")
     parser.add_argument("--settle", type=float, default=2, help="wait before measuring, s")
-    parser.add_argument("--openings", type=int, default=5, help="dialog openings (default 5)")
+    parser.add_argument("--openings", type=int, default=5,
+                        help="starts that open the dialog twice each (default 5)")
     parser.add_argument("--picks", type=int, default=6, help="picks per opening (default 6)")
     parser.add_argument("--english", action="store_true",
                         help="Z4-MERIX with its English language file (default: built-in texts)")
@@ -222,10 +239,14 @@ def main():
     if args.before:
         subjects.append(Subject("Z4-MERIX before", os.path.join(args.before, "Z4-MERIX"),
                                 "MERIX Config", online=True, child_title="IO Config"))
+    for subject in subjects:
+        subject.pulse_title = "Pluse Profiles"
     empty = Subject("empty dialog", os.path.join(args.bin, "empty_dialog_bench"), "Empty Dialog",
                     online=False, child_title="Empty Child", argv=["--opener"])
     subjects.append(empty)
-    for subject in subjects:
+    ticking = Subject("ticking dialog", empty.binary, "Empty Dialog", online=False,
+                      startup_argv=["--ticking"])
+    for subject in subjects + [ticking]:
         if not os.access(subject.binary, os.X_OK):
             print(f"not built: {subject.binary}", file=sys.stderr)
             return 1
@@ -242,6 +263,7 @@ def main():
                 settings.write("[Z4MERIX]\nLanguage Type=1\n[LANGUAGE NAME]\n1=Z4MERIX_L.en\n")
             subject.binary = os.path.join(folder, "Z4-MERIX")
             subject.child_title = "I/O Configuration"
+            subject.pulse_title = "Pulse Profiles"
 
     ferrum = Ferrum(os.path.join(args.bin, "ferrum"), trace=False)
     env = dict(ferrum.env)
@@ -254,10 +276,13 @@ def main():
             for subject in subjects:
                 last = run == args.runs - 1
                 run_once(subject, ferrum, screen, args.settle, args.idle if last else 0, env)
+        # The idle floor of a window that shows one changing value, as the scan time changes.
+        if args.idle:
+            run_once(ticking, ferrum, screen, args.settle, args.idle, env)
         if args.openings:
             for _ in range(args.openings):
                 for subject in subjects:
-                    run_dialogs(subject, ferrum, screen, 1, args.picks, env)
+                    run_dialogs(subject, ferrum, screen, 2, args.picks, env)
         ferrum_cpu = cpu_seconds(ferrum.process.pid)
     finally:
         screen.close()
@@ -265,7 +290,8 @@ def main():
         copies.cleanup()
 
     print(f"window benchmark: {args.runs} starts each, idle over {args.idle:g} s, "
-          f"{args.openings} openings with {args.picks} picks each; median (min..max); "
+          f"{args.openings} starts opening the dialogs twice, {args.picks} picks each time; "
+          "median (min..max); "
           f"Xvfb, accessibility bridge off"
           + ("; English language file" if args.english else "; built-in texts"))
     print(f"{'':30}" + "".join(f"{s.label:>28}" for s in subjects))
@@ -286,17 +312,24 @@ def main():
     row("first paint (inside)", with_ratio("first_paint_ms", "first_paint_ms", "ms"))
     row("peak memory (VmHWM)", with_ratio("peak_mib", "peak_mib", "MiB", 1))
     row("CPU while idle", lambda s: "-" if s.idle_cpu_ms is None else f"{s.idle_cpu_ms:.2f} ms/s")
+    def against_ticking(s):
+        if s is empty or s.idle_cpu_ms is None or ticking.idle_cpu_ms is None:
+            return "-"
+        return f"{ratio(s.idle_cpu_ms, ticking.idle_cpu_ms)} of {ticking.idle_cpu_ms:.2f} ms/s"
+    row("  vs one value changing", against_ticking)
     row("system calls while idle",
         lambda s: "-" if s.calls is None else f"{sum(s.calls.values()) / args.idle:.1f}/s")
     row("open the I/O dialog (outside)", with_ratio("open_ms", "open_ms", "ms"))
+    row("open it again (outside)", with_ratio("reopen_ms", "reopen_ms", "ms"))
     row("a pick in it (outside)", with_ratio("pick_ms", "pick_ms", "ms"))
+    row("open the pulse dialog (outside)", with_ratio("pulse_ms", "open_ms", "ms"))
     for s in subjects:
         if s.calls:
             top = sorted(s.calls.items(), key=lambda item: -item[1])[:8]
             print(f"  {s.label} idle calls per s: " +
                   ", ".join(f"{name} {count / args.idle:.1f}" for name, count in top))
     print("ratios against the empty dialog of the same run; the pick's floor is a key that "
-          "repaints the whole empty dialog")
+          "repaints the whole empty dialog, the pulse dialog's the empty dialog's opening")
     print(f"(ferrum used {ferrum_cpu:.2f} s of CPU over the whole run)")
     return 0
 

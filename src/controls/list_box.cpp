@@ -1,5 +1,6 @@
 #include "controls/list_box.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -20,6 +21,17 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
     QListWidget::keyPressEvent(event);
     if (currentRow() != before)
         emit userPicked(currentRow());
+}
+
+bool ListBox::viewportEvent(QEvent* event) {
+    // The item view repaints its entries at every activation change, whatever the palette: a
+    // dialog that opens would paint its lists twice, once shown and once active. The viewport
+    // itself repaints when its palette draws active and inactive windows apart.
+    const bool activation =
+        event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
+    if (activation && palette().isEqual(QPalette::Active, QPalette::Inactive))
+        return QAbstractScrollArea::viewportEvent(event);
+    return QListWidget::viewportEvent(event);
 }
 
 }  // namespace merix::ui

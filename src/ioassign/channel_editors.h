@@ -20,6 +20,10 @@ class ChannelEditors {
 
     // The same for the PWM editor (ModuleConfig::pwmChanEnabled).
     virtual bool editPwm(int channel, QWidget* owner) = 0;
+
+    // Makes the editors ready ahead of their first use where making them takes a while; the I/O
+    // dialog asks once it is on screen, while the user reads it.
+    virtual void prepare() {}
 };
 
 }  // namespace merix::io

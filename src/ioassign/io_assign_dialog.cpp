@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/text_service.h"
@@ -39,6 +40,8 @@ namespace {
 constexpr const char* kBaseDescription = "baseDescription";
 // Whether the control has the tint of a differing field now.
 constexpr const char* kTinted = "differingTint";
+// How long after the dialog's first paint its channel editors are made.
+constexpr int kPrepareEditorsAfterMs = 200;
 
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -57,6 +60,45 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
     setObjectName("CIOConfig");
     if (const ui::DialogTemplate* dialogTemplate = ui::findDialogTemplate(dialog_id::kIoAssign))
         ui::buildDialog(*this, *dialogTemplate, &prompts_);
+    for (ModeList list : kModeLists)
+        lists_[static_cast<int>(list)] = ui::control<ui::ListBox>(*this, listControlId(list));
+    localize();
+
+    panelFont_ = QFont(message(kPanelFont.faceMessage));
+    panelFont_.setPixelSize(kPanelFont.pixelHeight);
+    panelFont_.setWeight(QFont::Weight(kPanelFont.weight));
+    panelFont_.setStyleHint(QFont::SansSerif);  // variable pitch, swiss family
+
+    for (ModeList list : kModeLists) {
+        ui::ListBox* box = lists_[static_cast<int>(list)];
+        if (!box)
+            continue;
+        connect(box, &ui::ListBox::userPicked, this,
+                [this, list](int row) { listPicked(list, row); });
+    }
+    if (auto* ok = ui::control<QAbstractButton>(*this, control::io::kOk))
+        connect(ok, &QAbstractButton::clicked, this, &CIOConfig::okCommand);
+    if (auto* cancel = ui::control<QAbstractButton>(*this, control::io::kCancel))
+        connect(cancel, &QAbstractButton::clicked, this, &CIOConfig::cancelCommand);
+
+    initOpening();
+    // Enter and Esc never reach the dialog or its controls (see eventFilter).
+    qApp->installEventFilter(this);
+}
+
+void CIOConfig::reopen(bool online) {
+    online_ = online;
+    session_ = IoDialogSession(config_);
+    localize();
+    initOpening();
+}
+
+void CIOConfig::initOpening() {
+    applyEffects(initAssignment(config_));
+    initSlotCaption();
+}
+
+void CIOConfig::localize() {
     ui::localizeDialog(*this, dialog_id::kIoAssign, texts_);
     // Each mode list is known by its side and letter ("输入 A", "输出 A"), not the letter alone.
     for (std::size_t i = 0; i < control::io::kInputLists.size(); ++i) {
@@ -71,30 +113,9 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
                 list->setAccessibleName(message(nameId).arg(ui::controlText(*caption)));
         }
     }
-
-    panelFont_ = QFont(message(kPanelFont.faceMessage));
-    panelFont_.setPixelSize(kPanelFont.pixelHeight);
-    panelFont_.setWeight(QFont::Weight(kPanelFont.weight));
-    panelFont_.setStyleHint(QFont::SansSerif);  // variable pitch, swiss family
-
-    for (ModeList list : kModeLists) {
-        ui::ListBox* box = ui::control<ui::ListBox>(*this, listControlId(list));
-        lists_[static_cast<int>(list)] = box;
-        if (!box)
-            continue;
-        box->setProperty(kBaseDescription, box->accessibleDescription());
-        connect(box, &ui::ListBox::userPicked, this,
-                [this, list](int row) { listPicked(list, row); });
-    }
-    if (auto* ok = ui::control<QAbstractButton>(*this, control::io::kOk))
-        connect(ok, &QAbstractButton::clicked, this, &CIOConfig::okCommand);
-    if (auto* cancel = ui::control<QAbstractButton>(*this, control::io::kCancel))
-        connect(cancel, &QAbstractButton::clicked, this, &CIOConfig::cancelCommand);
-
-    applyEffects(initAssignment(config_));
-    initSlotCaption();
-    // Enter and Esc never reach the dialog or its controls (see eventFilter).
-    qApp->installEventFilter(this);
+    for (ui::ListBox* box : lists_)
+        if (box)
+            box->setProperty(kBaseDescription, box->accessibleDescription());
 }
 
 CIOConfig::~CIOConfig() {
@@ -130,6 +151,17 @@ bool CIOConfig::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CIOConfig::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    // The editors a pulse or PWM pick opens are made shortly after this first paint, once the
+    // dialog has settled on the screen (its activation repaints the focused list), so that the
+    // pick opens them at once. A pick before that makes them itself.
+    if (!editorsPrepared_ && editors_) {
+        editorsPrepared_ = true;
+        QTimer::singleShot(kPrepareEditorsAfterMs, this, [this] { editors_->prepare(); });
+    }
 }
 
 void CIOConfig::initSlotCaption() {

@@ -54,6 +54,11 @@ class CIOConfig : public QDialog {
     // Builds, localizes and initialises the dialog from the record (the opening steps in order).
     explicit CIOConfig(Services services, QWidget* parent = nullptr);
     ~CIOConfig() override;
+    // Another opening of the same dialog: the opening steps again from the record as it is now,
+    // as a new dialog would take them (the language file read again, every list and panel shown
+    // from the record, "取消" returning to it), while the controls already made are kept.
+    void reopen(bool online);
+    ModuleConfig& config() const { return config_; }
 
     // The commands as the buttons and the close box run them.
     void okCommand();
@@ -64,6 +69,7 @@ class CIOConfig : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -75,6 +81,9 @@ class CIOConfig : public QDialog {
         std::vector<int> controlIds;  // the id of each of `controls`, to tag them again
     };
 
+    // The opening steps that follow the build: localization, lists and panels, status line.
+    void initOpening();
+    void localize();
     void initSlotCaption();
     void listPicked(ModeList list, int position);
     void applyEffects(const PickEffects& effects);
@@ -106,6 +115,7 @@ class CIOConfig : public QDialog {
     // Every panel made so far, by input and kind (the message id of its first caption).
     std::array<std::map<int, PanelWidgets>, 4> keptPanels_{};
     std::set<int> differing_;
+    bool editorsPrepared_ = false;
 };
 
 }  // namespace merix::io

@@ -5,9 +5,18 @@
 
 namespace merix {
 
+IoAssignDialogOpener::~IoAssignDialogOpener() {
+    delete dialog_.data();
+}
+
 void IoAssignDialogOpener::openIoDialog(QWidget* owner, ModuleConfig& config, bool online) {
-    io::CIOConfig dialog({config, prompts_, textService(), editors_, online}, owner);
-    dialog.exec();
+    if (dialog_ && (dialog_->parentWidget() != owner || &dialog_->config() != &config))
+        delete dialog_.data();
+    if (dialog_)
+        dialog_->reopen(online);
+    else
+        dialog_ = new io::CIOConfig({config, prompts_, textService(), editors_, online}, owner);
+    dialog_->exec();
 }
 
 }  // namespace merix

@@ -2,6 +2,7 @@
 // a double in its place.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "config/module_config.h"
@@ -12,7 +13,8 @@ class Prompts;
 
 namespace io {
 class ChannelEditors;
-}
+class CIOConfig;
+}  // namespace io
 
 class IoDialogOpener {
   public:
@@ -23,17 +25,22 @@ class IoDialogOpener {
 };
 
 // The I/O assignment dialog (CIOConfig); its messages go to `prompts`, and a pulse or PWM pick
-// opens the channel's editor through `editors` (none: nothing opens).
+// opens the channel's editor through `editors` (none: nothing opens). The dialog is made at the
+// first opening and kept, hidden, for the next ones over the same owner and record: each opening
+// starts again from the record, without building the controls and the window again.
 class IoAssignDialogOpener : public IoDialogOpener {
   public:
     explicit IoAssignDialogOpener(Prompts& prompts, io::ChannelEditors* editors = nullptr)
         : prompts_(prompts), editors_(editors) {}
+    ~IoAssignDialogOpener() override;
 
     void openIoDialog(QWidget* owner, ModuleConfig& config, bool online) override;
 
   private:
     Prompts& prompts_;
     io::ChannelEditors* editors_;
+    // Its owner deletes it with itself; one without an owner goes with the opener.
+    QPointer<io::CIOConfig> dialog_;
 };
 
 }  // namespace merix

@@ -40,6 +40,8 @@ namespace merix {
 namespace {
 
 constexpr const char* kNotYet = "....";
+// How long the start-up connection waits for a first paint that does not come.
+constexpr int kConnectWithoutPaintMs = 500;
 constexpr int kTipLines = 12;
 
 QString qs(const std::string& utf8) {
@@ -518,6 +520,21 @@ void CModuleConfigDlg::postStartupConnect() {
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // The connection blocks the window while it talks to the server: the window is on
+            // screen first, so the start-up connects once it has painted (a hidden window, as
+            // in tests, at once). A window the desktop does not show (started minimized, on
+            // another workspace) gets no paint: it connects after a short wait all the same.
+            if (isVisible() && !painted_ && !paintWaitOver_) {
+                connectAfterPaint_ = true;
+                QTimer::singleShot(kConnectWithoutPaintMs, this, [this] {
+                    if (connectAfterPaint_) {
+                        connectAfterPaint_ = false;
+                        paintWaitOver_ = true;
+                        postStartupConnect();
+                    }
+                });
+                return;
+            }
             asStep(journal::StepKind::plcRead, [this] { procedures_.startupConnect(); });
             closeIfAsked();
         },
@@ -556,6 +573,10 @@ void CModuleConfigDlg::paintEvent(QPaintEvent* event) {
     if (!painted_) {
         painted_ = true;
         writeFirstPaintTime();
+        if (connectAfterPaint_) {
+            connectAfterPaint_ = false;
+            postStartupConnect();  // after the paint has reached the screen
+        }
     }
 }
 

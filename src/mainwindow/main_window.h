@@ -141,6 +141,8 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     bool closePending_ = false;
     bool released_ = false;
     bool painted_ = false;
+    bool connectAfterPaint_ = false;  // the start-up connection waits for the first paint
+    bool paintWaitOver_ = false;      // ... and waits no longer once that took too long
     bool checkingStartAddress_ = false;
     bool startAddressRefused_ = false;  // the press that moved the focus must not click
     // Every write and read goes to the user's history of writes and reads.

@@ -42,7 +42,8 @@ class OnFirstUse {
     std::optional<Made> made_;
 };
 
-// The pulse profile and PWM dialogs behind the I/O dialog's picks, made at the first pick.
+// The pulse profile and PWM dialogs behind the I/O dialog's picks, made shortly after the I/O
+// dialog is first on screen (or at the first pick, whichever comes first).
 class ChannelEditorsOnFirstUse : public io::ChannelEditors {
   public:
     ChannelEditorsOnFirstUse(ModuleConfig& config, Prompts& prompts) : editors_(config, prompts) {}
@@ -52,6 +53,7 @@ class ChannelEditorsOnFirstUse : public io::ChannelEditors {
     bool editPwm(int channel, QWidget* owner) override {
         return editors_.get().editPwm(channel, owner);
     }
+    void prepare() override { editors_.get(); }
     bool made() const { return editors_.made(); }
 
   private:

@@ -361,6 +361,39 @@ TEST_F(BuiltDialog, ListReportsUserPicksOnly) {
     EXPECT_EQ(picks[2][0].toInt(), 0);
 }
 
+// A change of the window's activation repaints the entries only where the palette draws active
+// and inactive selections apart.
+TEST_F(BuiltDialog, ListRepaintsAtActivationOnlyWhereThePaletteTellsItApart) {
+    auto* list = control<ListBox>(dialog, 1107);
+    list->addItems({" --Base0 Slot0--"});
+    list->setCurrentRow(0);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            *count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&paints);
+    list->viewport()->installEventFilter(&counter);
+    for (const bool apart : {false, true}) {
+        QPalette palette = list->palette();
+        palette.setColor(
+            QPalette::Inactive, QPalette::Highlight,
+            apart ? QColor(1, 2, 3) : palette.color(QPalette::Active, QPalette::Highlight));
+        list->setPalette(palette);
+        QCoreApplication::processEvents();
+        paints = 0;
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(list->viewport(), &activate);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paints > 0, apart) << "palette apart: " << apart;
+    }
+}
+
 class LocalizedDialog : public BuiltDialog {
   protected:
     TextService languageFile(const QByteArray& contents) {

@@ -43,7 +43,9 @@ class ScriptedEditors : public ChannelEditors {
     explicit ScriptedEditors(ModuleConfig& config) : config_(config) {}
     bool editPulse(int channel, QWidget* owner) override { return open("pulse", channel, owner); }
     bool editPwm(int channel, QWidget* owner) override { return open("pwm", channel, owner); }
+    void prepare() override { preparedBeforeOpening = preparedBeforeOpening || opened.empty(); }
 
+    bool preparedBeforeOpening = false;
     std::vector<std::string> opened;  // "pulse 0 flags 1,0"
     std::vector<QWidget*> owners;     // the owner each opening was given
     std::function<void(ModuleConfig&)> edit;
@@ -572,6 +574,47 @@ TEST(IoAssignDialogOpener, TheMainWindowsButtonOpensTheDialogModally) {
     });
     opener.openIoDialog(nullptr, config, false);
     EXPECT_TRUE(shown);
+}
+
+// The editors behind the pulse and PWM picks are made ready once the dialog is on screen, before
+// the user picks.
+TEST_F(IoAssignDialog, TheEditorsAreReadiedOnceTheDialogHasPainted) {
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editors.preparedBeforeOpening; }, 5000));
+}
+
+// The dialog is kept between openings; each opening still starts from the record as it is then:
+// its lists and status line, and "取消" going back to that record.
+TEST(IoAssignDialogOpener, EachOpeningStartsFromTheRecordAsItIsThen) {
+    ScriptedPrompts prompts;
+    ModuleConfig config;
+    config.curSlot = 0;
+    IoAssignDialogOpener opener(prompts);
+    test::whenModal([&](QWidget& dialog) {
+        auto* inputA = ui::control<ui::ListBox>(dialog, listControlId(ModeList::InputA));
+        QTest::mouseClick(inputA->viewport(), Qt::LeftButton, {},
+                          inputA->visualItemRect(inputA->item(1)).center());
+        ui::control<QAbstractButton>(dialog, ids::kOk)->click();
+    });
+    opener.openIoDialog(nullptr, config, false);
+    ASSERT_NE(config.inputMode[0], 0);
+
+    config.inputMode = {3, 0, 0, 0};  // loaded from a file meanwhile, say
+    config.curSlot = 2;
+    const PersistentConfig atSecondOpening = config.persistent();
+    test::whenModal([&](QWidget& dialog) {
+        auto* inputA = ui::control<ui::ListBox>(dialog, listControlId(ModeList::InputA));
+        EXPECT_EQ(inputA->currentRow(), listView(config, ModeList::InputA).selected);
+        EXPECT_EQ(ui::control<ui::CStaticExt>(dialog, ids::kSlotCaption)->text().toStdString(),
+                  loadMessage(1098));
+        auto* out1 = ui::control<ui::ListBox>(dialog, listControlId(ModeList::Out1));
+        QTest::mouseClick(out1->viewport(), Qt::LeftButton, {},
+                          out1->visualItemRect(out1->item(1)).center());
+        ui::control<QAbstractButton>(dialog, ids::kCancel)->click();
+    });
+    opener.openIoDialog(nullptr, config, false);
+    EXPECT_TRUE(config.persistent() == atSecondOpening);
 }
 
 // The program's editors live as long as the program, across openings of the I/O dialog: closing

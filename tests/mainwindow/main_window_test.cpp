@@ -71,13 +71,16 @@ class MainWindowTest : public ::testing::Test {
             plc.setWord(*slotPointerAddress(90, s), kSlotBaseStart[s]);
     }
 
-    // Opens the window and lets the posted start-up run.
-    CModuleConfigDlg& open() {
+    // Opens the window and lets it paint, then the start-up it posts after its first paint run.
+    CModuleConfigDlg& open(const std::function<void(CModuleConfigDlg&)>& beforeShow = {}) {
         cfg.appVersion = {};
         window = std::make_unique<CModuleConfigDlg>(CModuleConfigDlg::Services{
             cfg, plc, prompts, fileOperations, io, [this](QWidget*) { ++aboutOpenings; },
             [this](QWidget*) { ++helpRequests; }, kProgramVersion});
+        if (beforeShow)
+            beforeShow(*window);
         window->show();
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         return *window;
     }
@@ -180,6 +183,42 @@ TEST_F(MainWindowTest, WithoutAModuleTheRunModeDialogGivesTheOfflineDisplay) {
     EXPECT_EQ(text(control::kConnectionState), q("..."));
     EXPECT_EQ(text(control::kStatusLine), q("..."));
     EXPECT_FALSE(window->statusTimer().isActive());
+}
+
+// An event filter made of a function.
+class FunctionFilter : public QObject {
+  public:
+    explicit FunctionFilter(std::function<bool(QObject*, QEvent*)> filter)
+        : filter_(std::move(filter)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override { return filter_(watched, event); }
+
+  private:
+    std::function<bool(QObject*, QEvent*)> filter_;
+};
+
+// The start-up blocks the window while it talks to the server: the window is on screen first.
+TEST_F(MainWindowTest, TheWindowPaintsBeforeTheStartupTalksToTheServer) {
+    plcWithModules();
+    std::optional<std::size_t> callsAtFirstPaint;
+    FunctionFilter firstPaint([&](QObject*, QEvent* event) {
+        if (event->type() == QEvent::Paint && !callsAtFirstPaint)
+            callsAtFirstPaint = plc.calls.size();
+        return false;
+    });
+    open([&](CModuleConfigDlg& shown) { shown.installEventFilter(&firstPaint); });
+    ASSERT_TRUE(callsAtFirstPaint.has_value());
+    EXPECT_EQ(*callsAtFirstPaint, 0u);
+    EXPECT_TRUE(window->procedures().session().online);
+}
+
+// A window that gets no paint (started minimized, on another workspace) connects all the same.
+TEST_F(MainWindowTest, AWindowTheDesktopDoesNotShowStillConnects) {
+    plcWithModules();
+    FunctionFilter noPaint([](QObject*, QEvent* event) { return event->type() == QEvent::Paint; });
+    open([&](CModuleConfigDlg& shown) { shown.installEventFilter(&noPaint); });
+    EXPECT_FALSE(window->procedures().session().online);  // it waits for the paint first
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->procedures().session().online; }, 5000));
+    window->removeEventFilter(&noPaint);
 }
 
 TEST_F(MainWindowTest, ReconnectRunsTheWholeStartupAgain) {
