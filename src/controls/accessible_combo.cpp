@@ -70,8 +70,8 @@ class CaptionNamedComboBox : public QAccessibleWidget, public QAccessibleTextInt
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        if (combo()->isEditable() && combo()->lineEdit()->rect().contains(
-                                         combo()->lineEdit()->mapFromGlobal(QPoint(x, y))))
+        if (combo()->isEditable() &&
+            combo()->lineEdit()->rect().contains(combo()->lineEdit()->mapFromGlobal(QPoint(x, y))))
             return child(1);
         return nullptr;
     }

@@ -120,7 +120,8 @@ TEST_F(WriteCheckTest, TheContextMenuEntrySwitchesTheUsersOption) {
         auto window = std::make_unique<CModuleConfigDlg>(
             CModuleConfigDlg::Services{cfg, plc, prompts, fileOperations, io, {}, {}, {}});
         window->show();
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();  // the first paint
+        QCoreApplication::processEvents();  // the start-up it posts
         prompts.verify();
         return window;
     };
