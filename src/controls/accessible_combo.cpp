@@ -11,7 +11,8 @@ namespace merix::ui {
 namespace {
 
 // Qt's own interface names a drop-down on Linux by its text and leaves the caption to a label
-// relation, which our captions, placed by coordinates, do not have: the name is the caption here.
+// relation, which our captions, placed by coordinates, do not have: the name is the caption here
+// (the accessible name the builder gives it, or the label whose buddy it is).
 class CaptionNamedComboBox : public QAccessibleWidget, public QAccessibleTextInterface {
   public:
     explicit CaptionNamedComboBox(QComboBox* combo)
@@ -20,9 +21,12 @@ class CaptionNamedComboBox : public QAccessibleWidget, public QAccessibleTextInt
     }
 
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name && !combo()->accessibleName().isEmpty())
-            return combo()->accessibleName();
-        if (kind == QAccessible::Name || kind == QAccessible::Value)
+        if (kind == QAccessible::Name) {
+            // Its accessible name or the label it is the buddy of; else, as before, its text.
+            const QString caption = QAccessibleWidget::text(kind);
+            return caption.isEmpty() ? shown() : caption;
+        }
+        if (kind == QAccessible::Value)
             return shown();
         return QAccessibleWidget::text(kind);
     }

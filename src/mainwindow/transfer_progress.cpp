@@ -9,7 +9,9 @@
 namespace merix {
 
 TransferProgressBar::TransferProgressBar(QLabel& statusLine)
-    : statusLine_(&statusLine), bar_(new QProgressBar(&statusLine)) {
+    : statusLine_(&statusLine),
+      restMargins_(statusLine.contentsMargins()),
+      bar_(new QProgressBar(&statusLine)) {
     bar_->setObjectName("transferProgress");
     bar_->setAccessibleName(QString::fromStdString(loadMessage(msg::kTransferProgress)));
     bar_->setFormat("%v/%m");
@@ -27,7 +29,7 @@ void TransferProgressBar::transferProgressed(const TransferSteps& steps) {
         const int height = statusLine_->fontMetrics().height() + 2;
         bar_->setGeometry(frame, statusLine_->height() - frame - height,
                           statusLine_->width() - 2 * frame, height);
-        statusLine_->setContentsMargins(0, 0, 0, height);
+        statusLine_->setContentsMargins(restMargins_ + QMargins(0, 0, 0, height));
         bar_->show();
     }
     bar_->setRange(0, steps.total);
@@ -38,7 +40,7 @@ void TransferProgressBar::transferEnded(const TransferOutcome& /*outcome*/) {
     if (!statusLine_ || bar_->isHidden())
         return;
     bar_->hide();
-    statusLine_->setContentsMargins(0, 0, 0, 0);
+    statusLine_->setContentsMargins(restMargins_);  // the frame's width, which draws the frame
 }
 
 }  // namespace merix

@@ -4,6 +4,7 @@
 // lines above it.
 #pragma once
 
+#include <QMargins>
 #include <QPointer>
 
 #include "procedures/transfer_observer.h"
@@ -24,6 +25,7 @@ class TransferProgressBar : public TransferObserver {
 
   private:
     QPointer<QLabel> statusLine_;
+    QMargins restMargins_;  // the line's own, its frame's width: the bar's room is added to them
     QProgressBar* bar_ = nullptr;
 };
 

@@ -226,6 +226,10 @@ TEST_F(BuiltDialog, ControlsInPixelsAreMadeLikeTheTemplatesAndFoundByTheirId) {
     EXPECT_EQ(bus->child(1)->object(), combo->lineEdit());
     EXPECT_EQ(bus->indexOfChild(bus->child(1)), 1);
     EXPECT_TRUE(bus->state().editable);
+    combo->setAccessibleName({});
+    QLabel buddy("最近的文件:", &dialog);  // a caption given as a label's buddy names it too
+    buddy.setBuddy(combo);
+    EXPECT_EQ(bus->text(QAccessible::Name), "最近的文件:");
     combo->lineEdit()->setText("20ms");
     EXPECT_EQ(bus->text(QAccessible::Value), "20ms");
     ASSERT_NE(bus->textInterface(), nullptr);  // the value as the bus's text

@@ -311,6 +311,9 @@ TEST_F(MainWindowTest, TheStatusAreaCountsTheRoundTripsOfAWriteAndARead) {
     ASSERT_NE(statusLine, nullptr);
     EXPECT_TRUE(bar.isHidden());
     EXPECT_EQ(bar.accessibleName(), message(msg::kTransferProgress));
+    // The start-up's read has come and gone: the sunken frame is drawn around the whole line.
+    ASSERT_GT(statusLine->frameWidth(), 0);
+    EXPECT_EQ(statusLine->frameRect(), statusLine->rect());
     struct Seen {
         bool shown;
         int value, maximum;
@@ -345,7 +348,7 @@ TEST_F(MainWindowTest, TheStatusAreaCountsTheRoundTripsOfAWriteAndARead) {
         EXPECT_EQ(duringPause.value, roundTrips);
         EXPECT_EQ(duringPause.maximum, roundTrips);
         EXPECT_TRUE(bar.isHidden());
-        EXPECT_EQ(statusLine->contentsMargins(), QMargins());
+        EXPECT_EQ(statusLine->frameRect(), statusLine->rect());  // the whole line framed again
         EXPECT_EQ(text(control::kStatusLine), message(1002));
     }
 }
