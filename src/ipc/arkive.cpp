@@ -115,18 +115,27 @@ void CArkive::Fail(std::string reason) {
 }
 
 void CArkive::OnCommit(std::function<void()> apply) {
-    if (!failed_) {
+    if (failed_) {
+        return;
+    }
+    if (!firstCommit_) {
+        firstCommit_ = std::move(apply);
+    } else {
         commits_.push_back(std::move(apply));
     }
 }
 
 bool CArkive::Commit() {
-    if (failed_) {
-        commits_.clear();
-        return false;
-    }
+    auto first = std::move(firstCommit_);
+    firstCommit_ = nullptr;
     auto commits = std::move(commits_);
     commits_.clear();
+    if (failed_) {
+        return false;
+    }
+    if (first) {
+        first();
+    }
     for (auto& apply : commits) {
         apply();
     }

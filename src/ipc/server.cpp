@@ -42,6 +42,9 @@ struct IPCServer::Client {
     bool reading = true;
     uint32_t watched = 0;  // the events the epoll set holds for it
     FrameDecoder decoder;
+    // The request being served, and why a frame was refused: their buffers serve every request.
+    Packet packet;
+    std::string reason;
     // Frames (length prefix and packet) the socket did not take yet, from `outputSent` on.
     std::vector<uint8_t> output;
     size_t outputSent = 0;
@@ -329,9 +332,8 @@ void IPCServer::OnReadable(ClientId id) {
 }
 
 void IPCServer::ServeBuffered(ClientId id, const std::shared_ptr<Client>& client) {
-    // One packet and reason for all frames of this read: their buffers are reused.
-    Packet packet;
-    std::string reason;
+    Packet& packet = client->packet;
+    std::string& reason = client->reason;
     for (;;) {
         // A client that does not take its replies gets no more of them until it does: what it
         // sends meanwhile waits in the system's buffer.
