@@ -40,8 +40,8 @@ bool load(Message& message, const ipc::Packet& packet, std::string& why) {
     return message.Unpack(packet.bytes, &why);
 }
 
-TransferListData toData(const TransferList& list) {
-    TransferListData data;
+// Fills `data` from `list`, in the storage `data` already has.
+void fillData(const TransferList& list, TransferListData& data) {
     data.header = ListHeader{list.tag,
                              list.info1,
                              list.info2,
@@ -49,21 +49,27 @@ TransferListData toData(const TransferList& list) {
                              list.info4,
                              list.info5,
                              uint8_t(list.flags & TransferList::kSentFlags)};
-    data.items.reserve(list.Size());
+    data.items.resize(list.Size());
     for (size_t i = 0; i < list.Size(); ++i) {
         const MemoryItem& item = *list.Item(i);
         const auto bytes = item.Data();
-        ListItem out;
-        out.access = MemoryAccess{item.area, item.address, item.count,
-                                  std::vector<uint8_t>(bytes.begin(), bytes.end())};
+        ListItem& out = data.items[i];
+        out.access.area = item.area;
+        out.access.address = item.address;
+        out.access.count = item.count;
+        out.access.data.assign(bytes.begin(), bytes.end());
         out.reserved = item.reserved;
         out.status = item.status;
         out.code = item.code;
         out.mark = item.mark;
         out.flagBits = uint8_t(item.flagsValue & 0xF);
         out.value = uint16_t(item.flagsValue >> 4);
-        data.items.push_back(std::move(out));
     }
+}
+
+TransferListData toData(const TransferList& list) {
+    TransferListData data;
+    fillData(list, data);
     return data;
 }
 
@@ -105,8 +111,8 @@ std::unique_ptr<TransferList> toList(const TransferListData& data) {
     return list;
 }
 
-// A transfer request as the core serves it, with the list it was loaded into: the reply is
-// packed from that list once the served data is back in it.
+// A transfer request as the core serves it (`list`), with the list it was loaded into: the reply
+// is packed from that list once the served data is back in it.
 struct TransferRequest {
     uint32_t connectionId = 0;
     uint32_t flags = 0;
@@ -117,14 +123,15 @@ struct TransferRequest {
 // Serves the transfer and packs its reply: the list with the read data (type 22), or for a
 // confirmed transfer only the result (type 41).
 std::vector<uint8_t> serveTransfer(ServerCore& core, ClientId client, uint32_t requestId,
-                                   TransferRequest& request) {
-    const uint32_t result = core.transfer(client, request.connectionId, request.list);
-    if (request.flags & kTransferConfirmed) {
+                                   uint32_t connectionId, uint32_t flags, TransferListData& list,
+                                   TransferList& loaded) {
+    const uint32_t result = core.transfer(client, connectionId, list);
+    if (flags & kTransferConfirmed) {
         IPCListResultMsg resp(nullptr, result);
         return replyPacket(resp, requestId, result);
     }
-    storeData(request.list, *request.loaded);
-    IPCTransferResp resp(request.loaded.get());
+    storeData(list, loaded);
+    IPCTransferResp resp(&loaded);
     return replyPacket(resp, requestId, result);
 }
 
@@ -252,18 +259,22 @@ std::optional<Answer> RequestDispatcher::transfer(ClientId client, const ipc::Pa
     if (!load(message, request, why)) {
         return std::nullopt;
     }
-    TransferRequest req{message.connectionId, message.flags, toData(*message.record.List()),
-                        message.record.Release()};
     const uint32_t id = request.header.requestId;
     Answer answer;
-    answer.delayMs = core_.latencyOf(client, req.connectionId);
+    answer.delayMs = core_.latencyOf(client, message.connectionId);
     if (answer.delayMs == 0) {
-        answer.packet = serveTransfer(core_, client, id, req);
-    } else {
-        answer.produce = [&core = core_, client, id, req = std::move(req)]() mutable {
-            return serveTransfer(core, client, id, req);
-        };
+        // Served now: the list's storage of the last transfer serves this one.
+        fillData(*message.record.List(), served_);
+        answer.packet = serveTransfer(core_, client, id, message.connectionId, message.flags,
+                                      served_, *message.record.List());
+        return answer;
     }
+    // Served when the PLC answers: the request keeps its own list until then.
+    TransferRequest req{message.connectionId, message.flags, toData(*message.record.List()),
+                        message.record.Release()};
+    answer.produce = [&core = core_, client, id, req = std::move(req)]() mutable {
+        return serveTransfer(core, client, id, req.connectionId, req.flags, req.list, *req.loaded);
+    };
     return answer;
 }
 

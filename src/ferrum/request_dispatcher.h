@@ -63,6 +63,8 @@ class RequestDispatcher {
                           const std::string& reason);
 
     ServerCore& core_;
+    // The list of the transfer served now, kept for the next one (no allocation per request).
+    TransferListData served_;
 };
 
 // Control channel (docs/ferrum.md): request type 1 carries one command line as a text body

@@ -196,17 +196,15 @@ uint32_t ServerCore::transfer(ClientId client, uint32_t connectionId, TransferLi
             retentive = retentive || item.access.area == kAreaR;
             accesses.push_back(std::move(item.access));
         }
-        // A write to R memory is kept only once its state is saved: until then the PLC as it
-        // was (memory, modules, pending fault) is held, and it comes back when the save fails.
+        // A write to R memory is kept only once its state is saved: until then what it changed
+        // of the PLC (memory, modules, pending fault) is held, and put back when the save fails.
         retentive = retentive && isWrite && !plc.config().stateFile.empty();
-        std::optional<SimulatedPlc> before;
-        if (retentive)
-            before = plc;
-        result = plc.transfer(accesses, isWrite);
+        SimulatedPlc::Undo& undo = links_[c->link]->undo;
+        result = plc.transfer(accesses, isWrite, retentive ? &undo : nullptr);
         for (size_t i = 0; i < accesses.size(); ++i)
             list.items[i].access = std::move(accesses[i]);
         if (result == kOk && retentive && !saveState(c->link)) {
-            plc = std::move(*before);
+            plc.takeBack(undo);
             result = kStateNotSaved;
         }
     }
@@ -354,7 +352,7 @@ std::vector<Notice> ServerCore::noticeLink(size_t link, uint32_t p1, uint32_t p2
 }
 
 bool ServerCore::saveState(size_t link) {
-    const SimulatedPlc& plc = links_[link]->plc;
+    SimulatedPlc& plc = links_[link]->plc;
     const std::string& path = plc.config().stateFile;
     if (path.empty())
         return true;
@@ -363,12 +361,17 @@ bool ServerCore::saveState(size_t link) {
     LinkRuntime& runtime = *links_[link];
     if (!runtime.state)
         runtime.state = std::make_unique<StateStore>(path);
-    if (const std::string error = runtime.state->save(plc.config().typeCode, plc.rMemory());
+    // Only the words changed since the last save are compared with what it saved; after a
+    // failed save they stay in the range, since the store saw them.
+    const SimulatedPlc::Range changed = plc.rChanges();
+    if (const std::string error = runtime.state->save(plc.config().typeCode, plc.rMemory(),
+                                                      changed.first, changed.first + changed.count);
         !error.empty()) {
         log_("link \"" + plc.config().name +
              "\": retentive memory not saved, write refused: " + error);
         return false;
     }
+    plc.clearRChanges();
     runtime.unsynced = true;
     return true;
 }

@@ -193,6 +193,7 @@ class ServerCore {
         files::FileLock stateLock;  // held while this core writes the state file
         bool unsynced = false;      // saved, not yet flushed to the disk
         std::unique_ptr<StateStore> state;
+        SimulatedPlc::Undo undo;  // of the write being saved (kept: no allocation per write)
     };
     struct Connection {
         ClientId client = 0;

@@ -116,6 +116,43 @@ uint32_t SimulatedPlc::checkItem(const MemoryAccess& item) const {
     return kBadArea;
 }
 
+void SimulatedPlc::takeBack(Undo& undo) {
+    for (auto it = undo.r.rbegin(); it != undo.r.rend(); ++it)
+        std::copy(it->words.begin(), it->words.end(), r_.begin() + it->first);
+    system_ = undo.system;
+    modules_ = undo.modules;
+    failWriteCountdown_ = undo.failWriteCountdown;
+    served_ = undo.served;
+    undo.r.clear();
+}
+
+void SimulatedPlc::touchR(size_t first, size_t count) {
+    first = std::min(first, r_.size());
+    count = std::min(count, r_.size() - first);
+    if (count == 0)
+        return;
+    if (changedEnd_ == changedFirst_) {
+        changedFirst_ = first;
+        changedEnd_ = first + count;
+    } else {
+        changedFirst_ = std::min(changedFirst_, first);
+        changedEnd_ = std::max(changedEnd_, first + count);
+    }
+    if (undo_) {
+        undo_->r.push_back(
+            {uint32_t(first), std::vector<uint16_t>(r_.begin() + std::ptrdiff_t(first),
+                                                    r_.begin() + std::ptrdiff_t(first + count))});
+    }
+}
+
+SimulatedPlc::Range SimulatedPlc::rChanges() const {
+    return {changedFirst_, changedEnd_ - changedFirst_};
+}
+
+void SimulatedPlc::clearRChanges() {
+    changedFirst_ = changedEnd_ = 0;
+}
+
 uint32_t SimulatedPlc::check(std::span<const MemoryAccess> items) const {
     for (const MemoryAccess& item : items) {
         if (const uint32_t r = checkItem(item); r != kOk)
@@ -124,7 +161,19 @@ uint32_t SimulatedPlc::check(std::span<const MemoryAccess> items) const {
     return kOk;
 }
 
-uint32_t SimulatedPlc::transfer(std::span<MemoryAccess> items, bool isWrite) {
+uint32_t SimulatedPlc::transfer(std::span<MemoryAccess> items, bool isWrite, Undo* undo) {
+    if (undo) {
+        undo->r.clear();
+        undo->system = system_;
+        undo->modules = modules_;
+        undo->failWriteCountdown = failWriteCountdown_;
+        undo->served = served_;
+    }
+    undo_ = undo;
+    struct StopRecording {
+        Undo*& undo;
+        ~StopRecording() { undo = nullptr; }
+    } stop{undo_};
     if (cablePulled_)
         return kNoAnswer;
     if (isWrite && failWriteCountdown_ > 0 && --failWriteCountdown_ == 0)
@@ -157,6 +206,7 @@ void SimulatedPlc::writeItem(const MemoryAccess& item) {
         writeSystemByte(item.address, item.data[0]);
         return;
     }
+    touchR(item.address, item.count);
     for (uint32_t i = 0; i < item.count; ++i) {
         r_[item.address + i] = uint16_t(item.data[2 * i] | (item.data[2 * i + 1] << 8));
     }
@@ -220,8 +270,13 @@ void SimulatedPlc::fillCpuInfo() {
 }
 
 void SimulatedPlc::refreshModules() {
-    for (MerixModule& module : modules_)
+    // The modules write R memory only here, the status words at the start of their blocks
+    // (attaching and checking a configuration read it).
+    for (MerixModule& module : modules_) {
+        if (module.mapped())
+            touchR(module.base(), kImageWords);
         module.refreshStatus(r_, running());
+    }
 }
 
 void SimulatedPlc::followPointers(uint32_t first, uint32_t last) {
@@ -238,6 +293,7 @@ void SimulatedPlc::followPointers(uint32_t first, uint32_t last) {
 }
 
 void SimulatedPlc::restoreRMemory(std::span<const uint16_t> words) {
+    touchR(0, r_.size());
     std::fill(r_.begin(), r_.end(), 0);
     std::copy_n(words.begin(), std::min(words.size(), r_.size()), r_.begin());
     for (MerixModule& module : modules_) {

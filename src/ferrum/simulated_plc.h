@@ -55,6 +55,27 @@ struct MemoryAccess {
 
 class SimulatedPlc {
   public:
+    // What one transfer changed, kept so that it can be taken back (a write whose retentive
+    // state could not be saved): the R words it overwrote, as they were, and the small rest.
+    class Undo {
+      private:
+        friend class SimulatedPlc;
+        struct Words {
+            uint32_t first = 0;
+            std::vector<uint16_t> words;
+        };
+        std::vector<Words> r;
+        std::vector<uint8_t> system;
+        std::vector<MerixModule> modules;
+        uint32_t failWriteCountdown = 0;
+        uint32_t served = 0;
+    };
+    // The R words that may have changed since clearRChanges: none when `count` is 0.
+    struct Range {
+        size_t first = 0;
+        size_t count = 0;
+    };
+
     explicit SimulatedPlc(const LinkConfig& config);
 
     const LinkConfig& config() const { return config_; }
@@ -65,7 +86,10 @@ class SimulatedPlc {
 
     // Checks every item first; the list is served whole or not at all. Writes land in memory,
     // reads fill each item's data; the result is one of TransferResult.
-    uint32_t transfer(std::span<MemoryAccess> items, bool isWrite);
+    // With `undo`, what the transfer changes is kept there for takeBack.
+    uint32_t transfer(std::span<MemoryAccess> items, bool isWrite, Undo* undo = nullptr);
+    // Puts back what the transfer kept in `undo` changed.
+    void takeBack(Undo& undo);
     // The same checks without touching memory (a poll list at registration).
     uint32_t check(std::span<const MemoryAccess> items) const;
 
@@ -81,6 +105,10 @@ class SimulatedPlc {
     std::span<const uint8_t> systemArea() const { return system_; }
     // Replaces R memory (a loaded state); the modules look at their blocks as at power-up.
     void restoreRMemory(std::span<const uint16_t> words);
+    // The R words written since the last clearRChanges (by transfers, modules and restores), so
+    // that a save need not compare the whole memory.
+    Range rChanges() const;
+    void clearRChanges();
     const std::vector<MerixModule>& modules() const { return modules_; }
 
     // Hex dump of `count` elements of an area from `address`, eight per line; empty on a bad range.
@@ -95,6 +123,10 @@ class SimulatedPlc {
     void applyMode();
     void refreshModules();
     void followPointers(uint32_t first, uint32_t last);
+    // Notes that R words [first, first + count) are about to change.
+    void touchR(size_t first, size_t count);
+    // The same for a module's block at `base`.
+    void touchBlock(uint16_t base);
 
     LinkConfig config_;
     std::optional<PlcFamily> family_;
@@ -104,7 +136,10 @@ class SimulatedPlc {
     std::vector<MerixModule> modules_;
     bool cablePulled_ = false;
     uint32_t failWriteCountdown_ = 0;
-    uint32_t served_ = 0;  // transfers served since power-up (part of the CPU information)
+    uint32_t served_ = 0;      // transfers served since power-up (part of the CPU information)
+    size_t changedFirst_ = 0;  // rChanges: [changedFirst_, changedEnd_)
+    size_t changedEnd_ = 0;
+    Undo* undo_ = nullptr;  // the transfer being recorded
 };
 
 }  // namespace merix::ferrum

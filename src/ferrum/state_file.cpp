@@ -125,7 +125,8 @@ std::vector<uint8_t> encodeState(uint8_t typeCode, std::span<const uint16_t> wor
     return out;
 }
 
-std::span<const uint8_t> StateEncoder::encode(uint8_t typeCode, std::span<const uint16_t> words) {
+std::span<const uint8_t> StateEncoder::encode(uint8_t typeCode, std::span<const uint16_t> words,
+                                              size_t from, size_t to) {
     const size_t covered = kHeaderBytes + 2 * words.size();
     if (bytes_.size() != covered + 4 || bytes_[12] != typeCode || words_.size() != words.size()) {
         bytes_ = encodeState(typeCode, words);
@@ -141,17 +142,18 @@ std::span<const uint8_t> StateEncoder::encode(uint8_t typeCode, std::span<const 
     const auto differs = [&](size_t from, size_t count) {
         return std::memcmp(words_.data() + from, words.data() + from, count * 2) != 0;
     };
-    size_t first = 0;
-    while (first < words.size() && !differs(first, std::min(kRun, words.size() - first)))
+    to = std::min(to, words.size());
+    size_t first = std::min(from, to);
+    while (first < to && !differs(first, std::min(kRun, to - first)))
         first += kRun;
-    if (first >= words.size()) {
+    if (first >= to) {
         change_ = {0, 0, false};
         return bytes_;
     }
     while (!differs(first, 1))
         ++first;
-    size_t last = words.size() - 1;
-    while (last >= kRun && !differs(last + 1 - kRun, kRun))
+    size_t last = to - 1;
+    while (last >= first + kRun && !differs(last + 1 - kRun, kRun))
         last -= kRun;
     while (!differs(last, 1))
         --last;
@@ -272,8 +274,9 @@ StateStore::~StateStore() {
         ::close(journalFd_);
 }
 
-std::string StateStore::save(uint8_t typeCode, std::span<const uint16_t> words) {
-    const auto encoded = encoder_.encode(typeCode, words);
+std::string StateStore::save(uint8_t typeCode, std::span<const uint16_t> words, size_t from,
+                             size_t to) {
+    const auto encoded = encoder_.encode(typeCode, words, from, to);
     const StateEncoder::Change& change = encoder_.lastChange();
     if (journalFd_ < 0 || change.whole)
         return replaceWhole(encoded);

@@ -4,6 +4,7 @@
 // save between two replacements costs one small write.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,8 +30,11 @@ class StateEncoder {
         size_t count = 0;
         bool whole = true;
     };
-    // The bytes of encodeState(typeCode, words), valid until the next call.
-    std::span<const uint8_t> encode(uint8_t typeCode, std::span<const uint16_t> words);
+    // The bytes of encodeState(typeCode, words), valid until the next call. The caller may
+    // promise that no word outside [from, to) changed since the last encoding: only those are
+    // compared then.
+    std::span<const uint8_t> encode(uint8_t typeCode, std::span<const uint16_t> words,
+                                    size_t from = 0, size_t to = SIZE_MAX);
     const Change& lastChange() const { return change_; }
 
   private:
@@ -78,8 +82,10 @@ class StateStore {
     StateStore& operator=(const StateStore&) = delete;
 
     // Saves `words`; an error text, empty on success. On failure the state loaded at the next
-    // start is the one saved before.
-    std::string save(uint8_t typeCode, std::span<const uint16_t> words);
+    // start is the one saved before. [from, to) as StateEncoder::encode takes it: the words
+    // that may differ from the last save, successful or not.
+    std::string save(uint8_t typeCode, std::span<const uint16_t> words, size_t from = 0,
+                     size_t to = SIZE_MAX);
     // Flushes the state file and the journal to the disk; an error text, empty on success.
     std::string sync();
 

@@ -12,15 +12,16 @@ void CArkive::StoreByte(uint8_t value) {
     output_.push_back(value);
 }
 
+// Each value goes in with one insertion (one room check), not byte by byte.
 void CArkive::StoreWord(uint16_t value) {
-    output_.push_back(static_cast<uint8_t>(value));
-    output_.push_back(static_cast<uint8_t>(value >> 8));
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    output_.insert(output_.end(), bytes, bytes + 2);
 }
 
 void CArkive::StoreDWord(uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        output_.push_back(static_cast<uint8_t>(value >> shift));
-    }
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    output_.insert(output_.end(), bytes, bytes + 4);
 }
 
 void CArkive::Write(const void* data, size_t length) {
@@ -114,18 +115,27 @@ void CArkive::Fail(std::string reason) {
 }
 
 void CArkive::OnCommit(std::function<void()> apply) {
-    if (!failed_) {
+    if (failed_) {
+        return;
+    }
+    if (!firstCommit_) {
+        firstCommit_ = std::move(apply);
+    } else {
         commits_.push_back(std::move(apply));
     }
 }
 
 bool CArkive::Commit() {
-    if (failed_) {
-        commits_.clear();
-        return false;
-    }
+    auto first = std::move(firstCommit_);
+    firstCommit_ = nullptr;
     auto commits = std::move(commits_);
     commits_.clear();
+    if (failed_) {
+        return false;
+    }
+    if (first) {
+        first();
+    }
     for (auto& apply : commits) {
         apply();
     }

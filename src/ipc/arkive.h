@@ -73,6 +73,8 @@ class CArkive {
     size_t position_ = 0;
     bool failed_ = false;
     std::string failReason_;
+    // The first commit of a load (mostly the only one) needs no vector.
+    std::function<void()> firstCommit_;
     std::vector<std::function<void()>> commits_;
 };
 

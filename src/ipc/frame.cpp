@@ -1,6 +1,7 @@
 #include "ipc/frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ipc/arkive.h"
 
@@ -84,25 +85,29 @@ void FrameDecoder::Feed(std::span<const uint8_t> bytes) {
 
 std::span<uint8_t> FrameDecoder::Prepare(size_t size) {
     if (broken_) {
-        buffer_.clear();
+        end_ = 0;
         consumed_ = 0;
     }
     // Drop what was consumed before growing, so the buffer holds at most one frame plus a read.
     // Between frames of a request and reply exchange that is all of it, and nothing moves.
-    if (consumed_ == buffer_.size()) {
-        buffer_.clear();
-        consumed_ = 0;
+    if (consumed_ == end_) {
+        end_ = 0;
     } else if (consumed_ > 0) {
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(consumed_));
-        consumed_ = 0;
+        std::memmove(buffer_.data(), buffer_.data() + consumed_, end_ - consumed_);
+        end_ -= consumed_;
     }
-    prepared_ = buffer_.size();
-    buffer_.resize(prepared_ + size);
-    return std::span<uint8_t>(buffer_).subspan(prepared_);
+    consumed_ = 0;
+    // The storage only grows: the room of a read is not cleared first each time.
+    if (buffer_.size() < end_ + size) {
+        buffer_.resize(end_ + size);
+    }
+    prepared_ = size;
+    return std::span<uint8_t>(buffer_).subspan(end_, size);
 }
 
 void FrameDecoder::Commit(size_t size) {
-    buffer_.resize(broken_ ? 0 : prepared_ + std::min(size, buffer_.size() - prepared_));
+    end_ = broken_ ? 0 : end_ + std::min(size, prepared_);
+    prepared_ = 0;
 }
 
 FrameDecoder::Status FrameDecoder::Next(Packet& out, std::string& reason,
@@ -121,7 +126,7 @@ FrameDecoder::Status FrameDecoder::Next(Packet& out, std::string& reason,
         broken_ = true;
         brokenReason_ = "frame length " + std::to_string(length) + " outside " +
                         std::to_string(kHeaderSize) + ".." + std::to_string(kMaxPacketSize);
-        buffer_.clear();
+        end_ = 0;
         consumed_ = 0;
         reason = brokenReason_;
         return Status::Broken;

@@ -81,13 +81,14 @@ class FrameDecoder {
     void Commit(size_t size);
     // Takes the next packet out of the buffered bytes.
     Status Next(Packet& out, std::string& reason, uint32_t* refusedRequestId = nullptr);
-    size_t Buffered() const { return buffer_.size() - consumed_; }
+    size_t Buffered() const { return end_ - consumed_; }
     bool IsBroken() const { return broken_; }
 
   private:
-    std::vector<uint8_t> buffer_;
+    std::vector<uint8_t> buffer_;  // the received bytes are those before end_
+    size_t end_ = 0;
     size_t consumed_ = 0;
-    size_t prepared_ = 0;  // where the bytes of Prepare start
+    size_t prepared_ = 0;  // the room Prepare gave after end_
     bool broken_ = false;
     std::string brokenReason_;
 };

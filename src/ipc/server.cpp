@@ -7,10 +7,11 @@
 #include <cstring>
 #include <optional>
 
-#ifndef Q_OS_UNIX
-#error "the server transport is written for local (Unix domain) sockets"
+#ifndef Q_OS_LINUX
+#error "the server transport is written for local (Unix domain) sockets and epoll"
 #endif
 
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,14 +30,21 @@ constexpr size_t kReadChunk = 4096;
 constexpr size_t kReadRound = 64 * 1024;
 // How long the endpoint takes no connection after the process ran out of descriptors.
 constexpr int kAcceptRetryMs = 100;
+// Ready descriptors taken from the epoll set per wake-up; more wake the loop again at once.
+constexpr int kEventsPerWake = 64;
+// The epoll key of the listening socket; clients are keyed by their id, which starts at 1.
+constexpr uint64_t kListenKey = 0;
 }  // namespace
 
 struct IPCServer::Client {
     int fd = -1;
-    QSocketNotifier* reader = nullptr;
-    // Enabled only while output waits in `output`.
-    QSocketNotifier* writer = nullptr;
+    // False while the client is over its output bound: its requests wait in the system's buffer.
+    bool reading = true;
+    uint32_t watched = 0;  // the events the epoll set holds for it
     FrameDecoder decoder;
+    // The request being served, and why a frame was refused: their buffers serve every request.
+    Packet packet;
+    std::string reason;
     // Frames (length prefix and packet) the socket did not take yet, from `outputSent` on.
     std::vector<uint8_t> output;
     size_t outputSent = 0;
@@ -151,13 +159,20 @@ bool IPCServer::Listen(const QString& endpointName, QString* error) {
         }
         ::unlink(file.constData());
     }
+    const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll < 0) {
+        return refuse(QString("cannot make an epoll set: %1").arg(strerror(errno)));
+    }
     const int fd = bindSocketAt(file, &why);
     if (fd < 0) {
+        ::close(epoll);
         return refuse(why);
     }
     listenFd_ = fd;
-    listenNotifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-    connect(listenNotifier_, &QSocketNotifier::activated, this, &IPCServer::OnNewConnection);
+    epollFd_ = epoll;
+    WatchListening(true);
+    events_ = new QSocketNotifier(qintptr(epoll), QSocketNotifier::Read, this);
+    connect(events_, &QSocketNotifier::activated, this, &IPCServer::OnEvents);
     boundFile_ = fileIdentity(file);
     path_ = path;
     return true;
@@ -169,9 +184,13 @@ void IPCServer::Close() {
         DropClient(id, "server closing");
     }
     if (listenFd_ >= 0) {
-        listenNotifier_->setEnabled(false);
-        listenNotifier_->deleteLater();
-        listenNotifier_ = nullptr;
+        // The notifier may be the one whose signal runs now: it goes once that has returned.
+        events_->setEnabled(false);
+        events_->disconnect(this);
+        events_->deleteLater();
+        events_ = nullptr;
+        ::close(epollFd_);
+        epollFd_ = -1;
         ::close(listenFd_);
         listenFd_ = -1;
         // The path goes only while it is still this server's file.
@@ -189,6 +208,58 @@ bool IPCServer::IsListening() const {
     return listenFd_ >= 0;
 }
 
+void IPCServer::WatchListening(bool on) {
+    epoll_event event{};
+    event.events = on ? uint32_t(EPOLLIN) : 0u;
+    event.data.u64 = kListenKey;
+    if (::epoll_ctl(epollFd_, EPOLL_CTL_MOD, listenFd_, &event) != 0 && errno == ENOENT) {
+        ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &event);
+    }
+}
+
+void IPCServer::Watch(ClientId id, Client& client) {
+    const uint32_t wanted = (client.reading ? uint32_t(EPOLLIN) : 0u) |
+                            (client.Pending() > 0 ? uint32_t(EPOLLOUT) : 0u);
+    if (wanted == client.watched) {
+        return;
+    }
+    epoll_event event{};
+    event.events = wanted;
+    event.data.u64 = id;
+    ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, client.fd, &event);
+    client.watched = wanted;
+}
+
+void IPCServer::OnEvents() {
+    epoll_event ready[kEventsPerWake];
+    int count;
+    do {
+        count = ::epoll_wait(epollFd_, ready, kEventsPerWake, 0);
+    } while (count < 0 && errno == EINTR);
+    for (int i = 0; i < count && epollFd_ >= 0; ++i) {
+        const uint64_t key = ready[i].data.u64;
+        const uint32_t events = ready[i].events;
+        if (key == kListenKey) {
+            OnNewConnection();
+            continue;
+        }
+        // A client dropped while an earlier descriptor of this round was served is not found.
+        // Room for output first: it may let the client's held-back requests be served.
+        const auto it = clients_.find(key);
+        if (it == clients_.end()) {
+            continue;
+        }
+        const bool gone = (events & (EPOLLERR | EPOLLHUP)) != 0;
+        if ((events & EPOLLOUT || gone) && it.value()->Pending() > 0) {
+            OnWritable(key);
+        }
+        const auto still = clients_.find(key);
+        if (still != clients_.end() && still.value()->reading && (events & EPOLLIN || gone)) {
+            OnReadable(key);
+        }
+    }
+}
+
 void IPCServer::OnNewConnection() {
     for (;;) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -199,10 +270,10 @@ void IPCServer::OnNewConnection() {
             if (errno == EMFILE || errno == ENFILE) {
                 // Out of descriptors: the waiting connection would wake the loop again at once,
                 // so the endpoint rests a moment before it takes the next one.
-                listenNotifier_->setEnabled(false);
+                WatchListening(false);
                 QTimer::singleShot(kAcceptRetryMs, this, [this] {
-                    if (listenNotifier_) {
-                        listenNotifier_->setEnabled(true);
+                    if (listenFd_ >= 0) {
+                        WatchListening(true);
                     }
                 });
             }
@@ -220,11 +291,15 @@ void IPCServer::OnNewConnection() {
         const ClientId id = ++nextId_;
         auto client = std::make_shared<Client>();
         client->fd = fd;
-        client->reader = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-        connect(client->reader, &QSocketNotifier::activated, this, [this, id] { OnReadable(id); });
-        client->writer = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, this);
-        client->writer->setEnabled(false);
-        connect(client->writer, &QSocketNotifier::activated, this, [this, id] { OnWritable(id); });
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = id;
+        if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event) != 0) {
+            ::close(fd);
+            emit refused(0, QString("connection not served: %1").arg(strerror(errno)));
+            continue;
+        }
+        client->watched = EPOLLIN;
         clients_.insert(id, client);
         emit clientConnected(id);
     }
@@ -249,7 +324,7 @@ void IPCServer::OnReadable(ClientId id) {
         if (got > 0) {
             ServeBuffered(id, client);
         }
-        if (got < ssize_t(kReadChunk) || !clients_.contains(id) || !client->reader->isEnabled()) {
+        if (got < ssize_t(kReadChunk) || !clients_.contains(id) || !client->reading) {
             return;  // nothing more now, or the client was dropped or is over its bound
         }
         taken += size_t(got);
@@ -257,14 +332,14 @@ void IPCServer::OnReadable(ClientId id) {
 }
 
 void IPCServer::ServeBuffered(ClientId id, const std::shared_ptr<Client>& client) {
-    // One packet and reason for all frames of this read: their buffers are reused.
-    Packet packet;
-    std::string reason;
+    Packet& packet = client->packet;
+    std::string& reason = client->reason;
     for (;;) {
         // A client that does not take its replies gets no more of them until it does: what it
         // sends meanwhile waits in the system's buffer.
         if (client->Pending() > kClientOutputLimit) {
-            client->reader->setEnabled(false);
+            client->reading = false;
+            Watch(id, *client);
             return;
         }
         uint32_t refusedId = 0;
@@ -321,15 +396,20 @@ void IPCServer::OnWritable(ClientId id) {
     if (client->Pending() == 0) {
         client->output.clear();
         client->outputSent = 0;
-        client->writer->setEnabled(false);
     }
     CheckOutput(id);
-    if (!clients_.contains(id) || client->Pending() > kClientOutputLimit) {
+    if (!clients_.contains(id)) {
         return;
     }
-    if (!client->reader->isEnabled()) {
+    if (client->Pending() > kClientOutputLimit) {
+        Watch(id, *client);
+        return;
+    }
+    const bool heldBack = !client->reading;
+    client->reading = true;
+    Watch(id, *client);
+    if (heldBack) {
         // Requests held back while the client was over its limit: the ones read already first.
-        client->reader->setEnabled(true);
         ServeBuffered(id, client);
     }
     if (clients_.contains(id) && client->Pending() == 0) {
@@ -378,17 +458,10 @@ void IPCServer::CheckStuckClients() {
 }
 
 void IPCServer::Release(Client& client) {
-    // A notifier may be the one whose signal runs now: it goes once that has returned. Disabled
-    // first, so that a descriptor number the system gives out again is watched by one notifier.
-    for (QSocketNotifier** notifier : {&client.reader, &client.writer}) {
-        if (*notifier) {
-            (*notifier)->setEnabled(false);
-            (*notifier)->disconnect(this);
-            (*notifier)->deleteLater();
-            *notifier = nullptr;
-        }
-    }
     if (client.fd >= 0) {
+        // Closing the descriptor takes it out of the epoll set too; it goes first all the same,
+        // so that nothing of this client is reported once the number is given out again.
+        ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, client.fd, nullptr);
         ::close(client.fd);
         client.fd = -1;
     }
@@ -439,7 +512,7 @@ bool IPCServer::SendPacket(ClientId id, std::span<const uint8_t> packet) {
         const size_t body = sent < prefix.size() ? 0 : sent - prefix.size();
         client.output.insert(client.output.end(), packet.begin() + std::ptrdiff_t(body),
                              packet.end());
-        client.writer->setEnabled(true);
+        Watch(id, client);
         CheckOutput(id);
     }
     return true;

@@ -1,6 +1,8 @@
 #include "ipc/stream.h"
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -28,8 +30,18 @@ ssize_t SendRetrying(Send send) {
 }
 }  // namespace
 
+// A whole frame up to this size goes out from one buffer with send: copying it there costs less
+// than the vector the kernel takes apart for sendmsg.
+constexpr size_t kCopiedFrame = 4096;
+
 ssize_t SendFrameRest(int fd, std::span<const uint8_t> packet, size_t sent) {
     auto prefix = LengthPrefix(packet.size());
+    if (sent == 0 && prefix.size() + packet.size() <= kCopiedFrame) {
+        thread_local std::array<uint8_t, kCopiedFrame> frame;
+        std::memcpy(frame.data(), prefix.data(), prefix.size());
+        std::memcpy(frame.data() + prefix.size(), packet.data(), packet.size());
+        return SendBytes(fd, std::span(frame).first(prefix.size() + packet.size()));
+    }
     iovec parts[2];
     int count = 0;
     if (sent < prefix.size()) {

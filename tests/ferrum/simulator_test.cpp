@@ -459,8 +459,9 @@ TEST_F(StateFileTest, EverySaveLoadsBackAndACutJournalGivesAnEarlierSave) {
 TEST(StateEncoder, GivesTheBytesOfAFullEncodingAfterEveryChange) {
     std::vector<uint16_t> memory(kRWords, 0);
     StateEncoder encoder;
-    const auto same = [&](uint8_t typeCode) {
-        const auto bytes = encoder.encode(typeCode, memory);
+    // Between two saves the words in [from, to) changed; the encoder may look at those alone.
+    const auto same = [&](uint8_t typeCode, size_t from = 0, size_t to = SIZE_MAX) {
+        const auto bytes = encoder.encode(typeCode, memory, from, to);
         return std::vector<uint8_t>(bytes.begin(), bytes.end()) == encodeState(typeCode, memory);
     };
     ASSERT_TRUE(same(90));
@@ -477,13 +478,19 @@ TEST(StateEncoder, GivesTheBytesOfAFullEncodingAfterEveryChange) {
         {5000, {0}},                           // a word set to what it was: nothing changes
         {100, std::vector<uint16_t>(600, 7)},  // a long run
     };
+    size_t from = kRWords;
+    size_t to = 0;
     for (size_t i = 0; i < std::size(changes); ++i) {
         SCOPED_TRACE(i);
         std::copy(changes[i].values.begin(), changes[i].values.end(),
                   memory.begin() + ptrdiff_t(changes[i].first));
+        from = std::min(from, changes[i].first);
+        to = std::max(to, changes[i].first + changes[i].values.size());
         if (i == 3)
             continue;  // saved together with the next change
-        EXPECT_TRUE(same(90));
+        EXPECT_TRUE(same(90, from, to));
+        from = kRWords;
+        to = 0;
     }
     EXPECT_TRUE(same(124)) << "another type code is encoded whole";
     std::fill(memory.begin(), memory.end(), 0x5A5A);
@@ -542,6 +549,37 @@ TEST_F(StateFileTest, RefusesTornAndForeignFilesAndMovesThemAside) {
         EXPECT_TRUE(std::filesystem::exists(path() + ".refused")) << c.what;
     }
     EXPECT_EQ(loadStateFile(path(), 90, kRWords).message, "") << "a missing file is a fresh start";
+}
+
+// A write taken back (its state could not be saved) leaves the PLC as it was before it: memory,
+// the module that its end code stopped, the pending fault. What transfers and the modules wrote
+// since the last save is within the changed range.
+TEST(SimulatedPlc, AWriteTakenBackLeavesThePlcAsBeforeAndChangesAreInTheRange) {
+    SimulatedPlc plc(link(90, {0}));
+    std::vector<uint16_t> image = goodImageHead();
+    image.push_back(EndCode);
+    ASSERT_EQ(write(plc, words(1664, image)), kOk);
+    ASSERT_TRUE(plc.modules()[0].accepted());
+    plc.failWrite(5);
+    const std::vector<uint16_t> before(plc.rMemory().begin(), plc.rMemory().end());
+
+    MemoryAccess items[] = {words(1664 + kEndCodeOffset, {0x1234}), words(7000, {1, 2, 3}),
+                            words(7001, {9})};
+    SimulatedPlc::Undo undo;
+    ASSERT_EQ(plc.transfer(items, true, &undo), kOk);
+    ASSERT_FALSE(plc.modules()[0].accepted());
+    plc.takeBack(undo);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), plc.rMemory().begin()));
+    EXPECT_TRUE(plc.modules()[0].accepted());
+    EXPECT_EQ(plc.pendingWriteFault(), 5u);
+
+    plc.clearRChanges();
+    EXPECT_EQ(plc.rChanges().count, 0u);
+    ASSERT_EQ(write(plc, words(9000, {1})), kOk);
+    read(plc, 20, 1);  // the module writes its status words
+    const SimulatedPlc::Range changed = plc.rChanges();
+    EXPECT_LE(changed.first, 1664u);
+    EXPECT_GE(changed.first + changed.count, 9001u);
 }
 
 TEST(SimulatedPlc, RestoredMemoryRestartsAModuleThatHadAcceptedItsConfiguration) {
