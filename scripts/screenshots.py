@@ -157,7 +157,10 @@ def close_dialog(program, dialog, title):
 
 def online_shots(shooter, bin_folder):
     ferrum = Ferrum(os.path.join(bin_folder, "ferrum"))
-    program = Program([os.path.join(bin_folder, "Z4-MERIX")], env=ferrum.env)
+    # A history of this run only, so that the history's picture shows what the pictures did.
+    state = tempfile.mkdtemp(prefix="merix-screenshots-state-")
+    program = Program([os.path.join(bin_folder, "Z4-MERIX")],
+                      env=dict(ferrum.env, XDG_STATE_HOME=state))
     try:
         window = program.window(MAIN)
         wait_text(find(window, description="通讯状态:"), "连接")
@@ -202,6 +205,13 @@ def online_shots(shooter, bin_folder):
         except (Timeout, AssertionError) as error:
             shooter.skip("file comparison, recent files, write progress", error)
         try:
+            # The reads at start-up and the write of commissioning_shots, in the window's list.
+            history, title = open_dialog(program, lambda: press_keys("shift+F10", "y"))
+            shooter.shoot(program, title, "history")
+            close_dialog(program, history, title)
+        except (Timeout, AssertionError) as error:
+            shooter.skip("history", error)
+        try:
             pulse_shots(shooter, program, window)
         except (Timeout, AssertionError) as error:
             shooter.skip("pulse profile and PWM", error)
@@ -210,6 +220,7 @@ def online_shots(shooter, bin_folder):
     finally:
         program.stop()
         ferrum.stop()
+        shutil.rmtree(state, ignore_errors=True)
 
 
 # The I/O dialog with the panel of every input function that has one: counters (single-phase
