@@ -255,7 +255,10 @@ Answer RequestDispatcher::refusal(const ipc::Packet& request, ErrorCode code,
 
 std::optional<Answer> RequestDispatcher::transfer(ClientId client, const ipc::Packet& request,
                                                   std::string& why) {
-    IPCTransferReq message;
+    // The request message and its list are the dispatcher's, loaded afresh into the storage of
+    // the last transfer.
+    IPCTransferReq& message = transferReq_;
+    message.record.Attach(nullptr);
     if (!load(message, request, why)) {
         return std::nullopt;
     }

@@ -12,6 +12,7 @@
 #include "ferrum/server_core.h"
 #include "ipc/frame.h"
 #include "ipc/message.h"
+#include "link/messages.h"
 
 namespace merix::ferrum {
 
@@ -65,6 +66,7 @@ class RequestDispatcher {
     ServerCore& core_;
     // The list of the transfer served now, kept for the next one (no allocation per request).
     TransferListData served_;
+    link::IPCTransferReq transferReq_;
 };
 
 // Control channel (docs/ferrum.md): request type 1 carries one command line as a text body
