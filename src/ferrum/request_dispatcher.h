@@ -47,6 +47,9 @@ class RequestDispatcher {
     // A checked request packet (header parsed by the transport) from `client`.
     Answer handle(ClientId client, const ipc::Packet& request);
 
+    // Hands back a packet that was sent: the next reply served at once is packed in its room.
+    void recycle(std::vector<uint8_t> packet) { replyStorage_ = std::move(packet); }
+
     // Notices the server sends on its own.
     static std::vector<uint8_t> noticePacket(const Notice& notice);
     static std::vector<uint8_t> updatePacket(const PollUpdate& update);
@@ -67,6 +70,7 @@ class RequestDispatcher {
     // The list of the transfer served now, kept for the next one (no allocation per request).
     TransferListData served_;
     link::IPCTransferReq transferReq_;
+    std::vector<uint8_t> replyStorage_;
 };
 
 // Control channel (docs/ferrum.md): request type 1 carries one command line as a text body
