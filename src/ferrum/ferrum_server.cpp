@@ -146,7 +146,9 @@ void FerrumServer::onRequest(ipc::IPCServer::ClientId client, const ipc::Packet&
         return;
     }
     if (answer.delayMs == 0) {
-        server_.SendPacket(client, answer.take());
+        std::vector<uint8_t> packet = answer.take();
+        server_.SendPacket(client, packet);
+        dispatcher_->recycle(std::move(packet));
         noteSaves();
         if (answer.updatesFollow && server_.PendingOutput(client) == 0)
             sendUpdates(client);

@@ -17,11 +17,12 @@ using ipc::ErrorCode;
 using ipc::FrameKind;
 using namespace merix::link;
 
-std::vector<uint8_t> replyPacket(ipc::IPCMessage& message, uint32_t requestId, uint32_t result) {
+std::vector<uint8_t> replyPacket(ipc::IPCMessage& message, uint32_t requestId, uint32_t result,
+                                 std::vector<uint8_t> storage = {}) {
     message.SetKind(FrameKind::Reply);
     message.SetRequestId(requestId);
     message.SetResult(result);
-    return message.Pack();
+    return message.Pack(std::move(storage));
 }
 
 std::vector<uint8_t> emptyReply(uint16_t type, uint32_t requestId, uint32_t result) {
@@ -124,15 +125,15 @@ struct TransferRequest {
 // confirmed transfer only the result (type 41).
 std::vector<uint8_t> serveTransfer(ServerCore& core, ClientId client, uint32_t requestId,
                                    uint32_t connectionId, uint32_t flags, TransferListData& list,
-                                   TransferList& loaded) {
+                                   TransferList& loaded, std::vector<uint8_t> storage = {}) {
     const uint32_t result = core.transfer(client, connectionId, list);
     if (flags & kTransferConfirmed) {
         IPCListResultMsg resp(nullptr, result);
-        return replyPacket(resp, requestId, result);
+        return replyPacket(resp, requestId, result, std::move(storage));
     }
     storeData(list, loaded);
     IPCTransferResp resp(&loaded);
-    return replyPacket(resp, requestId, result);
+    return replyPacket(resp, requestId, result, std::move(storage));
 }
 
 // Loads a request of a type the server gives no meaning and answers it neutrally: result 0
@@ -255,7 +256,10 @@ Answer RequestDispatcher::refusal(const ipc::Packet& request, ErrorCode code,
 
 std::optional<Answer> RequestDispatcher::transfer(ClientId client, const ipc::Packet& request,
                                                   std::string& why) {
-    IPCTransferReq message;
+    // The request message and its list are the dispatcher's, loaded afresh into the storage of
+    // the last transfer.
+    IPCTransferReq& message = transferReq_;
+    message.record.Attach(nullptr);
     if (!load(message, request, why)) {
         return std::nullopt;
     }
@@ -266,7 +270,7 @@ std::optional<Answer> RequestDispatcher::transfer(ClientId client, const ipc::Pa
         // Served now: the list's storage of the last transfer serves this one.
         fillData(*message.record.List(), served_);
         answer.packet = serveTransfer(core_, client, id, message.connectionId, message.flags,
-                                      served_, *message.record.List());
+                                      served_, *message.record.List(), std::move(replyStorage_));
         return answer;
     }
     // Served when the PLC answers: the request keeps its own list until then.

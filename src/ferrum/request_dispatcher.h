@@ -12,6 +12,7 @@
 #include "ferrum/server_core.h"
 #include "ipc/frame.h"
 #include "ipc/message.h"
+#include "link/messages.h"
 
 namespace merix::ferrum {
 
@@ -46,6 +47,9 @@ class RequestDispatcher {
     // A checked request packet (header parsed by the transport) from `client`.
     Answer handle(ClientId client, const ipc::Packet& request);
 
+    // Hands back a packet that was sent: the next reply served at once is packed in its room.
+    void recycle(std::vector<uint8_t> packet) { replyStorage_ = std::move(packet); }
+
     // Notices the server sends on its own.
     static std::vector<uint8_t> noticePacket(const Notice& notice);
     static std::vector<uint8_t> updatePacket(const PollUpdate& update);
@@ -65,6 +69,8 @@ class RequestDispatcher {
     ServerCore& core_;
     // The list of the transfer served now, kept for the next one (no allocation per request).
     TransferListData served_;
+    link::IPCTransferReq transferReq_;
+    std::vector<uint8_t> replyStorage_;
 };
 
 // Control channel (docs/ferrum.md): request type 1 carries one command line as a text body

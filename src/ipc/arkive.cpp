@@ -6,6 +6,12 @@ namespace merix::ipc {
 
 CArkive::CArkive() : storing_(true) {}
 
+void CArkive::StoreIn(std::vector<uint8_t> storage) {
+    storage.clear();
+    storage.insert(storage.end(), output_.begin(), output_.end());
+    output_ = std::move(storage);
+}
+
 CArkive::CArkive(std::span<const uint8_t> data) : storing_(false), input_(data) {}
 
 void CArkive::StoreByte(uint8_t value) {

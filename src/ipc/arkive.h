@@ -60,6 +60,8 @@ class CArkive {
 
     // Room for `size` stored bytes in all, so that storing a packet of known size allocates once.
     void Reserve(size_t size) { output_.reserve(size); }
+    // Goes on storing in `storage`'s room (its bytes are dropped, the ones stored so far kept).
+    void StoreIn(std::vector<uint8_t> storage);
     // The stored bytes.
     const std::vector<uint8_t>& Buffer() const { return output_; }
     std::vector<uint8_t> TakeBuffer() { return std::move(output_); }

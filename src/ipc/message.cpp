@@ -46,8 +46,9 @@ bool IPCMessage::Unpack(const uint8_t* packet, size_t length, std::string* reaso
     return ok;
 }
 
-std::vector<uint8_t> IPCMessage::Pack() {
+std::vector<uint8_t> IPCMessage::Pack(std::vector<uint8_t> storage) {
     CArkive ar;
+    ar.StoreIn(std::move(storage));
     ar.Reserve(kPackReserve);
     Cerealize(ar);
     return ar.TakeBuffer();

@@ -43,8 +43,8 @@ class IPCMessage {
     bool Unpack(std::span<const uint8_t> packet, std::string* reason = nullptr) {
         return Unpack(packet.data(), packet.size(), reason);
     }
-    // The packed form: type, header, body.
-    std::vector<uint8_t> Pack();
+    // The packed form: type, header, body; in `storage`'s room when it has some (its bytes go).
+    std::vector<uint8_t> Pack(std::vector<uint8_t> storage = {});
 
   private:
     uint16_t type_;

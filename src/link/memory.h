@@ -105,6 +105,12 @@ class TransferList {
     MemoryItem* Item(size_t index) const { return items_[index].get(); }
     std::optional<size_t> IndexOf(const MemoryItem* item) const;
     void Clear() { items_.clear(); }
+    // Drops the items from `size` on.
+    void Truncate(size_t size) {
+        if (size < items_.size()) {
+            items_.resize(size);
+        }
+    }
 
     bool IsWrite() const { return flags & 1u; }
 

@@ -39,7 +39,7 @@ void StoreItem(CArkive& ar, const MemoryItem& item) {
     ar.StoreWord(item.Value());
 }
 
-std::unique_ptr<MemoryItem> ParseItem(CArkive& ar) {
+bool LoadItem(CArkive& ar, MemoryItem& item) {
     const uint16_t area = ar.LoadWord();
     const uint32_t address = ar.LoadDWord();
     const uint16_t count = ar.LoadWord();
@@ -47,19 +47,32 @@ std::unique_ptr<MemoryItem> ParseItem(CArkive& ar) {
     const uint16_t byteSize = ar.LoadWord();
     if (ar.Failed() || byteSize > ar.Remaining()) {
         ar.Fail("item data ends early");
-        return nullptr;
+        return false;
     }
-    auto item = std::make_unique<MemoryItem>(area, address, count, byteSize);
-    item->reserved = reserved;
-    ar.Read(item->Buffer(), byteSize);
-    item->status = ar.LoadDWord();
-    item->code = ar.LoadWord();
-    item->mark = ar.LoadByte();
+    item.area = area;
+    item.address = address;
+    item.count = count;
+    item.reserved = reserved;
+    item.byteSize = byteSize;
+    item.spare = 0;
+    // The buffer stays when it is the item's own and of the received size, as a new one would be.
+    if (!item.OwnsBuffer() || item.Capacity() != byteSize) {
+        item.ResetOwnedBuffer(byteSize);
+    }
+    ar.Read(item.Buffer(), byteSize);
+    item.status = ar.LoadDWord();
+    item.code = ar.LoadWord();
+    item.mark = ar.LoadByte();
     for (int bit = 0; bit < 4; ++bit) {
-        item->SetFlag(bit, ar.LoadByte() != 0);
+        item.SetFlag(bit, ar.LoadByte() != 0);
     }
-    item->SetValue(ar.LoadWord() & 0x0FFF);
-    if (ar.Failed()) {
+    item.SetValue(ar.LoadWord() & 0x0FFF);
+    return !ar.Failed();
+}
+
+std::unique_ptr<MemoryItem> ParseItem(CArkive& ar) {
+    auto item = std::make_unique<MemoryItem>();
+    if (!LoadItem(ar, *item)) {
         return nullptr;
     }
     return item;
@@ -175,8 +188,8 @@ ListRecord::ListRecord(TransferList* list) : IPCData(kListRecord), list_(list) {
 ListRecord::~ListRecord() = default;
 
 void ListRecord::Attach(TransferList* list) {
-    if (list != owned_.get()) {
-        owned_.reset();
+    if (list != owned_.get() && owned_) {
+        spare_ = std::move(owned_);
     }
     list_ = list;
 }
@@ -197,8 +210,15 @@ void ListRecord::Cerealize(CArkive& ar) {
         }
         return;
     }
-    incoming_ = std::make_unique<TransferList>();
+    // A load reads into the list the record let go of last (its items and buffers reused).
+    if (!incoming_) {
+        incoming_ = spare_ ? std::move(spare_) : std::make_unique<TransferList>();
+    }
     TransferList& received = *incoming_;
+    received.notifyWnd = nullptr;
+    received.spare = 0;
+    received.result = 0;
+    received.extra = {};
     received.tag = ar.LoadDWord();
     received.info1 = ar.LoadDWord();
     received.info2 = ar.LoadWord();
@@ -219,17 +239,20 @@ void ListRecord::Cerealize(CArkive& ar) {
                 std::to_string(list_->Size()));
         return;
     }
+    received.Truncate(count);
     for (uint32_t i = 0; i < count; ++i) {
-        auto item = ParseItem(ar);
-        if (!item) {
+        if (i == received.Size()) {
+            received.Append(std::make_unique<MemoryItem>());
+        }
+        MemoryItem& item = *received.Item(i);
+        if (!LoadItem(ar, item)) {
             return;
         }
-        if (list_ && !ItemFits(*item, *list_->Item(i))) {
-            ar.Fail("item " + std::to_string(i) + " brings " + std::to_string(item->byteSize) +
+        if (list_ && !ItemFits(item, *list_->Item(i))) {
+            ar.Fail("item " + std::to_string(i) + " brings " + std::to_string(item.byteSize) +
                     " bytes, its buffer holds " + std::to_string(list_->Item(i)->Capacity()));
             return;
         }
-        received.Append(std::move(item));
     }
     // Capturing `this` alone keeps the commit within std::function's own storage.
     ar.OnCommit([this] {
@@ -238,7 +261,7 @@ void ListRecord::Cerealize(CArkive& ar) {
             for (size_t i = 0; i < incoming_->Size(); ++i) {
                 ApplyItem(*incoming_->Item(i), *list_->Item(i));
             }
-            incoming_.reset();
+            spare_ = std::move(incoming_);
         } else {
             owned_ = std::move(incoming_);
             list_ = owned_.get();

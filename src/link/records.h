@@ -33,6 +33,9 @@ inline constexpr size_t kListHeaderBytes = 23;
 void StoreItem(ipc::CArkive& ar, const MemoryItem& item);
 // Parses an item body into a new item whose owned buffer has the received size.
 std::unique_ptr<MemoryItem> ParseItem(ipc::CArkive& ar);
+// Parses an item body into `item`, which ends with an owned buffer of the received size (its
+// own kept when it is that already); false when the body is short.
+bool LoadItem(ipc::CArkive& ar, MemoryItem& item);
 // Whether `received` may be loaded into `target` (its data fits the target's buffer).
 bool ItemFits(const MemoryItem& received, const MemoryItem& target);
 // Copies every sent field and the data; creates an owned buffer when the target has none.
@@ -71,7 +74,8 @@ class ListRecord : public ipc::IPCData {
     ~ListRecord() override;
 
     void Cerealize(ipc::CArkive& ar) override;
-    // Attaches to `list` before loading (not owned); null to create one.
+    // Attaches to `list` before loading (not owned); null to load into a list of the record's
+    // own, made from the storage of the one it held before.
     void Attach(TransferList* list);
 
     TransferList* List() const { return list_; }
@@ -84,6 +88,8 @@ class ListRecord : public ipc::IPCData {
     std::unique_ptr<TransferList> owned_;
     // What a load read, until the message commits it.
     std::unique_ptr<TransferList> incoming_;
+    // The list the record let go of, whose storage the next load reuses.
+    std::unique_ptr<TransferList> spare_;
 };
 
 // Kind 3: one item.

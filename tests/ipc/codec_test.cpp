@@ -1,6 +1,7 @@
 // Archive, message packing and frame decoding.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "ipc/arkive.h"
@@ -92,6 +93,18 @@ TEST(Message, PacksTypeAndHeaderFirstAndUnpacksStrictly) {
     badKind[2] = 9;
     EXPECT_FALSE(back.Unpack(badKind, &why));
     EXPECT_FALSE(back.Unpack(nullptr, 0, &why));
+}
+
+// A packet packed in the room of an earlier, longer one is the same packet, none of the
+// earlier bytes left in it.
+TEST(Message, PacksTheSameInTheRoomOfAnEarlierPacket) {
+    IPCSimpleMessage message(9, 0x01020304, 0x0A0B0C0D);
+    const Bytes packed = message.Pack();
+    Bytes room(4096, 0xEE);
+    const uint8_t* const roomData = room.data();
+    const Bytes again = message.Pack(std::move(room));
+    EXPECT_EQ(again, packed);
+    EXPECT_EQ(again.data(), roomData) << "packed in the room it was given";
 }
 
 TEST(Message, StringResponseIsBounded) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ipc/arkive.h"
@@ -205,6 +206,48 @@ TEST(ListLoading, NewListCreatesOwnedItemsAndABufferPerItem) {
     EXPECT_TRUE(list->Item(2)->OwnsBuffer());
     EXPECT_EQ(list->Item(2)->Buffer()[1], 0x44);
     EXPECT_EQ(list->Item(2)->address, 17u);
+}
+
+// One record loaded again and again (into its own list, or into a caller's) ends each load as a
+// fresh record would: more or fewer items, other sizes, and after a load that was refused.
+TEST(ListLoading, ARecordLoadedAgainEndsAsAFreshOne) {
+    const Bytes good = ServerReply(2, 2, 0x31);
+    const std::vector<Bytes> replies = {
+        ServerReply(3, 2, 0x44), ServerReply(1, 4, 0x55), Bytes(good.begin(), good.end() - 3),
+        ServerReply(2, 1, 0x66), ServerReply(0, 0, 0),    ServerReply(2, 2, 0x77),
+    };
+    const auto callersList = [] {
+        auto list = std::make_unique<TransferList>(false, new MemoryItem(kAreaSystem, 15, 4, 4));
+        for (int i = 0; i < 2; ++i) {
+            list->Append(new MemoryItem(kAreaSystem, 16, 4, 4));
+        }
+        return list;
+    };
+    // Two caller's lists with the same history: one behind one record, one loaded by a new
+    // record each time.
+    const auto callers = callersList();
+    const auto reference = callersList();
+    IPCTransferResp reused;
+    IPCTransferResp reusedIntoCallers(callers.get());
+    for (size_t i = 0; i < replies.size(); ++i) {
+        reused.record.Attach(nullptr);
+        IPCTransferResp fresh;
+        const bool loaded = fresh.Unpack(replies[i]);
+        ASSERT_EQ(reused.Unpack(replies[i]), loaded) << i;
+        IPCTransferResp freshIntoCallers(reference.get());
+        ASSERT_EQ(reusedIntoCallers.Unpack(replies[i]), freshIntoCallers.Unpack(replies[i])) << i;
+        EXPECT_TRUE(Take(*callers) == Take(*reference)) << i;
+        if (!loaded) {
+            continue;
+        }
+        const TransferList& got = *reused.record.List();
+        const TransferList& want = *fresh.record.List();
+        EXPECT_TRUE(Take(got) == Take(want)) << i;
+        for (size_t j = 0; j < want.Size(); ++j) {
+            EXPECT_EQ(got.Item(j)->Capacity(), want.Item(j)->Capacity()) << i << " item " << j;
+            EXPECT_EQ(got.Item(j)->address, want.Item(j)->address) << i << " item " << j;
+        }
+    }
 }
 
 TEST(Updates, ResolverNamesTheListAndUnknownCookiesAreRefused) {
