@@ -188,33 +188,16 @@ def online_shots(shooter, bin_folder):
                 close_dialog(program, dialog, title)
             except (Timeout, AssertionError) as error:
                 shooter.skip(name, error)
-        try:
-            io_panel_shots(shooter, program, window)
-        except (Timeout, AssertionError) as error:
-            shooter.skip("io-dialog panels", error)
-        try:
-            differences_shot(shooter, program, window)
-        except (Timeout, AssertionError) as error:
-            shooter.skip("differences", error)
-        try:
-            journal_shot(shooter, program, window)
-        except (Timeout, AssertionError) as error:
-            shooter.skip("journal", error)
-        try:
-            commissioning_shots(shooter, program, window)
-        except (Timeout, AssertionError) as error:
-            shooter.skip("file comparison, recent files, write progress", error)
-        try:
-            # The reads at start-up and the write of commissioning_shots, in the window's list.
-            history, title = open_dialog(program, lambda: press_keys("shift+F10", "y"))
-            shooter.shoot(program, title, "history")
-            close_dialog(program, history, title)
-        except (Timeout, AssertionError) as error:
-            shooter.skip("history", error)
-        try:
-            pulse_shots(shooter, program, window)
-        except (Timeout, AssertionError) as error:
-            shooter.skip("pulse profile and PWM", error)
+        for shots, name in ((io_panel_shots, "io-dialog panels"),
+                            (differences_shot, "differences"),
+                            (journal_shot, "journal"),
+                            (commissioning_shots, "file comparison, recent files, write progress"),
+                            (history_shot, "history"),
+                            (pulse_shots, "pulse profile and PWM")):
+            try:
+                shots(shooter, program, window)
+            except (Timeout, AssertionError) as error:
+                shooter.skip(name, error)
         program.close(MAIN)
         program.wait_exit()
     finally:
@@ -284,6 +267,13 @@ def journal_shot(shooter, program, window):
     journal, title = open_dialog(program, lambda: press_keys("shift+F10", "j"))
     shooter.shoot(program, title, "journal")
     close_dialog(program, journal, title)
+
+
+def history_shot(shooter, program, window):
+    """The reads at start-up and the write of commissioning_shots, in the window's history."""
+    history, title = open_dialog(program, lambda: press_keys("shift+F10", "y"))
+    shooter.shoot(program, title, "history")
+    close_dialog(program, history, title)
 
 
 def commissioning_shots(shooter, program, window):
