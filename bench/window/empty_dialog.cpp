@@ -11,6 +11,10 @@
 // With --ticking (the floor of the idle figures) it holds one value field where the main window
 // shows the scan time, whose text a one-second single-shot timer changes as the module's scan
 // time changes: the least an idle window that shows a changing value does.
+//
+// With --cjk (the floor of the memory figure in Chinese) it holds one Chinese label where the
+// main window shows its consistency state, so that the toolkit loads the CJK font, as any window
+// with a Chinese text must.
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -71,6 +75,10 @@ int main(int argc, char** argv) {
             EmptyChild child(&dialog);
             child.exec();
         });
+    }
+    if (QApplication::arguments().contains("--cjk")) {
+        auto* state = new QLabel(QString::fromUtf8("相同"), &dialog);
+        state->setGeometry(588, 150, 55, 18);
     }
     QTimer tick;
     int scans = 0;

@@ -246,6 +246,10 @@ def main():
     subjects.append(empty)
     ticking = Subject("ticking dialog", empty.binary, "Empty Dialog", online=False,
                       startup_argv=["--ticking"])
+    # The floor of peak memory with Chinese texts: one Chinese label loads the CJK font.
+    chinese = Subject("dialog with Chinese text", empty.binary, "Empty Dialog", online=False,
+                      startup_argv=["--cjk"])
+    startups = subjects + ([] if args.english else [chinese])
     for subject in subjects + [ticking]:
         if not os.access(subject.binary, os.X_OK):
             print(f"not built: {subject.binary}", file=sys.stderr)
@@ -273,8 +277,8 @@ def main():
     try:
         # Alternate the programs, so that a disturbance of the machine hits both alike.
         for run in range(args.runs):
-            for subject in subjects:
-                last = run == args.runs - 1
+            for subject in startups:
+                last = run == args.runs - 1 and subject is not chinese
                 run_once(subject, ferrum, screen, args.settle, args.idle if last else 0, env)
         # The idle floor of a window that shows one changing value, as the scan time changes.
         if args.idle:
@@ -311,6 +315,10 @@ def main():
     row("first pixels (outside)", with_ratio("first_pixels_ms", "first_pixels_ms", "ms"))
     row("first paint (inside)", with_ratio("first_paint_ms", "first_paint_ms", "ms"))
     row("peak memory (VmHWM)", with_ratio("peak_mib", "peak_mib", "MiB", 1))
+    if not args.english:
+        row("  vs one Chinese label", lambda s: "-" if s is empty or not s.peak_mib else
+            f"{ratio(median(s.peak_mib), median(chinese.peak_mib))} of "
+            f"{median(chinese.peak_mib):.1f} MiB")
     row("CPU while idle", lambda s: "-" if s.idle_cpu_ms is None else f"{s.idle_cpu_ms:.2f} ms/s")
     def against_ticking(s):
         if s is empty or s.idle_cpu_ms is None or ticking.idle_cpu_ms is None:
