@@ -216,6 +216,7 @@ void MerixModule::attach(std::span<uint16_t> rMemory, uint16_t base) {
     refusalCode_ = kAccepted;
     lastRefusal_.clear();
     longestScanTime_ = 0;
+    scanTimeRenewed_.reset();
     if (!mapped_) {
         lastRefusal_ = "block does not fit in R memory";
         return;
@@ -231,6 +232,7 @@ void MerixModule::onEndCodeWritten(std::span<uint16_t> rMemory) {
 }
 
 void MerixModule::evaluate(std::span<uint16_t> rMemory) {
+    scanTimeRenewed_.reset();  // running or not, the next report measures the new state
     const auto b = block(rMemory);
     if (b[kEndCodeOffset] != EndCode) {
         accepted_ = false;
@@ -269,19 +271,23 @@ uint16_t MerixModule::nominalScanTime(std::span<uint16_t> rMemory) const {
     return uint16_t(micros);
 }
 
-void MerixModule::refreshStatus(std::span<uint16_t> rMemory, bool plcRunning) {
+void MerixModule::refreshStatus(std::span<uint16_t> rMemory, bool plcRunning,
+                                std::chrono::steady_clock::time_point now) {
     if (!mapped_)
         return;
-    // A scan takes its nominal time plus a little jitter; now and then an interrupt burst
-    // stretches one scan, which is what the longest scan time is there to catch.
-    std::uniform_int_distribution<int> jitter(-6, 9);
-    std::uniform_int_distribution<int> burstChance(0, 63);
-    std::uniform_int_distribution<int> burst(20, 70);
-    int micros = nominalScanTime(rMemory) + jitter(rng_);
-    if (burstChance(rng_) == 0)
-        micros += burst(rng_);
-    scanTime_ = uint16_t(std::max(micros, 1));
-    longestScanTime_ = std::max(longestScanTime_, scanTime_);
+    if (!scanTimeRenewed_ || now - *scanTimeRenewed_ >= kScanTimeRenewal) {
+        // A scan takes its nominal time plus a little jitter; now and then an interrupt burst
+        // stretches one scan, which is what the longest scan time is there to catch.
+        std::uniform_int_distribution<int> jitter(-6, 9);
+        std::uniform_int_distribution<int> burstChance(0, 63);
+        std::uniform_int_distribution<int> burst(20, 70);
+        int micros = nominalScanTime(rMemory) + jitter(rng_);
+        if (burstChance(rng_) == 0)
+            micros += burst(rng_);
+        scanTime_ = uint16_t(std::max(micros, 1));
+        longestScanTime_ = std::max(longestScanTime_, scanTime_);
+        scanTimeRenewed_ = now;
+    }
 
     const bool running = accepted_ && plcRunning;
     auto b = block(rMemory);

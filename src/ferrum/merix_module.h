@@ -2,7 +2,9 @@
 // slot pointer word names in R memory.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -12,6 +14,9 @@
 namespace merix::ferrum {
 
 inline constexpr int kEndCodeOffset = image_offset::kEndCodeWord;
+// How often the module renews its scan time figures (words 2 and 3): once a second, as a display
+// that shows them refreshes, so that a reader polling faster sees them change no more often.
+inline constexpr std::chrono::milliseconds kScanTimeRenewal{1000};
 
 // Why the module refused its configuration; the module keeps the code in word 1 of its block
 // (0 while it has nothing to complain about).
@@ -59,8 +64,11 @@ class MerixModule {
     void attach(std::span<uint16_t> rMemory, uint16_t base);
     // The end code word was written while the PLC runs: check and start or stop.
     void onEndCodeWritten(std::span<uint16_t> rMemory);
-    // One more scan: new scan time sample, then words 0, 2 and 3 of the block are rewritten.
-    void refreshStatus(std::span<uint16_t> rMemory, bool plcRunning);
+    // Words 0 to 3 of the block rewritten as the module reports them at `now`: the run flag and
+    // refusal code as they are, the scan times renewed when kScanTimeRenewal has passed since
+    // their last renewal or the module has checked a configuration since.
+    void refreshStatus(std::span<uint16_t> rMemory, bool plcRunning,
+                       std::chrono::steady_clock::time_point now);
 
   private:
     void evaluate(std::span<uint16_t> rMemory);
@@ -76,6 +84,7 @@ class MerixModule {
     uint16_t refusalCode_ = kAccepted;
     uint16_t scanTime_ = 0;
     uint16_t longestScanTime_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> scanTimeRenewed_;  // none: renew now
     std::minstd_rand rng_;
 };
 

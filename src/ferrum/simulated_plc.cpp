@@ -275,7 +275,7 @@ void SimulatedPlc::refreshModules() {
     for (MerixModule& module : modules_) {
         if (module.mapped())
             touchR(module.base(), kImageWords);
-        module.refreshStatus(r_, running());
+        module.refreshStatus(r_, running(), clock_());
     }
 }
 

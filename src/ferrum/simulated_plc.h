@@ -2,7 +2,9 @@
 // slots, and the faults a user or a test injects. Standard C++ only; the server drives it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -93,6 +95,10 @@ class SimulatedPlc {
     // The same checks without touching memory (a poll list at registration).
     uint32_t check(std::span<const MemoryAccess> items) const;
 
+    // The clock the modules' scan time figures follow (tests put in their own).
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
     // Faults.
     bool cablePulled() const { return cablePulled_; }
     void setCablePulled(bool pulled) { cablePulled_ = pulled; }
@@ -134,6 +140,7 @@ class SimulatedPlc {
     std::vector<uint16_t> r_;
     std::vector<uint8_t> system_;
     std::vector<MerixModule> modules_;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
     bool cablePulled_ = false;
     uint32_t failWriteCountdown_ = 0;
     uint32_t served_ = 0;      // transfers served since power-up (part of the CPU information)

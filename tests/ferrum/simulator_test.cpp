@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -335,13 +336,19 @@ TEST_F(ModuleFixture, PwmChannelNeedsAPeriodItsTimeBaseAllows) {
     EXPECT_EQ(word0() & 0x80, 0x80);
 }
 
-TEST_F(ModuleFixture, ScanTimesVaryAndTheLongestIsTheMaximumSeen) {
+TEST_F(ModuleFixture, ScanTimesRenewOnceASecondAndTheLongestIsTheMaximumSeen) {
+    auto now = std::chrono::steady_clock::time_point{};
+    plc.setClock([&now] { return now; });
     writeImage(goodImageHead());
     writeEndCode();
     uint16_t longest = 0;
     std::set<uint16_t> seen;
     for (int i = 0; i < 300; ++i) {
         const auto status = read(plc, base(), 4);
+        // Reads within the same second see the same figures.
+        now += kScanTimeRenewal / 2;
+        EXPECT_EQ(read(plc, base(), 4), status);
+        now += kScanTimeRenewal / 2;
         seen.insert(status[2]);
         longest = std::max(longest, status[2]);
         EXPECT_EQ(status[3], longest);
@@ -349,6 +356,13 @@ TEST_F(ModuleFixture, ScanTimesVaryAndTheLongestIsTheMaximumSeen) {
         EXPECT_LT(status[2], 1000);
     }
     EXPECT_GT(seen.size(), 5u);
+
+    // A module that stops is measured at once, not at the next second: the idle loop's time.
+    ASSERT_GT(read(plc, base(), 4)[2], 95 + 9 + 70);
+    writeEndCode(0);
+    const uint16_t stopped = read(plc, base(), 4)[2];
+    EXPECT_GE(stopped, 95 - 6);
+    EXPECT_LE(stopped, 95 + 9 + 70);
 }
 
 TEST_F(ModuleFixture, FollowsItsPointerWordToANewBlock) {
