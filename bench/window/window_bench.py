@@ -312,13 +312,21 @@ def main():
             return f"{ratio(median(own), median(getattr(empty, floor_values)))} {text}"
         return cell
 
+    def against_chinese(values, unit, digits):
+        def cell(s):
+            own = getattr(s, values)
+            if s is empty or not own:
+                return "-"
+            floor = median(getattr(chinese, values))
+            return f"{ratio(median(own), floor)} of {floor:.{digits}f} {unit}"
+        return cell
     row("first pixels (outside)", with_ratio("first_pixels_ms", "first_pixels_ms", "ms"))
+    if not args.english:
+        row("  vs one Chinese label", against_chinese("first_pixels_ms", "ms", 0))
     row("first paint (inside)", with_ratio("first_paint_ms", "first_paint_ms", "ms"))
     row("peak memory (VmHWM)", with_ratio("peak_mib", "peak_mib", "MiB", 1))
     if not args.english:
-        row("  vs one Chinese label", lambda s: "-" if s is empty or not s.peak_mib else
-            f"{ratio(median(s.peak_mib), median(chinese.peak_mib))} of "
-            f"{median(chinese.peak_mib):.1f} MiB")
+        row("  vs one Chinese label", against_chinese("peak_mib", "MiB", 1))
     row("CPU while idle", lambda s: "-" if s.idle_cpu_ms is None else f"{s.idle_cpu_ms:.2f} ms/s")
     def against_ticking(s):
         if s is empty or s.idle_cpu_ms is None or ticking.idle_cpu_ms is None:
