@@ -5,7 +5,11 @@
 namespace merix::ui {
 
 ColourLabel::ColourLabel(QWidget* parent, SystemColour systemText, SystemColour systemBackground)
-    : QLabel(parent), systemText_(systemText), systemBackground_(systemBackground) {}
+    : QLabel(parent), systemText_(systemText), systemBackground_(systemBackground) {
+    // Every paint fills the whole label first, so a repaint (a new state, a blink) need not
+    // paint the dialog and frame behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 QColor ColourLabel::SetTextColor(const QColor& colour) {
     const QColor previous = GetTextColor();

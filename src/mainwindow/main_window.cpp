@@ -252,6 +252,12 @@ void CModuleConfigDlg::initMainWindow() {
         setLabel(id, kNotYet, colour::kButtonFace);
     setText(control::kSeries, kNotYet);
     setText(control::kConnectionName, kNotYet);
+    // The status display rewrites these every second: filled with the window's own colour they
+    // look the same, and a new value repaints the field alone, not the window and frame behind.
+    for (int id : {control::kScanTime, control::kMaxScanTime, control::kVersion}) {
+        if (QWidget* field = control(id))
+            field->setAutoFillBackground(true);
+    }
     for (int slot = 0; slot < 4; ++slot) {
         setText(control::startAddress(slot), "0");
         setEnabled(control::startAddress(slot), false);

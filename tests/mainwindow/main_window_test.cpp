@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <set>
 #include <tuple>
 
 #include "app/text_service.h"
@@ -169,6 +170,49 @@ TEST_F(MainWindowTest, StartupConnectsReadsAndShowsThePlc) {
     EXPECT_TRUE(window->statusTimer().isActive());
     EXPECT_TRUE(window->statusTimer().isSingleShot());
     EXPECT_EQ(window->statusTimer().interval(), 1000);
+}
+
+// A new status value repaints its own field and nothing behind it: the window and the frame
+// around the field are not painted again every second. The field still looks as the window
+// around it.
+TEST_F(MainWindowTest, ANewStatusValueRepaintsOnlyItsField) {
+    struct PaintLog : QObject {
+        std::set<QObject*> painted;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted.insert(watched);
+            return false;
+        }
+    };
+    const struct {
+        int word;  // of the module's status, at the start of its block
+        uint16_t value;
+        int field;
+    } cases[] = {{2, 123, control::kScanTime}, {0, (23 << 8) | 0x80, control::kModuleMode}};
+    plcWithModules();
+    open();
+    plc.deliverPoll();
+    tick();
+    QCoreApplication::processEvents();
+    PaintLog log;
+    window->installEventFilter(&log);
+    for (QWidget* child : window->findChildren<QWidget*>())
+        child->installEventFilter(&log);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        log.painted.clear();
+        plc.setWord(kSlotBaseStart[0] + c.word, c.value);
+        plc.deliverPoll();
+        tick();
+        QCoreApplication::processEvents();
+        QWidget* field = window->control(c.field);
+        EXPECT_EQ(log.painted, std::set<QObject*>{field});
+    }
+    const QImage shown = window->grab().toImage();
+    QWidget* scanTime = window->control(control::kScanTime);
+    const QPoint inside = scanTime->geometry().topRight() + QPoint(-3, 3);
+    const QPoint beside = scanTime->geometry().topRight() + QPoint(3, 3);
+    EXPECT_EQ(shown.pixelColor(inside), shown.pixelColor(beside));
 }
 
 TEST_F(MainWindowTest, WithoutAModuleTheRunModeDialogGivesTheOfflineDisplay) {
