@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
         // Where the main window has its scan time (the field 1163 of the template).
         auto* scanTime = new QLabel(&dialog);
         scanTime->setGeometry(622, 229, 62, 16);
+        scanTime->setAutoFillBackground(true);  // its repaint paints nothing behind it
         tick.setSingleShot(true);
         QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
             scanTime->setText(QString("%1 us").arg(100 + scans++ % 9));
