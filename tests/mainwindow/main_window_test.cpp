@@ -337,7 +337,6 @@ TEST_F(MainWindowTest, WriteShowsItsResultPausesAndGoesBackToIdle) {
     click(control::kWrite);
     EXPECT_FALSE(plc.registerWrites().empty());
     EXPECT_EQ(shownDuringPause, message(1024));
-    window->grab().save("/tmp/mw_main.png");
     plc.deliverPoll();
     tick();
     EXPECT_EQ(text(control::kStatusLine), message(1002));
