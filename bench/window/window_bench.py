@@ -5,7 +5,9 @@ it and opening the pulse profile dialog from it against opening an empty dialog 
 it. Every figure is a median over the runs, and every ratio is taken against the empty dialog of
 the same run. The simulator's scan time changes every second, so an idle Z4-MERIX repaints one
 field a second: its idle CPU is also set against an empty dialog whose one field changes as
-often ("ticking dialog").
+often ("ticking dialog"). With the built-in Chinese texts, start-up and peak memory are also set
+against an empty dialog with one Chinese label: the fonts every window with Chinese text loads
+(fontconfig's set-up and the CJK face's pages) are that floor's too.
 
 Run by bench/window/window_bench.sh, which puts it on a virtual display. The programs run with
 the accessibility bridge off, as a user without a screen reader runs them.
