@@ -122,7 +122,8 @@ TEST_F(EpollDispatcher, PostedCallsAndDeferredDeletesRunInTheLoop) {
     QPointer<QObject> doomed = new QObject;
     doomed->deleteLater();
     std::vector<int> calls;
-    QMetaObject::invokeMethod(&loop, [&] { calls.push_back(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &loop, [&] { calls.push_back(1); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         &loop,
         [&] {
