@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/median.h"
 #include "ipc/endpoint.h"
 
 extern char** environ;
@@ -111,14 +112,7 @@ std::optional<double> RunUntilListening(const std::vector<std::string>& argv,
     return seconds;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using merix::bench::Median;
 
 template <class Measured, class Floor>
 void Compare(benchmark::State& state, const char* ratioName, Measured measured, Floor floor) {
@@ -145,10 +139,15 @@ void Compare(benchmark::State& state, const char* ratioName, Measured measured, 
 void BM_ShowOverTrivialProgram(benchmark::State& state) {
     Compare(
         state, "show_ratio",
-        [] { return RunToExit({MERIXCFG_BINARY, "show", "--defaults"}); },
+        [] {
+            return RunToExit({MERIXCFG_BINARY, "show", "--defaults"});
+        },
         [] { return RunToExit({TRIVIAL_PROGRAM}); });
 }
-BENCHMARK(BM_ShowOverTrivialProgram)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowOverTrivialProgram)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FerrumStartOverTrivialServer(benchmark::State& state) {
     const QString name = QString("startup-bench-%1").arg(::getpid());
@@ -168,7 +167,9 @@ void BM_FerrumStartOverTrivialServer(benchmark::State& state) {
             return RunUntilListening({program, "--no-chooser"},
                                      {"FERRUM_ENDPOINT=" + name.toStdString()}, ferrum);
         },
-        [&] { return RunUntilListening({TRIVIAL_SERVER, trivial}, {}, trivial); });
+        [&] {
+            return RunUntilListening({TRIVIAL_SERVER, trivial}, {}, trivial);
+        });
     ::unlink(trivial.c_str());
 }
 BENCHMARK(BM_FerrumStartOverTrivialServer)
