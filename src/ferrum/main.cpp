@@ -92,8 +92,10 @@ QString chooserProgram(bool disabled) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef Q_OS_LINUX
     // Every socket of the server in the loop's own epoll set: a request wakes the loop once.
     QCoreApplication::setEventDispatcher(new merix::ipc::EpollEventDispatcher);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("ferrum");
     QCoreApplication::setApplicationVersion(QString::fromUtf8(
