@@ -208,6 +208,9 @@ void IPCServer::WatchListening(bool on) {
 }
 
 void IPCServer::Watch(Client& client) {
+    if (!client.readable) {
+        return;  // released already
+    }
     client.readable->setEnabled(client.reading);
     client.writable->setEnabled(client.Pending() > 0);
 }
