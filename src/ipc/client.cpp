@@ -35,7 +35,7 @@ constexpr qint64 kFastReplyMs = 50;
 // A wait for a reply is one blocking receive as a rule (no poll before it): the socket's receive
 // timeout bounds each such receive to this slice, so that a wait never runs past its end. A wait
 // with less left than the slice polls instead. It is shorter than kFastReplyMs for the same
-// reason: a painting wait's first part begins with one receive.
+// reason: the short wait a painting wait starts with is one receive.
 constexpr qint64 kReceiveSliceMs = 40;
 
 // Makes the connected socket block in a receive without MSG_DONTWAIT (every other call passes
