@@ -33,6 +33,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "../support/median.h"
 #include "../support/silent_window.h"
 #include "ferrum_harness.h"
 #include "floor.h"
@@ -590,14 +591,7 @@ void BM_BareCRoundTripsOfLargestWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_BareCRoundTripsOfLargestWrite)->Unit(benchmark::kMicrosecond);
 
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using bench::Median;
 
 // The complete largest write through a ferrum that traces and keeps its state on a real disk,
 // and then the same round trips on the C floor, write by write: the median of the ratios.

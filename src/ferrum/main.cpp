@@ -14,6 +14,7 @@
 #include "ferrum/link_config.h"
 #include "ferrum/termination.h"
 #include "ipc/endpoint.h"
+#include "ipc/epoll_dispatcher.h"
 #include "resources/version.h"
 
 namespace {
@@ -91,6 +92,10 @@ QString chooserProgram(bool disabled) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef Q_OS_LINUX
+    // Every socket of the server in the loop's own epoll set: a request wakes the loop once.
+    QCoreApplication::setEventDispatcher(new merix::ipc::EpollEventDispatcher);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("ferrum");
     QCoreApplication::setApplicationVersion(QString::fromUtf8(

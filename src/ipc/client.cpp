@@ -32,6 +32,21 @@ constexpr qint64 kUnboundedSliceMs = 1000;
 // A painting wait first waits this long for its reply without an event loop: most replies come
 // much sooner, and the window does not miss a paint in that time.
 constexpr qint64 kFastReplyMs = 50;
+// A wait for a reply is one blocking receive as a rule (no poll before it): the socket's receive
+// timeout bounds each such receive to this slice, so that a wait never runs past its end. A wait
+// with less left than the slice polls instead. It is shorter than kFastReplyMs for the same
+// reason: the short wait a painting wait starts with is one receive.
+constexpr qint64 kReceiveSliceMs = 40;
+
+// Makes the connected socket block in a receive without MSG_DONTWAIT (every other call passes
+// that flag) for at most kReceiveSliceMs; false when the system refuses either.
+bool LetReceiveWait(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    timeval slice{};
+    slice.tv_usec = suseconds_t(kReceiveSliceMs * 1000);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+           ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice) == 0;
+}
 
 }  // namespace
 
@@ -90,6 +105,7 @@ bool IPCClient::TryConnect(const QString& path, bool* absent) {
         return false;
     }
     fd_ = fd;
+    receiveWaits_ = LetReceiveWait(fd_);
     notifier_ = new QSocketNotifier(qintptr(fd_), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &IPCClient::ReadAvailable);
     shutdownDeadline_.reset();
@@ -167,11 +183,26 @@ bool IPCClient::ReadDescriptor() {
 }
 
 bool IPCClient::WaitAndReadDirectly(qint64 timeoutMs) {
-    pollfd ready{fd_, POLLIN, 0};
-    if (PollOnce(ready, timeoutMs) <= 0) {
-        return false;
+    bool open = true;
+    if (receiveWaits_ && timeoutMs >= kReceiveSliceMs) {
+        const ssize_t got = ReceiveWaiting(fd_, decoder_, kReadChunk);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            return false;  // nothing in this slice
+        }
+        if (got <= 0) {
+            TakeFrames();  // what came before the end still counts
+            OnSocketDisconnected();
+            return true;
+        }
+        open = TakeFrames() && (got < ssize_t(kReadChunk) || ReadDescriptor());
+    } else {
+        pollfd ready{fd_, POLLIN, 0};
+        if (PollOnce(ready, timeoutMs) <= 0) {
+            return false;
+        }
+        open = ReadDescriptor();
     }
-    if (ReadDescriptor() && !notices_.empty()) {
+    if (open && !notices_.empty()) {
         ScheduleDelivery();
     }
     return true;

@@ -115,7 +115,8 @@ class IPCClient : public QObject {
     // Reads into the decoder until the descriptor has nothing more; false when the server went
     // away or the stream broke (the connection is given up then).
     bool ReadDescriptor();
-    // Waits up to `timeoutMs` for bytes and reads them; false when none came.
+    // Waits up to `timeoutMs` for bytes and reads them; false when none came. A wait of a slice
+    // or more is one receive that waits.
     bool WaitAndReadDirectly(qint64 timeoutMs);
     // Sends the frame whole, reading what arrives meanwhile; false when the server is gone or
     // does not take it before the reply wait ends.
@@ -130,6 +131,8 @@ class IPCClient : public QObject {
     void Fail(const QString& reason) { lastError_ = reason; }
 
     int fd_ = -1;
+    // The socket blocks in a receive for a slice at most (see WaitAndReadDirectly).
+    bool receiveWaits_ = false;
     QSocketNotifier* notifier_ = nullptr;
     FrameDecoder decoder_;
     uint32_t nextRequestId_ = 0;

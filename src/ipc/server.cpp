@@ -8,10 +8,9 @@
 #include <optional>
 
 #ifndef Q_OS_LINUX
-#error "the server transport is written for local (Unix domain) sockets and epoll"
+#error "the server transport is written for local (Unix domain) sockets"
 #endif
 
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,17 +29,24 @@ constexpr size_t kReadChunk = 4096;
 constexpr size_t kReadRound = 64 * 1024;
 // How long the endpoint takes no connection after the process ran out of descriptors.
 constexpr int kAcceptRetryMs = 100;
-// Ready descriptors taken from the epoll set per wake-up; more wake the loop again at once.
-constexpr int kEventsPerWake = 64;
-// The epoll key of the listening socket; clients are keyed by their id, which starts at 1.
-constexpr uint64_t kListenKey = 0;
+
+// A notifier goes once the signal that may run now has returned; it watches nothing from now on.
+void Retire(QSocketNotifier*& notifier) {
+    if (notifier) {
+        notifier->setEnabled(false);
+        notifier->disconnect();
+        notifier->deleteLater();
+        notifier = nullptr;
+    }
+}
 }  // namespace
 
 struct IPCServer::Client {
     int fd = -1;
     // False while the client is over its output bound: its requests wait in the system's buffer.
     bool reading = true;
-    uint32_t watched = 0;  // the events the epoll set holds for it
+    QSocketNotifier* readable = nullptr;
+    QSocketNotifier* writable = nullptr;
     FrameDecoder decoder;
     // The request being served, and why a frame was refused: their buffers serve every request.
     Packet packet;
@@ -159,20 +165,13 @@ bool IPCServer::Listen(const QString& endpointName, QString* error) {
         }
         ::unlink(file.constData());
     }
-    const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    if (epoll < 0) {
-        return refuse(QString("cannot make an epoll set: %1").arg(strerror(errno)));
-    }
     const int fd = bindSocketAt(file, &why);
     if (fd < 0) {
-        ::close(epoll);
         return refuse(why);
     }
     listenFd_ = fd;
-    epollFd_ = epoll;
-    WatchListening(true);
-    events_ = new QSocketNotifier(qintptr(epoll), QSocketNotifier::Read, this);
-    connect(events_, &QSocketNotifier::activated, this, &IPCServer::OnEvents);
+    listening_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(listening_, &QSocketNotifier::activated, this, &IPCServer::OnNewConnection);
     boundFile_ = fileIdentity(file);
     path_ = path;
     return true;
@@ -184,13 +183,7 @@ void IPCServer::Close() {
         DropClient(id, "server closing");
     }
     if (listenFd_ >= 0) {
-        // The notifier may be the one whose signal runs now: it goes once that has returned.
-        events_->setEnabled(false);
-        events_->disconnect(this);
-        events_->deleteLater();
-        events_ = nullptr;
-        ::close(epollFd_);
-        epollFd_ = -1;
+        Retire(listening_);
         ::close(listenFd_);
         listenFd_ = -1;
         // The path goes only while it is still this server's file.
@@ -209,55 +202,17 @@ bool IPCServer::IsListening() const {
 }
 
 void IPCServer::WatchListening(bool on) {
-    epoll_event event{};
-    event.events = on ? uint32_t(EPOLLIN) : 0u;
-    event.data.u64 = kListenKey;
-    if (::epoll_ctl(epollFd_, EPOLL_CTL_MOD, listenFd_, &event) != 0 && errno == ENOENT) {
-        ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &event);
+    if (listening_) {
+        listening_->setEnabled(on);
     }
 }
 
-void IPCServer::Watch(ClientId id, Client& client) {
-    const uint32_t wanted = (client.reading ? uint32_t(EPOLLIN) : 0u) |
-                            (client.Pending() > 0 ? uint32_t(EPOLLOUT) : 0u);
-    if (wanted == client.watched) {
-        return;
+void IPCServer::Watch(Client& client) {
+    if (!client.readable) {
+        return;  // released already
     }
-    epoll_event event{};
-    event.events = wanted;
-    event.data.u64 = id;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, client.fd, &event);
-    client.watched = wanted;
-}
-
-void IPCServer::OnEvents() {
-    epoll_event ready[kEventsPerWake];
-    int count;
-    do {
-        count = ::epoll_wait(epollFd_, ready, kEventsPerWake, 0);
-    } while (count < 0 && errno == EINTR);
-    for (int i = 0; i < count && epollFd_ >= 0; ++i) {
-        const uint64_t key = ready[i].data.u64;
-        const uint32_t events = ready[i].events;
-        if (key == kListenKey) {
-            OnNewConnection();
-            continue;
-        }
-        // A client dropped while an earlier descriptor of this round was served is not found.
-        // Room for output first: it may let the client's held-back requests be served.
-        const auto it = clients_.find(key);
-        if (it == clients_.end()) {
-            continue;
-        }
-        const bool gone = (events & (EPOLLERR | EPOLLHUP)) != 0;
-        if ((events & EPOLLOUT || gone) && it.value()->Pending() > 0) {
-            OnWritable(key);
-        }
-        const auto still = clients_.find(key);
-        if (still != clients_.end() && still.value()->reading && (events & EPOLLIN || gone)) {
-            OnReadable(key);
-        }
-    }
+    client.readable->setEnabled(client.reading);
+    client.writable->setEnabled(client.Pending() > 0);
 }
 
 void IPCServer::OnNewConnection() {
@@ -291,15 +246,13 @@ void IPCServer::OnNewConnection() {
         const ClientId id = ++nextId_;
         auto client = std::make_shared<Client>();
         client->fd = fd;
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.u64 = id;
-        if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event) != 0) {
-            ::close(fd);
-            emit refused(0, QString("connection not served: %1").arg(strerror(errno)));
-            continue;
-        }
-        client->watched = EPOLLIN;
+        client->readable = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        connect(client->readable, &QSocketNotifier::activated, this,
+                [this, id] { OnReadable(id); });
+        client->writable = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, this);
+        client->writable->setEnabled(false);
+        connect(client->writable, &QSocketNotifier::activated, this,
+                [this, id] { OnWritable(id); });
         clients_.insert(id, client);
         emit clientConnected(id);
     }
@@ -311,6 +264,9 @@ void IPCServer::OnReadable(ClientId id) {
         return;
     }
     std::shared_ptr<Client> client = it.value();  // kept alive while the handler runs
+    if (!client->reading) {
+        return;  // over its bound: a round that reported it readable before that
+    }
     for (size_t taken = 0; taken < kReadRound;) {
         const ssize_t got = ReceiveInto(client->fd, client->decoder, kReadChunk);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
@@ -339,7 +295,7 @@ void IPCServer::ServeBuffered(ClientId id, const std::shared_ptr<Client>& client
         // sends meanwhile waits in the system's buffer.
         if (client->Pending() > kClientOutputLimit) {
             client->reading = false;
-            Watch(id, *client);
+            Watch(*client);
             return;
         }
         uint32_t refusedId = 0;
@@ -379,6 +335,9 @@ void IPCServer::OnWritable(ClientId id) {
         return;
     }
     std::shared_ptr<Client> client = it.value();
+    if (client->Pending() == 0) {
+        return;  // drained already by a send in the same round
+    }
     while (client->Pending() > 0) {
         const ssize_t n =
             SendBytes(client->fd, std::span(client->output).subspan(client->outputSent));
@@ -402,12 +361,12 @@ void IPCServer::OnWritable(ClientId id) {
         return;
     }
     if (client->Pending() > kClientOutputLimit) {
-        Watch(id, *client);
+        Watch(*client);
         return;
     }
     const bool heldBack = !client->reading;
     client->reading = true;
-    Watch(id, *client);
+    Watch(*client);
     if (heldBack) {
         // Requests held back while the client was over its limit: the ones read already first.
         ServeBuffered(id, client);
@@ -458,10 +417,11 @@ void IPCServer::CheckStuckClients() {
 }
 
 void IPCServer::Release(Client& client) {
+    // The notifiers stop first, so that nothing of this client is reported once the number is
+    // given out again.
+    Retire(client.readable);
+    Retire(client.writable);
     if (client.fd >= 0) {
-        // Closing the descriptor takes it out of the epoll set too; it goes first all the same,
-        // so that nothing of this client is reported once the number is given out again.
-        ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, client.fd, nullptr);
         ::close(client.fd);
         client.fd = -1;
     }
@@ -512,7 +472,7 @@ bool IPCServer::SendPacket(ClientId id, std::span<const uint8_t> packet) {
         const size_t body = sent < prefix.size() ? 0 : sent - prefix.size();
         client.output.insert(client.output.end(), packet.begin() + std::ptrdiff_t(body),
                              packet.end());
-        Watch(id, client);
+        Watch(client);
         CheckOutput(id);
     }
     return true;

@@ -1,8 +1,10 @@
 // Server side of the transport: one listening endpoint, many clients, checked frames. The
 // listening socket and every client's socket are plain local (Unix domain) socket descriptors
-// that this server alone reads and writes. They sit in one epoll set, and the event loop watches
-// only that set (one QSocketNotifier): a wake-up costs the same with one client or with many, and
-// the server needs nothing of Qt Network.
+// that this server alone reads and writes, each watched by socket notifiers of its own (reading
+// while the client is within its output bound, writing while output waits for it). Under the
+// epoll event dispatcher (ipc/epoll_dispatcher.h) they all sit in the loop's one epoll set: a
+// wake-up costs the same with one client or with many, and names the client at once. The server
+// needs nothing of Qt Network.
 #pragma once
 
 #include <QHash>
@@ -89,12 +91,10 @@ class IPCServer : public QObject {
 
   private:
     struct Client;
-    // Serves what the epoll set reports ready: connections, requests, room for output.
-    void OnEvents();
     void OnNewConnection();
-    // Tells the epoll set what the client waits for now: its requests while it is within its
-    // output bound, room in its socket while output waits for it.
-    void Watch(ClientId id, Client& client);
+    // Watches for what the client waits for now: its requests while it is within its output
+    // bound, room in its socket while output waits for it.
+    void Watch(Client& client);
     // Takes (or stops taking) connections on the listening socket.
     void WatchListening(bool on);
     // Reads what the client sent and serves the requests in it.
@@ -103,15 +103,14 @@ class IPCServer : public QObject {
     void ServeBuffered(ClientId id, const std::shared_ptr<Client>& client);
     // Sends what waits in the client's buffer as far as its socket takes it.
     void OnWritable(ClientId id);
-    // Takes a client's socket out of the epoll set and closes it.
+    // Stops watching a client's socket and closes it.
     void Release(Client& client);
     // Notes a client over its output limit, and drops one that stayed over it too long.
     void CheckOutput(ClientId id);
     void CheckStuckClients();
 
     int listenFd_ = -1;
-    int epollFd_ = -1;
-    QSocketNotifier* events_ = nullptr;  // on epollFd_
+    QSocketNotifier* listening_ = nullptr;  // on listenFd_
     QString path_;
     files::FileLock lock_;
     QString reserved_;  // the socket path whose lock this server holds

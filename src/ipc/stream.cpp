@@ -70,4 +70,11 @@ ssize_t ReceiveInto(int fd, FrameDecoder& decoder, size_t size) {
     return got;
 }
 
+ssize_t ReceiveWaiting(int fd, FrameDecoder& decoder, size_t size) {
+    const auto room = decoder.Prepare(size);
+    const ssize_t got = ::recv(fd, room.data(), room.size(), 0);
+    decoder.Commit(got > 0 ? size_t(got) : 0);
+    return got;
+}
+
 }  // namespace merix::ipc

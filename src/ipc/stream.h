@@ -26,4 +26,9 @@ ssize_t SendBytes(int fd, std::span<const uint8_t> bytes);
 // the stream, -1 with errno set (EAGAIN: nothing there now).
 ssize_t ReceiveInto(int fd, FrameDecoder& decoder, size_t size);
 
+// The same, but waits for bytes on a blocking socket as long as its receive timeout
+// (SO_RCVTIMEO) lets it: -1 with EAGAIN when none came in that time, EINTR when a signal cut
+// the wait short. The wait and the read are one system call.
+ssize_t ReceiveWaiting(int fd, FrameDecoder& decoder, size_t size);
+
 }  // namespace merix::ipc

@@ -22,6 +22,7 @@
 
 #include "ipc/client.h"
 #include "ipc/endpoint.h"
+#include "ipc/epoll_dispatcher.h"
 #include "ipc/frame.h"
 #include "ipc/message_target.h"
 #include "ipc/server.h"
@@ -35,12 +36,13 @@ QString UniqueEndpoint() {
     return test::uniqueEndpoint("ipc-test");
 }
 
-// An IPCServer living on a thread of its own.
+// An IPCServer living on a thread of its own, on the event dispatcher ferrum serves it with.
 class ThreadedServer {
   public:
     using Handler = std::function<void(IPCServer&, IPCServer::ClientId, const Packet&)>;
 
     ThreadedServer(const QString& name, Handler handler) {
+        thread_.setEventDispatcher(new EpollEventDispatcher);
         thread_.start();
         server_ = new IPCServer;
         server_->moveToThread(&thread_);
