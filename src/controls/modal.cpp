@@ -1,6 +1,7 @@
 #include "controls/modal.h"
 
 #include <QPushButton>
+#include <QWindow>
 
 #include "controls/blink_label.h"
 
@@ -8,6 +9,22 @@ namespace merix {
 
 int execOver(QDialog& dialog, QWidget* owner) {
     QWidget* const home = dialog.parentWidget();
+    QWindow* const over = owner ? owner->window()->windowHandle() : nullptr;
+    if (!home && over) {
+        // A parentless dialog keeps its native window: the toolkit centres it over its transient
+        // parent and makes that the window it is modal to. Handing the dialog to the owner would
+        // destroy its native window and make it again at every opening.
+        dialog.winId();
+        QWindow* const window = dialog.windowHandle();
+        QWindow* const before = window->transientParent();
+        window->setTransientParent(over);
+        const int result = dialog.exec();
+        if (QWindow* const still = dialog.windowHandle())
+            still->setTransientParent(before);
+        return result;
+    }
+    // A dialog with a parent of its own is centred over that parent: it goes to the owner for
+    // the opening and back afterwards.
     const Qt::WindowFlags flags = dialog.windowFlags();
     if (owner && owner != home)
         dialog.setParent(owner, flags);

@@ -9,6 +9,20 @@ IoAssignDialogOpener::~IoAssignDialogOpener() {
     delete dialog_.data();
 }
 
+// Made now, the dialog applies the opening's rules to the record, as an opening does: the record
+// is put back at once, and the first opening starts again from it, as every later one does. Its
+// first paint is made off the screen too, so that the fonts, glyphs and pictures it needs are
+// ready for the first opening.
+void IoAssignDialogOpener::prepare(QWidget* owner, ModuleConfig& config) {
+    if (dialog_)
+        return;
+    const ModuleConfig before = config;
+    dialog_ = new io::CIOConfig({config, prompts_, textService(), editors_, false}, owner);
+    config = before;
+    dialog_->ensurePolished();
+    dialog_->grab();
+}
+
 void IoAssignDialogOpener::openIoDialog(QWidget* owner, ModuleConfig& config, bool online) {
     if (dialog_ && (dialog_->parentWidget() != owner || &dialog_->config() != &config))
         delete dialog_.data();

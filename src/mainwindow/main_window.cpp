@@ -42,6 +42,9 @@ namespace {
 constexpr const char* kNotYet = "....";
 // How long the start-up connection waits for a first paint that does not come.
 constexpr int kConnectWithoutPaintMs = 500;
+// How long after the first paint the I/O dialog is made ahead of its first opening (later while
+// a command runs): the start-up connection has had its turn by then.
+constexpr int kPrepareIoDialogAfterMs = 300;
 constexpr int kTipLines = 12;
 
 QString qs(const std::string& utf8) {
@@ -573,11 +576,21 @@ void CModuleConfigDlg::paintEvent(QPaintEvent* event) {
     if (!painted_) {
         painted_ = true;
         writeFirstPaintTime();
+        prepareIoDialogLater();
         if (connectAfterPaint_) {
             connectAfterPaint_ = false;
             postStartupConnect();  // after the paint has reached the screen
         }
     }
+}
+
+void CModuleConfigDlg::prepareIoDialogLater() {
+    QTimer::singleShot(kPrepareIoDialogAfterMs, this, [this] {
+        if (busy_ || procedures_.busy())
+            prepareIoDialogLater();
+        else
+            ioDialog_.prepare(this, cfg_);
+    });
 }
 
 // For the start-up benchmark: when Z4MERIX_FIRST_PAINT_FILE names a file, the first paint of the

@@ -122,6 +122,7 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     void startAddressLeft(int slot);
     void refreshDifferencesTip();
     void writeFirstPaintTime();
+    void prepareIoDialogLater();
 
     ModuleConfig& cfg_;
     PlcAccess& plc_;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QWindow>
 #include <algorithm>
 
 #include "config/function_codes.h"
@@ -455,12 +456,12 @@ TEST_F(PulseDialogTest, TheChannelEditorsOpenTheDialogForTheChannelAskedForOverI
     owner.show();
     whenActive([&owner](QWidget& d) {
         EXPECT_EQ(text(d, id::kChannelLabel), QString::fromStdString(message(1130)));
-        EXPECT_EQ(d.parentWidget(), &owner);
+        EXPECT_EQ(d.windowHandle()->transientParent(), owner.windowHandle());
         click(d, id::kOk);
     });
     EXPECT_TRUE(editors.editPulse(1, &owner));
     whenActive([&owner](QWidget& d) {
-        EXPECT_EQ(d.parentWidget(), &owner);
+        EXPECT_EQ(d.windowHandle()->transientParent(), owner.windowHandle());
         click(d, control::pwm::kCancel);
     });
     EXPECT_FALSE(editors.editPwm(0, &owner));
