@@ -55,8 +55,8 @@ TEST(ExecOver, TheDialogStandsOverItsOwnerAndIsModalThereEachTime) {
         for (int opening = 0; opening < 2; ++opening) {
             const Seen seen = openOnce(dialog, owner);
             EXPECT_TRUE(seen.modal);
-            EXPECT_TRUE(seen.centredOverOwner) << dialog.geometry().x() << ","
-                                               << dialog.geometry().y();
+            EXPECT_TRUE(seen.centredOverOwner)
+                << dialog.geometry().x() << "," << dialog.geometry().y();
             EXPECT_EQ(seen.over, owner.windowHandle());
             // A parentless dialog is handed to nobody; one with a parent is back with it.
             EXPECT_EQ(seen.parent, c.parent ? &owner : nullptr);

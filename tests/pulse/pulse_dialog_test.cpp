@@ -225,6 +225,20 @@ TEST_F(PulseDialogTest, AnOutOfRangeRecordIsReportedOnceWhenTheDialogFillsTheFie
     open(0, [&](QWidget& d) { EXPECT_EQ(text(d, id::kSegmentSpeeds[4]), "0"); });
 }
 
+// Readied ahead of its first opening, the dialog shows no box and leaves the record and the
+// channel flags alone; that opening is as it would have been.
+TEST_F(PulseDialogTest, ReadiedAheadItShowsNothingAndTheFirstOpeningIsAsWithout) {
+    cfg.pulseMode[0] = {2, 0, 0, 7};
+    cfg.segSpeed[0][4] = 0x60000;
+    const PersistentConfig before = cfg.persistent();
+    dialog.prepareFirstOpening();
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(cfg.persistent() == before);
+    EXPECT_EQ(cfg.pulseChanEnabled, (std::array<uint32_t, 2>{0, 0}));
+    prompts.expectBox(message(1131));
+    open(0, [&](QWidget& d) { EXPECT_EQ(text(d, id::kSegmentSpeeds[4]), "0"); });
+}
+
 TEST_F(PulseDialogTest, ChangingTheSegmentCountKeepsWhatWasTypedInTheSegmentsStillShown) {
     cfg.pulseMode[0] = {2, 0, 0, 3};  // four segments
     for (int j = 0; j < 8; ++j)
