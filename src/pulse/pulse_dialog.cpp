@@ -124,6 +124,8 @@ bool CPulse::edit(QWidget* owner) {
 // first channel off the screen: the record and the channel flags stay as they were, and no
 // message is shown. The next opening starts again from the record, as every opening does.
 void CPulse::prepareFirstOpening() {
+    if (isVisible())
+        return;  // asked for late, while a pick has it open
     for (int runMode = 0; const std::optional<RunModeView> view = runModeView(runMode); ++runMode)
         picture_->LoadBitmap(view->picture);
     const auto flags = config_.pulseChanEnabled;

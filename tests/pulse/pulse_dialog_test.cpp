@@ -236,7 +236,12 @@ TEST_F(PulseDialogTest, ReadiedAheadItShowsNothingAndTheFirstOpeningIsAsWithout)
     EXPECT_TRUE(cfg.persistent() == before);
     EXPECT_EQ(cfg.pulseChanEnabled, (std::array<uint32_t, 2>{0, 0}));
     prompts.expectBox(message(1131));
-    open(0, [&](QWidget& d) { EXPECT_EQ(text(d, id::kSegmentSpeeds[4]), "0"); });
+    open(0, [&](QWidget& d) {
+        EXPECT_EQ(text(d, id::kSegmentSpeeds[4]), "0");
+        type(the(d, id::kMaxSpeed), "777");
+        dialog.prepareFirstOpening();  // asked for late, while open: nothing changes
+        EXPECT_EQ(text(d, id::kMaxSpeed), "777");
+    });
 }
 
 TEST_F(PulseDialogTest, ChangingTheSegmentCountKeepsWhatWasTypedInTheSegmentsStillShown) {
