@@ -1,5 +1,6 @@
 #include "controls/modal.h"
 
+#include <QBackingStore>
 #include <QPushButton>
 #include <QWindow>
 
@@ -32,6 +33,16 @@ int execOver(QDialog& dialog, QWidget* owner) {
     if (dialog.parentWidget() != home)
         dialog.setParent(home, flags);
     return result;
+}
+
+void prepareFirstShow(QDialog& dialog) {
+    if (dialog.isVisible())
+        return;
+    dialog.ensurePolished();
+    dialog.grab();
+    dialog.winId();
+    if (QBackingStore* store = dialog.backingStore())
+        store->resize(dialog.size());
 }
 
 bool pressFocusedButtonOnEnter(QObject* watched, const QEvent& event) {

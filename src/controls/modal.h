@@ -12,6 +12,11 @@ namespace merix {
 // over and is modal to while open; one with a parent goes back to it afterwards.
 int execOver(QDialog& dialog, QWidget* owner);
 
+// Makes, while `dialog` is hidden, what its first showing would make and later ones keep: the
+// style's polish, the fonts, glyphs and pictures of a paint (made off the screen), the native
+// window (not mapped) and the room of its window image. Nothing the user sees changes.
+void prepareFirstShow(QDialog& dialog);
+
 // The keys that would close or confirm a dialog: the dialogs that must not close on them catch
 // these.
 inline bool isEnterOrEscapeKey(int key) {

@@ -132,7 +132,7 @@ void CPulse::prepareFirstOpening() {
     config_.pulseChanEnabled = {1, 0};
     preparing_ = true;
     initDialog();
-    grab();
+    prepareFirstShow(*this);
     preparing_ = false;
     config_.pulseChanEnabled = flags;
 }
