@@ -39,10 +39,19 @@ void prepareFirstShow(QDialog& dialog) {
     if (dialog.isVisible())
         return;
     dialog.ensurePolished();
-    dialog.grab();
     dialog.winId();
-    if (QBackingStore* store = dialog.backingStore())
-        store->resize(dialog.size());
+    QBackingStore* const store = dialog.backingStore();
+    if (!store) {
+        dialog.grab();
+        return;
+    }
+    // Painted into the window's own image, which the first showing paints over again: that
+    // image's memory is then in place too.
+    const QRect all(QPoint(), dialog.size());
+    store->resize(all.size());
+    store->beginPaint(all);
+    dialog.render(store->paintDevice(), QPoint(), all);
+    store->endPaint();
 }
 
 bool pressFocusedButtonOnEnter(QObject* watched, const QEvent& event) {

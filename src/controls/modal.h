@@ -13,8 +13,8 @@ namespace merix {
 int execOver(QDialog& dialog, QWidget* owner);
 
 // Makes, while `dialog` is hidden, what its first showing would make and later ones keep: the
-// style's polish, the fonts, glyphs and pictures of a paint (made off the screen), the native
-// window (not mapped) and the room of its window image. Nothing the user sees changes.
+// style's polish, the native window (not mapped), its window image with its memory in place, and
+// the fonts, glyphs and pictures of a paint into that image. Nothing the user sees changes.
 void prepareFirstShow(QDialog& dialog);
 
 // The keys that would close or confirm a dialog: the dialogs that must not close on them catch
