@@ -42,9 +42,6 @@ namespace {
 constexpr const char* kNotYet = "....";
 // How long the start-up connection waits for a first paint that does not come.
 constexpr int kConnectWithoutPaintMs = 500;
-// How long after the first paint the I/O dialog is made ahead of its first opening (later while
-// a command runs): the start-up connection has had its turn by then.
-constexpr int kPrepareIoDialogAfterMs = 300;
 constexpr int kTipLines = 12;
 
 QString qs(const std::string& utf8) {
@@ -204,6 +201,7 @@ void CModuleConfigDlg::connectControls() {
         connect(button, &QAbstractButton::clicked, this,
                 [this, run = command, kind = step] { runCommand(run, kind); });
     }
+    configureIo_ = control(control::kConfigureIo);
     slotList_ = qobject_cast<ui::ListBox*>(control(control::kSlotList));
     if (slotList_)
         connect(slotList_, &ui::ListBox::userPicked, this, &CModuleConfigDlg::slotPicked);
@@ -563,6 +561,9 @@ bool CModuleConfigDlg::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget == this)
         return QDialog::eventFilter(watched, event);
+    if ((event->type() == QEvent::Enter || event->type() == QEvent::FocusIn) &&
+        widget == configureIo_)
+        prepareIoDialogSoon();
 
     if (event->type() == QEvent::MouseButtonPress && startAddressRefused_) {
         startAddressRefused_ = false;
@@ -576,7 +577,6 @@ void CModuleConfigDlg::paintEvent(QPaintEvent* event) {
     if (!painted_) {
         painted_ = true;
         writeFirstPaintTime();
-        prepareIoDialogLater();
         if (connectAfterPaint_) {
             connectAfterPaint_ = false;
             postStartupConnect();  // after the paint has reached the screen
@@ -584,11 +584,12 @@ void CModuleConfigDlg::paintEvent(QPaintEvent* event) {
     }
 }
 
-void CModuleConfigDlg::prepareIoDialogLater() {
-    QTimer::singleShot(kPrepareIoDialogAfterMs, this, [this] {
-        if (busy_ || procedures_.busy())
-            prepareIoDialogLater();
-        else
+// The I/O dialog is made once the pointer or the focus comes to "配置IO...", in the moment before
+// the click: the window that sits idle holds none of it, and the click finds it made. Posted, so
+// that the button shows its hover first; not while a command runs.
+void CModuleConfigDlg::prepareIoDialogSoon() {
+    QTimer::singleShot(0, this, [this] {
+        if (!busy_ && !procedures_.busy())
             ioDialog_.prepare(this, cfg_);
     });
 }
