@@ -22,8 +22,8 @@ class IoDialogOpener {
     // Runs the I/O assignment dialog modally over `owner`; it edits `config` in place. While
     // `online`, the dialog marks what differs from the configuration last transferred.
     virtual void openIoDialog(QWidget* owner, ModuleConfig& config, bool online) = 0;
-    // Makes ahead, while the window is idle, what the first opening over `owner` would make; the
-    // record stays as it is. Nothing where making it is cheap.
+    // Makes ahead of the first opening over `owner` (as the user comes to its button) what that
+    // opening would make; the record stays as it is. Nothing where making it is cheap.
     virtual void prepare(QWidget* /*owner*/, ModuleConfig& /*config*/) {}
 };
 
