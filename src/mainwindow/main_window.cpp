@@ -562,7 +562,7 @@ bool CModuleConfigDlg::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || widget == this)
         return QDialog::eventFilter(watched, event);
     if ((event->type() == QEvent::Enter || event->type() == QEvent::FocusIn) &&
-        widget == configureIo_)
+        widget == configureIo_ && painted_)
         prepareIoDialogSoon();
 
     if (event->type() == QEvent::MouseButtonPress && startAddressRefused_) {
@@ -586,7 +586,8 @@ void CModuleConfigDlg::paintEvent(QPaintEvent* event) {
 
 // The I/O dialog is made once the pointer or the focus comes to "配置IO...", in the moment before
 // the click: the window that sits idle holds none of it, and the click finds it made. Posted, so
-// that the button shows its hover first; not while a command runs.
+// that the button shows its hover first; never before the window's first paint, nor while a
+// command runs.
 void CModuleConfigDlg::prepareIoDialogSoon() {
     QTimer::singleShot(0, this, [this] {
         if (!busy_ && !procedures_.busy())
