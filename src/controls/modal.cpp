@@ -12,9 +12,9 @@ int execOver(QDialog& dialog, QWidget* owner) {
     QWidget* const home = dialog.parentWidget();
     QWindow* const over = owner ? owner->window()->windowHandle() : nullptr;
     if (!home && over) {
-        // A parentless dialog keeps its native window: the toolkit centres it over its transient
-        // parent and makes that the window it is modal to. Handing the dialog to the owner would
-        // destroy its native window and make it again at every opening.
+        // A parentless dialog stays so: the toolkit centres it over its transient parent and
+        // keeps it above that window while it is modal. Handed to the owner and back, it would
+        // go through two changes of parent at every opening, each one through all its controls.
         dialog.winId();
         QWindow* const window = dialog.windowHandle();
         QWindow* const before = window->transientParent();
