@@ -1,6 +1,8 @@
 #include "controls/modal.h"
 
+#include <QBackingStore>
 #include <QPushButton>
+#include <QWindow>
 
 #include "controls/blink_label.h"
 
@@ -8,6 +10,22 @@ namespace merix {
 
 int execOver(QDialog& dialog, QWidget* owner) {
     QWidget* const home = dialog.parentWidget();
+    QWindow* const over = owner ? owner->window()->windowHandle() : nullptr;
+    if (!home && over) {
+        // A parentless dialog stays so: the toolkit centres it over its transient parent and
+        // keeps it above that window while it is modal. Handed to the owner and back, it would
+        // go through two changes of parent at every opening, each one through all its controls.
+        dialog.winId();
+        QWindow* const window = dialog.windowHandle();
+        QWindow* const before = window->transientParent();
+        window->setTransientParent(over);
+        const int result = dialog.exec();
+        if (QWindow* const still = dialog.windowHandle())
+            still->setTransientParent(before);
+        return result;
+    }
+    // A dialog with a parent of its own is centred over that parent: it goes to the owner for
+    // the opening and back afterwards.
     const Qt::WindowFlags flags = dialog.windowFlags();
     if (owner && owner != home)
         dialog.setParent(owner, flags);
@@ -15,6 +33,25 @@ int execOver(QDialog& dialog, QWidget* owner) {
     if (dialog.parentWidget() != home)
         dialog.setParent(home, flags);
     return result;
+}
+
+void prepareFirstShow(QDialog& dialog) {
+    if (dialog.isVisible())
+        return;
+    dialog.ensurePolished();
+    dialog.winId();
+    QBackingStore* const store = dialog.backingStore();
+    if (!store) {
+        dialog.grab();
+        return;
+    }
+    // Painted into the window's own image, which the first showing paints over again: that
+    // image's memory is then in place too.
+    const QRect all(QPoint(), dialog.size());
+    store->resize(all.size());
+    store->beginPaint(all);
+    dialog.render(store->paintDevice(), QPoint(), all);
+    store->endPaint();
 }
 
 bool pressFocusedButtonOnEnter(QObject* watched, const QEvent& event) {

@@ -8,8 +8,14 @@
 namespace merix {
 
 // Runs `dialog` modally on top of `owner` without handing it over: the dialog outlives every
-// window it is opened over, so it goes back to its own parent afterwards.
+// window it is opened over. One without a parent stays so, with `owner` as the window it stands
+// over and is modal to while open; one with a parent goes back to it afterwards.
 int execOver(QDialog& dialog, QWidget* owner);
+
+// Makes, while `dialog` is hidden, what its first showing would make and later ones keep: the
+// style's polish, the native window (not mapped), its window image with its memory in place, and
+// the fonts, glyphs and pictures of a paint into that image. Nothing the user sees changes.
+void prepareFirstShow(QDialog& dialog);
 
 // The keys that would close or confirm a dialog: the dialogs that must not close on them catch
 // these.

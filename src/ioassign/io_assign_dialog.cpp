@@ -157,8 +157,9 @@ void CIOConfig::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     // The editors a pulse or PWM pick opens are made shortly after this first paint, once the
     // dialog has settled on the screen (its activation repaints the focused list), so that the
-    // pick opens them at once. A pick before that makes them itself.
-    if (!editorsPrepared_ && editors_) {
+    // pick opens them at once. A pick before that makes them itself. A paint off the screen
+    // (the dialog made ahead of its first opening) is not that first paint.
+    if (!editorsPrepared_ && editors_ && isVisible()) {
         editorsPrepared_ = true;
         QTimer::singleShot(kPrepareEditorsAfterMs, this, [this] { editors_->prepare(); });
     }

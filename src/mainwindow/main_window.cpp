@@ -201,6 +201,7 @@ void CModuleConfigDlg::connectControls() {
         connect(button, &QAbstractButton::clicked, this,
                 [this, run = command, kind = step] { runCommand(run, kind); });
     }
+    configureIo_ = control(control::kConfigureIo);
     slotList_ = qobject_cast<ui::ListBox*>(control(control::kSlotList));
     if (slotList_)
         connect(slotList_, &ui::ListBox::userPicked, this, &CModuleConfigDlg::slotPicked);
@@ -566,6 +567,9 @@ bool CModuleConfigDlg::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget == this)
         return QDialog::eventFilter(watched, event);
+    if ((event->type() == QEvent::Enter || event->type() == QEvent::FocusIn) &&
+        widget == configureIo_ && painted_)
+        prepareIoDialogSoon();
 
     if (event->type() == QEvent::MouseButtonPress && startAddressRefused_) {
         startAddressRefused_ = false;
@@ -584,6 +588,17 @@ void CModuleConfigDlg::paintEvent(QPaintEvent* event) {
             postStartupConnect();  // after the paint has reached the screen
         }
     }
+}
+
+// The I/O dialog is made once the pointer or the focus comes to "配置IO...", in the moment before
+// the click: the window that sits idle holds none of it, and the click finds it made. Posted, so
+// that the button shows its hover first; never before the window's first paint, nor while a
+// command runs.
+void CModuleConfigDlg::prepareIoDialogSoon() {
+    QTimer::singleShot(0, this, [this] {
+        if (!busy_ && !procedures_.busy())
+            ioDialog_.prepare(this, cfg_);
+    });
 }
 
 // For the start-up benchmark: when Z4MERIX_FIRST_PAINT_FILE names a file, the first paint of the

@@ -122,6 +122,7 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     void startAddressLeft(int slot);
     void refreshDifferencesTip();
     void writeFirstPaintTime();
+    void prepareIoDialogSoon();
 
     ModuleConfig& cfg_;
     PlcAccess& plc_;
@@ -135,6 +136,7 @@ class CModuleConfigDlg : public QDialog, public Display, public Scheduler {
     WindowCommands commands_;
     QTimer statusTimer_;
     ui::ListBox* slotList_ = nullptr;
+    QWidget* configureIo_ = nullptr;  // "配置IO...": the I/O dialog is made as it is approached
     std::vector<FieldDifference> differences_;
     std::vector<io::ShownDifference> shownDifferences_;  // the same, as the user reads them
     bool busy_ = false;

@@ -17,6 +17,9 @@ class DialogChannelEditors : public io::ChannelEditors {
     bool editPulse(int channel, QWidget* owner) override;
     bool editPwm(int channel, QWidget* owner) override;
 
+    // The first openings' own work (pictures, fonts), done while no editor is open.
+    void prepareFirstOpenings() { pulse_.prepareFirstOpening(); }
+
     CPulse& pulseDialog() { return pulse_; }
     CPwmConfig& pwmDialog() { return pwm_; }
 

@@ -119,6 +119,24 @@ bool CPulse::edit(QWidget* owner) {
     return committed_;
 }
 
+// A first opening renders the run modes' pictures and makes the fonts and glyphs of its texts;
+// each is made once for the whole run. Done here, the dialog goes once through an opening of the
+// first channel off the screen: the record and the channel flags stay as they were, and no
+// message is shown. The next opening starts again from the record, as every opening does.
+void CPulse::prepareFirstOpening() {
+    if (isVisible())
+        return;  // asked for late, while a pick has it open
+    for (int runMode = 0; const std::optional<RunModeView> view = runModeView(runMode); ++runMode)
+        picture_->LoadBitmap(view->picture);
+    const auto flags = config_.pulseChanEnabled;
+    config_.pulseChanEnabled = {1, 0};
+    preparing_ = true;
+    initDialog();
+    prepareFirstShow(*this);
+    preparing_ = false;
+    config_.pulseChanEnabled = flags;
+}
+
 void CPulse::done(int result) {
     closing_ = true;
     QDialog::done(result);
@@ -289,7 +307,7 @@ bool CPulse::applyCheck(QLineEdit& edit, const FieldCheck& check) {
     if (check.resetText)
         edit.setText(QString::fromStdString(*check.resetText));
     settingSegment_ = wasSetting;
-    if (check.messageId != 0)
+    if (check.messageId != 0 && !preparing_)
         prompts_.messageBox(loadMessage(check.messageId));
     return check.messageId != 0;
 }

@@ -39,6 +39,10 @@ class CPulse : public QDialog {
     // "确定" stored the values. Both channel flags are clear afterwards, however it closed.
     bool edit(QWidget* owner);
 
+    // Makes ahead what the first opening would make for the whole run, while the dialog is
+    // hidden; nothing the user sees at an opening changes.
+    void prepareFirstOpening();
+
     MotionPreviewView& motionPreview() const { return *preview_; }
 
   protected:
@@ -72,6 +76,7 @@ class CPulse : public QDialog {
     bool opening_ = false;         // the fields are being filled: no preview yet
     bool settingSegment_ = false;  // the dialog sets a segment text and checks it itself
     bool closing_ = false;         // focus lost while the window goes: no leave check
+    bool preparing_ = false;       // an opening off the screen: no message
 
     ui::ListBox* runModes_ = nullptr;
     std::array<QComboBox*, 5> lists_{};  // by PulseList; RunMode is the list box

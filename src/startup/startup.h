@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <QTimer>
+
 #include "app/app_paths.h"
 #include "app/toolkit_language.h"
 #include "config/module_config.h"
@@ -53,7 +55,13 @@ class ChannelEditorsOnFirstUse : public io::ChannelEditors {
     bool editPwm(int channel, QWidget* owner) override {
         return editors_.get().editPwm(channel, owner);
     }
-    void prepare() override { editors_.get(); }
+    // Made first, then readied for their first openings in a later turn of the event loop, so
+    // that a click in between is not held up by both.
+    void prepare() override {
+        pulse::DialogChannelEditors& editors = editors_.get();
+        QTimer::singleShot(0, &editors.pulseDialog(),
+                           [&editors] { editors.prepareFirstOpenings(); });
+    }
     bool made() const { return editors_.made(); }
 
   private:

@@ -20,10 +20,14 @@
 #include <filesystem>
 
 #include "app/text_service.h"
+#include "config/function_codes.h"
 #include "controls/dialog_builder.h"
 #include "controls/label_colours.h"
+#include "controls/list_box.h"
+#include "ioassign/mode_lists.h"
 #include "mainwindow/dialog_prompts.h"
 #include "mainwindow/file_operations_dialog.h"
+#include "mainwindow/io_dialog_opener.h"
 #include "mainwindow/run_mode_dialog.h"
 #include "procedures/window_commands.h"
 #include "resources/ids.h"
@@ -472,6 +476,38 @@ TEST_F(DialogPromptsTest, ThePausePaintsButTakesNoInput) {
     EXPECT_TRUE(owner.isVisible());
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+// Made ahead while the window is idle, the I/O dialog leaves the record as it is (an opening would
+// give OUT1 up to OUT0's pulse channel), and its first opening still starts from the record and
+// the language file as they are at that opening, "取消" going back to that record.
+TEST(IoDialogMadeAhead, TheFirstOpeningIsAsWithout) {
+    ScriptedPrompts prompts;
+    ModuleConfig config;
+    config.curSlot = 0;
+    config.outputMode = {kPulseOutput, 1, 0, 0};
+    const PersistentConfig before = config.persistent();
+    IoAssignDialogOpener opener(prompts);
+    opener.prepare(nullptr, config);
+    EXPECT_TRUE(config.persistent() == before);
+
+    setLanguagePath(MERIX_LANGUAGE_FOLDER "/Z4MERIX_L.en");
+    config.inputMode = {3, 0, 0, 0};  // loaded from a file meanwhile, say
+    const PersistentConfig atOpening = config.persistent();
+    bool shown = false;
+    test::whenModal([&](QWidget& dialog) {
+        shown = true;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("I/O Configuration"));
+        auto* inputA = ui::control<ui::ListBox>(dialog, io::listControlId(io::ModeList::InputA));
+        ASSERT_NE(inputA, nullptr);
+        EXPECT_EQ(inputA->currentRow(), io::listView(config, io::ModeList::InputA).selected);
+        EXPECT_EQ(config.outputMode[1], 0u);  // the opening's own rule
+        ui::control<QAbstractButton>(dialog, control::io::kCancel)->click();
+    });
+    opener.openIoDialog(nullptr, config, false);
+    setLanguagePath({});
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(config.persistent() == atOpening);
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ class FakeIoDialog : public IoDialogOpener {
         if (change)
             change(config);
     }
+    void prepare(QWidget* owner, ModuleConfig&) override { preparedOver.push_back(owner); }
     int openings = 0;
+    std::vector<QWidget*> preparedOver;
     std::function<void(ModuleConfig&)> change;
 };
 
@@ -263,6 +265,39 @@ TEST_F(MainWindowTest, AWindowTheDesktopDoesNotShowStillConnects) {
     EXPECT_FALSE(window->procedures().session().online);  // it waits for the paint first
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->procedures().session().online; }, 5000));
     window->removeEventFilter(&noPaint);
+}
+
+// The I/O dialog is made ahead once the pointer or the focus comes to "配置IO...", not while the
+// window sits idle, and not for another button.
+TEST_F(MainWindowTest, TheIoDialogIsMadeAheadAsItsButtonIsApproached) {
+    plcWithModules();
+    open();
+    QTest::qWait(50);
+    EXPECT_TRUE(io.preparedOver.empty());
+    struct Case {
+        const char* what;
+        int button;
+        QEvent::Type event;
+        bool prepares;
+    };
+    for (const Case& c :
+         {Case{"pointer on another button", control::kFileOperations, QEvent::Enter, false},
+          Case{"pointer", control::kConfigureIo, QEvent::Enter, true},
+          Case{"focus", control::kConfigureIo, QEvent::FocusIn, true}}) {
+        SCOPED_TRACE(c.what);
+        io.preparedOver.clear();
+        if (c.event == QEvent::FocusIn) {
+            window->control(c.button)->setFocus(Qt::TabFocusReason);
+        } else {
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+            QApplication::sendEvent(window->control(c.button), &enter);
+        }
+        QTest::qWait(0);
+        EXPECT_EQ(io.preparedOver,
+                  c.prepares ? std::vector<QWidget*>{window.get()} : std::vector<QWidget*>{});
+        window->control(control::kSlotList)->setFocus();
+    }
+    EXPECT_EQ(io.openings, 0);
 }
 
 TEST_F(MainWindowTest, ReconnectRunsTheWholeStartupAgain) {

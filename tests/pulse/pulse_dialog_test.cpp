@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QWindow>
 #include <algorithm>
 
 #include "config/function_codes.h"
@@ -222,6 +223,25 @@ TEST_F(PulseDialogTest, AnOutOfRangeRecordIsReportedOnceWhenTheDialogFillsTheFie
     cfg.segSpeed[0][4] = 0x60000;
     prompts.expectBox(message(1131));
     open(0, [&](QWidget& d) { EXPECT_EQ(text(d, id::kSegmentSpeeds[4]), "0"); });
+}
+
+// Readied ahead of its first opening, the dialog shows no box and leaves the record and the
+// channel flags alone; that opening is as it would have been.
+TEST_F(PulseDialogTest, ReadiedAheadItShowsNothingAndTheFirstOpeningIsAsWithout) {
+    cfg.pulseMode[0] = {2, 0, 0, 7};
+    cfg.segSpeed[0][4] = 0x60000;
+    const PersistentConfig before = cfg.persistent();
+    dialog.prepareFirstOpening();
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(cfg.persistent() == before);
+    EXPECT_EQ(cfg.pulseChanEnabled, (std::array<uint32_t, 2>{0, 0}));
+    prompts.expectBox(message(1131));
+    open(0, [&](QWidget& d) {
+        EXPECT_EQ(text(d, id::kSegmentSpeeds[4]), "0");
+        type(the(d, id::kMaxSpeed), "777");
+        dialog.prepareFirstOpening();  // asked for late, while open: nothing changes
+        EXPECT_EQ(text(d, id::kMaxSpeed), "777");
+    });
 }
 
 TEST_F(PulseDialogTest, ChangingTheSegmentCountKeepsWhatWasTypedInTheSegmentsStillShown) {
@@ -455,12 +475,12 @@ TEST_F(PulseDialogTest, TheChannelEditorsOpenTheDialogForTheChannelAskedForOverI
     owner.show();
     whenActive([&owner](QWidget& d) {
         EXPECT_EQ(text(d, id::kChannelLabel), QString::fromStdString(message(1130)));
-        EXPECT_EQ(d.parentWidget(), &owner);
+        EXPECT_EQ(d.windowHandle()->transientParent(), owner.windowHandle());
         click(d, id::kOk);
     });
     EXPECT_TRUE(editors.editPulse(1, &owner));
     whenActive([&owner](QWidget& d) {
-        EXPECT_EQ(d.parentWidget(), &owner);
+        EXPECT_EQ(d.windowHandle()->transientParent(), owner.windowHandle());
         click(d, control::pwm::kCancel);
     });
     EXPECT_FALSE(editors.editPwm(0, &owner));
