@@ -5,9 +5,10 @@ it and opening the pulse profile dialog from it against opening an empty dialog 
 it. Every figure is a median over the runs, and every ratio is taken against the empty dialog of
 the same run. The simulator's scan time changes every second, so an idle Z4-MERIX repaints one
 field a second: its idle CPU is also set against an empty dialog whose one field changes as
-often ("ticking dialog"). With the built-in Chinese texts, start-up and peak memory are also set
-against an empty dialog with one Chinese label: the fonts every window with Chinese text loads
-(fontconfig's set-up and the CJK face's pages) are that floor's too.
+often ("ticking dialog"). Start-up and peak memory are also set against an empty dialog with one
+Chinese label: the fonts every window with Chinese text loads (fontconfig's set-up and the CJK
+face's pages) are that floor's too, and Z4-MERIX loads the CJK face with the English file as
+well (its dialog font is that face).
 
 Run by bench/window/window_bench.sh, which puts it on a virtual display. The programs run with
 the accessibility bridge off, as a user without a screen reader runs them.
@@ -251,7 +252,7 @@ def main():
     # The floor of peak memory with Chinese texts: one Chinese label loads the CJK font.
     chinese = Subject("dialog with Chinese text", empty.binary, "Empty Dialog", online=False,
                       startup_argv=["--cjk"])
-    startups = subjects + ([] if args.english else [chinese])
+    startups = subjects + [chinese]
     for subject in subjects + [ticking]:
         if not os.access(subject.binary, os.X_OK):
             print(f"not built: {subject.binary}", file=sys.stderr)
@@ -323,12 +324,10 @@ def main():
             return f"{ratio(median(own), floor)} of {floor:.{digits}f} {unit}"
         return cell
     row("first pixels (outside)", with_ratio("first_pixels_ms", "first_pixels_ms", "ms"))
-    if not args.english:
-        row("  vs one Chinese label", against_chinese("first_pixels_ms", "ms", 0))
+    row("  vs one Chinese label", against_chinese("first_pixels_ms", "ms", 0))
     row("first paint (inside)", with_ratio("first_paint_ms", "first_paint_ms", "ms"))
     row("peak memory (VmHWM)", with_ratio("peak_mib", "peak_mib", "MiB", 1))
-    if not args.english:
-        row("  vs one Chinese label", against_chinese("peak_mib", "MiB", 1))
+    row("  vs one Chinese label", against_chinese("peak_mib", "MiB", 1))
     row("CPU while idle", lambda s: "-" if s.idle_cpu_ms is None else f"{s.idle_cpu_ms:.2f} ms/s")
     def against_ticking(s):
         if s is empty or s.idle_cpu_ms is None or ticking.idle_cpu_ms is None:
