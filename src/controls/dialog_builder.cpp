@@ -213,12 +213,13 @@ class GroupFrame : public QGroupBox {
 };
 
 template <class Edit>
-Edit* makeEdit(QWidget& dialog, Prompts* prompts) {
-    auto* edit = new Edit(&dialog);
+Edit* makeEdit(QWidget& parent, Prompts* prompts) {
+    auto* edit = new Edit(&parent);
     edit->setPrompts(prompts);
     return edit;
 }
 
+// `dialog` is the control's parent: the dialog, or a group of it.
 QWidget* createControl(QWidget& dialog, const ControlTemplate& c, Prompts* prompts,
                        const QRect& geometry) {
     switch (c.kind) {
@@ -461,15 +462,18 @@ class ControlIndex : public QObject {
         same.erase(std::remove(same.begin(), same.end(), at), same.end());
     }
 
+    // The entries after it move one place up; the index keeps its storage.
     void forget(QObject* gone) {
         const auto at = positionOf(*gone);
         if (!at)
             return;
         disconnect(gone, &QObject::destroyed, this, nullptr);
+        unplace(*at);
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*at));
-        byId_.clear();
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            byId_[entries_[i].id].push_back(i);
+        for (auto& [id, same] : byId_)
+            for (std::size_t& position : same)
+                if (position > *at)
+                    --position;
     }
 
     QWidget& dialog_;
@@ -514,20 +518,38 @@ void showArea(QWidget& dialog, int area) {
             [area](QWidget& control, int own) { control.setVisible(own == area); });
 }
 
+namespace {
+
+// The index of the dialog a control is on: its parent's, or its group's parent's.
+ControlIndex* indexOf(const QWidget& control) {
+    QWidget* parent = control.parentWidget();
+    if (qobject_cast<ControlGroup*>(parent))
+        parent = parent->parentWidget();
+    return parent ? ControlIndex::of(*parent) : nullptr;
+}
+
+// Where buildControlInPixels puts `c` on `dialog`, in the dialog's pixels.
+QRect geometryInPixels(const QWidget& dialog, const ControlTemplate& c) {
+    const QScreen* screen = dialog.screen();
+    const double scale = screen ? screen->logicalDotsPerInch() / 96.0 : 1.0;
+    auto px = [scale](int value) { return static_cast<int>(value * scale + 0.5); };
+    return fitGeometry(c, QRect(px(c.rect.x), px(c.rect.y), px(c.rect.width), px(c.rect.height)));
+}
+
+}  // namespace
+
 void setControlId(QWidget& control, int id) {
     control.setProperty(kIdProperty, id);
     control.setObjectName(QStringLiteral("c%1").arg(id));
-    if (QWidget* dialog = control.parentWidget())
-        if (ControlIndex* index = ControlIndex::of(*dialog))
-            index->tag(control, id);
+    if (ControlIndex* index = indexOf(control))
+        index->tag(control, id);
 }
 
 void clearControlId(QWidget& control) {
     control.setProperty(kIdProperty, QVariant());
     control.setObjectName(QString());
-    if (QWidget* dialog = control.parentWidget())
-        if (ControlIndex* index = ControlIndex::of(*dialog))
-            index->untag(control);
+    if (ControlIndex* index = indexOf(control))
+        index->untag(control);
 }
 
 int controlId(const QWidget& control) {
@@ -586,13 +608,22 @@ void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts*
     updateAccessibleDescriptions(dialog);
 }
 
-QWidget* buildControlInPixels(QWidget& dialog, const ControlTemplate& c, Prompts* prompts) {
-    const QScreen* screen = dialog.screen();
-    const double scale = screen ? screen->logicalDotsPerInch() / 96.0 : 1.0;
-    auto px = [scale](int value) { return static_cast<int>(value * scale + 0.5); };
-    const QRect geometry =
-        fitGeometry(c, QRect(px(c.rect.x), px(c.rect.y), px(c.rect.width), px(c.rect.height)));
-    QWidget* widget = createControl(dialog, c, prompts, geometry);
+ControlGroup* buildControlGroup(QWidget& dialog, std::span<const ControlTemplate> controls) {
+    QRect covered;
+    for (const ControlTemplate& c : controls)
+        covered |= geometryInPixels(dialog, c);
+    auto* group = new ControlGroup(&dialog);
+    group->hide();
+    group->setGeometry(covered);
+    return group;
+}
+
+QWidget* buildControlInPixels(QWidget& dialog, const ControlTemplate& c, Prompts* prompts,
+                              ControlGroup* group) {
+    QRect geometry = geometryInPixels(dialog, c);
+    if (group)
+        geometry.translate(-group->pos());
+    QWidget* widget = createControl(group ? *group : dialog, c, prompts, geometry);
     applyStyle(*widget, c);
     setControlId(*widget, c.id);
     widget->setGeometry(geometry);

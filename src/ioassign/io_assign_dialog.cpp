@@ -194,10 +194,8 @@ void CIOConfig::listPicked(ModeList list, int position) {
 
 void CIOConfig::applyEffects(const PickEffects& effects) {
     for (int input = 0; input < 4; ++input) {
-        if (effects.rebuilds(input)) {
-            hidePanel(input);
+        if (effects.rebuilds(input))
             showPanel(input);
-        }
     }
     for (ModeList list : kModeLists)
         if (effects.refreshes(list))
@@ -229,17 +227,21 @@ void CIOConfig::showList(ModeList list) {
 
 void CIOConfig::hidePanel(int input) {
     // Untagged as well as hidden, so that no id of the old panel can be found any more.
-    for (QWidget* control : panels_[input].controls) {
-        control->hide();
+    if (panels_[input].group)
+        panels_[input].group->hide();
+    for (QWidget* control : panels_[input].controls)
         ui::clearControlId(*control);
-    }
     panels_[input] = {};
 }
 
+// The panel the input's function needs now; one of another kind is hidden. A panel shown already
+// only shows the record again.
 void CIOConfig::showPanel(int input) {
     const std::vector<PanelRowView> rows = panelRows(config_, input);
-    if (rows.empty())
+    if (rows.empty()) {
+        hidePanel(input);
         return;
+    }
     const int kind = rows.front().caption.text.messageId;
     auto kept = keptPanels_[input].find(kind);
     if (kept == keptPanels_[input].end()) {
@@ -248,19 +250,21 @@ void CIOConfig::showPanel(int input) {
         refreshPanel(input, kept->second, rows);
     }
     PanelWidgets& panel = kept->second;
-    QWidget* previous = lists_[input];
-    for (std::size_t i = 0; i < panel.controls.size(); ++i) {
-        ui::setControlId(*panel.controls[i], panel.controlIds[i]);
-        // Values follow their list in the tab order, row by row (captions take no focus).
-        if (i % 2 == 1) {
-            if (previous)
-                QWidget::setTabOrder(previous, panel.controls[i]);
-            previous = panel.controls[i];
+    if (panels_[input].group != panel.group) {
+        hidePanel(input);
+        QWidget* previous = lists_[input];
+        for (std::size_t i = 0; i < panel.controls.size(); ++i) {
+            ui::setControlId(*panel.controls[i], panel.controlIds[i]);
+            // Values follow their list in the tab order, row by row (captions take no focus).
+            if (i % 2 == 1) {
+                if (previous)
+                    QWidget::setTabOrder(previous, panel.controls[i]);
+                previous = panel.controls[i];
+            }
         }
+        panel.group->show();
+        panels_[input] = panel;
     }
-    for (QWidget* control : panel.controls)
-        control->show();
-    panels_[input] = panel;
     checkHoldTime(input);  // the record's value, as the panel shows it
 }
 
@@ -271,10 +275,18 @@ void CIOConfig::checkHoldTime(int input) {
 }
 
 CIOConfig::PanelWidgets CIOConfig::buildPanel(int input, const std::vector<PanelRowView>& rows) {
-    PanelWidgets panel;
+    std::vector<ui::ControlTemplate> covered;
     for (const PanelRowView& row : rows) {
-        QWidget* caption = createCaption(row);
-        QWidget* value = createValueControl(input, row);
+        covered.push_back(panelControlTemplate(row.caption));
+        covered.push_back(panelControlTemplate(row.value));
+    }
+    PanelWidgets panel;
+    panel.group = ui::buildControlGroup(*this, covered);
+    // Before the controls: they are made in the font and not laid out again in a new one.
+    panel.group->setFont(panelFont_);
+    for (const PanelRowView& row : rows) {
+        QWidget* caption = createCaption(row, *panel.group);
+        QWidget* value = createValueControl(input, row, *panel.group);
         const int index = static_cast<int>(row.row);
         panel.captions[index] = caption;
         panel.values[index] = value;
@@ -317,19 +329,19 @@ void CIOConfig::refreshPanel(int, PanelWidgets& panel, const std::vector<PanelRo
     }
 }
 
-// The panels' controls come from the builder, in the panel font; their texts from the text
+// The panels' controls come from the builder, in their group's font; their texts from the text
 // service.
-QWidget* CIOConfig::createCaption(const PanelRowView& row) {
-    QWidget* caption = ui::buildControlInPixels(*this, panelControlTemplate(row.caption));
-    caption->setFont(panelFont_);
+QWidget* CIOConfig::createCaption(const PanelRowView& row, ui::ControlGroup& group) {
+    QWidget* caption =
+        ui::buildControlInPixels(*this, panelControlTemplate(row.caption), nullptr, &group);
     static_cast<QLabel*>(caption)->setText(text(row.caption.text));
     return caption;
 }
 
-QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
-    QWidget* widget = ui::buildControlInPixels(*this, panelControlTemplate(row.value), &prompts_);
-    // The font before the items: a font change lays the list of items out again.
-    widget->setFont(panelFont_);
+QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row,
+                                       ui::ControlGroup& group) {
+    QWidget* widget =
+        ui::buildControlInPixels(*this, panelControlTemplate(row.value), &prompts_, &group);
     switch (row.value.kind) {
         case PanelControlKind::DropDownList:
         case PanelControlKind::DropDownWithEdit: {

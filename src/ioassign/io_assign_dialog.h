@@ -1,7 +1,8 @@
 // CIOConfig, the I/O assignment dialog (template 129): the eight function lists, the input panels
 // created at run time beside them, and the slot status line. An input's panel of each kind is
-// made the first time its function needs it and kept, hidden and untagged (no look-up finds it),
-// while the input has another function: a pick shows and hides panels instead of building them. A
+// made the first time its function needs it, as one group of controls, and kept, hidden and
+// untagged (no look-up finds it), while the input has another function: a pick shows and hides
+// panels instead of building them. A
 // thin binding of the widgets to the rules of mode_lists.h, assignment.h, input_panels.h and
 // io_dialog.h: every user pick or edit calls its rule and shows what the rule reports. Picking a
 // pulse or PWM output opens that channel's editor through ChannelEditors. While on-line, every list
@@ -30,8 +31,9 @@ class TextService;
 }  // namespace merix
 
 namespace merix::ui {
+class ControlGroup;
 class ListBox;
-}
+}  // namespace merix::ui
 
 namespace merix::io {
 
@@ -75,7 +77,8 @@ class CIOConfig : public QDialog {
 
   private:
     struct PanelWidgets {
-        std::vector<QWidget*> controls;  // every control of the panel, captions included
+        ui::ControlGroup* group = nullptr;  // holds the controls, in the panel font
+        std::vector<QWidget*> controls;     // every control of the panel, captions included
         std::array<QWidget*, 4> values{};
         std::array<QWidget*, 4> captions{};
         std::vector<int> controlIds;  // the id of each of `controls`, to tag them again
@@ -92,8 +95,8 @@ class CIOConfig : public QDialog {
     void showPanel(int input);
     PanelWidgets buildPanel(int input, const std::vector<PanelRowView>& rows);
     void refreshPanel(int input, PanelWidgets& panel, const std::vector<PanelRowView>& rows);
-    QWidget* createValueControl(int input, const PanelRowView& row);
-    QWidget* createCaption(const PanelRowView& row);
+    QWidget* createValueControl(int input, const PanelRowView& row, ui::ControlGroup& group);
+    QWidget* createCaption(const PanelRowView& row, ui::ControlGroup& group);
     void showCheck(int input, PanelRow row, const PanelCheck& check);
     // Runs the hold-time check on the text input's row 3 shows (none: nothing).
     void checkHoldTime(int input);

@@ -76,6 +76,11 @@ QStringList itemsOf(const QListWidget& list) {
     return items;
 }
 
+// A control's rectangle in its dialog's client pixels, wherever it sits within the dialog.
+QRect inDialog(const QWidget& control) {
+    return QRect(control.mapTo(control.window(), QPoint(0, 0)), control.size());
+}
+
 QStringList messages(std::initializer_list<int> ids) {
     QStringList texts;
     for (int id : ids)
@@ -237,7 +242,7 @@ TEST_F(IoAssignDialog, PlainInputShowsOneRowWithItsFontPositionAndCaption) {
     ASSERT_EQ(box.count(), 100);
     EXPECT_EQ(box.itemText(99), "99ms");
     EXPECT_EQ(box.currentText(), "12ms");
-    EXPECT_EQ(box.geometry(), QRect(390, 100, 80, 20));
+    EXPECT_EQ(inDialog(box), QRect(390, 100, 80, 20));
     EXPECT_EQ(box.font().pixelSize(), 12);
     EXPECT_EQ(box.font().family(), QString::fromStdString(message(msg::kFontFace)));
     const QString caption = QString::fromStdString(message(1088));
@@ -248,7 +253,7 @@ TEST_F(IoAssignDialog, PlainInputShowsOneRowWithItsFontPositionAndCaption) {
             captions.push_back(qobject_cast<QLabel*>(control));
     ASSERT_EQ(captions.size(), 1u);
     EXPECT_EQ(captions[0]->text(), caption);
-    EXPECT_EQ(captions[0]->geometry(), QRect(310, 105, 55, 15));
+    EXPECT_EQ(inDialog(*captions[0]), QRect(310, 105, 55, 15));
 
     choose(ids::kPanelRow1[0], 40);
     EXPECT_EQ(config.filterTime[0], 40u);
@@ -353,8 +358,9 @@ std::vector<std::string> panelState(const CIOConfig& dialog, int input) {
     for (QWidget* control : ui::dialogControls(dialog)) {
         const int id = ui::controlId(*control);
         const auto ref = panelControlOf(id);
-        const bool caption = id == ids::kPanelCaption && control->y() >= panelTop(input) &&
-                             control->y() < panelTop(input) + 100;
+        const QRect r = inDialog(*control);
+        const bool caption =
+            id == ids::kPanelCaption && r.y() >= panelTop(input) && r.y() < panelTop(input) + 100;
         if (!caption && !(ref && ref->input == input))
             continue;
         std::string line = std::to_string(id) + " " + control->metaObject()->className() + " " +
@@ -365,7 +371,6 @@ std::vector<std::string> panelState(const CIOConfig& dialog, int input) {
         if (auto* combo = qobject_cast<QComboBox*>(control))
             line += " item " + std::to_string(combo->currentIndex()) + "/" +
                     std::to_string(combo->count()) + " " + combo->currentText().toStdString();
-        const QRect r = control->geometry();
         line += " @" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
                 std::to_string(r.width()) + "x" + std::to_string(r.height()) + " " +
                 control->font().family().toStdString() + " " +
