@@ -412,6 +412,61 @@ TEST_F(IoAssignDialog, APanelShownAgainIsAsAFreshlyBuiltOne) {
     prompts.verify();
 }
 
+// The shown controls Tab reaches, from the first in the focus chain after `from` round to `from`.
+std::vector<int> tabOrderAfter(QWidget& from) {
+    std::vector<int> order;
+    for (QWidget* w = from.nextInFocusChain(); w != &from; w = w->nextInFocusChain())
+        if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && ui::controlId(*w) != ui::kNoId)
+            order.push_back(ui::controlId(*w));
+    return order;
+}
+
+// Whatever panels an input took on before, the panel its function has now is the one found by
+// id, where its template puts it in the dialog, and its values follow its list in the tab order,
+// row by row; the rows of a panel hidden meanwhile are found nowhere.
+TEST_F(IoAssignDialog, TheShownPanelIsTheOneFoundAndTabbedToAfterItsList) {
+    config.inputMode = {1, 3, 2, 0};  // A counts, B a plain input, C a quadrature counter
+    open();
+    struct Step {
+        ModeList list;
+        int item;                 // the message of the item picked, 0 for none
+        std::array<int, 4> rows;  // the rows of each input's panel afterwards
+    };
+    const Step steps[] = {
+        {ModeList::InputA, 0, {4, 1, 4, 0}},    {ModeList::InputA, 1048, {1, 1, 4, 0}},  // 普通输入
+        {ModeList::InputA, 1065, {4, 1, 4, 0}},  // 单相计数通道1: the counter panel again
+        {ModeList::InputC, 1001, {4, 1, 0, 0}},  // C unassigned
+        {ModeList::InputC, 1069, {4, 1, 4, 0}},  // 单相计数通道3
+        {ModeList::InputB, 1001, {4, 0, 4, 0}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.item);
+        if (step.item)
+            pickItem(step.list, message(step.item));
+        for (int input = 0; input < 4; ++input) {
+            SCOPED_TRACE(input);
+            QWidget& own = list(kModeLists[static_cast<std::size_t>(input)]);
+            const std::vector<int> order = tabOrderAfter(own);
+            const std::vector<PanelRowView> rows = panelRows(config, input);
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(step.rows[input]));
+            for (int row = 0; row < 4; ++row) {
+                const int id = panelControlId(input, static_cast<PanelRow>(row));
+                QWidget* found = panelControl(id);
+                if (row >= step.rows[input]) {
+                    EXPECT_EQ(found, nullptr) << id;
+                    continue;
+                }
+                ASSERT_NE(found, nullptr) << id;
+                EXPECT_TRUE(found->isVisible()) << id;
+                const PixelRect& placed = rows[static_cast<std::size_t>(row)].value.rect;
+                EXPECT_EQ(inDialog(*found).topLeft(), QPoint(placed.left, placed.top)) << id;
+                ASSERT_LT(static_cast<std::size_t>(row), order.size());
+                EXPECT_EQ(order[static_cast<std::size_t>(row)], id);
+            }
+        }
+    }
+}
+
 TEST_F(IoAssignDialog, EnterAndEscapeCloseNothing) {
     config.inputMode = {0, 0, 0, 1};
     open();
