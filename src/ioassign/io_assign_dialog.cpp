@@ -11,8 +11,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
-#include <algorithm>
 
 #include "app/text_service.h"
 #include "config/config_fields.h"
@@ -36,10 +36,6 @@ namespace merix::io {
 
 namespace {
 
-// The accessible description a control has when nothing differs.
-constexpr const char* kBaseDescription = "baseDescription";
-// Whether the control has the tint of a differing field now.
-constexpr const char* kTinted = "differingTint";
 // How long after the dialog's first paint its channel editors are made.
 constexpr int kPrepareEditorsAfterMs = 200;
 
@@ -115,7 +111,7 @@ void CIOConfig::localize() {
     }
     for (ui::ListBox* box : lists_)
         if (box)
-            box->setProperty(kBaseDescription, box->accessibleDescription());
+            markers_[box].baseDescription = box->accessibleDescription();
 }
 
 CIOConfig::~CIOConfig() {
@@ -211,16 +207,23 @@ void CIOConfig::showList(ModeList list) {
     QStringList items;
     for (const ListItem& item : view.items)
         items << message(item.messageId);
-    // The same items again (most picks): only the selection and the state change, so the list
-    // is not laid out and painted afresh.
-    bool same = box->count() == items.size();
-    for (int row = 0; same && row < items.size(); ++row)
-        same = box->item(row)->text() == items[row];
-    if (!same) {
-        box->clear();
-        box->addItems(items);
+    // Only the items that differ go out and come in (a pick in one list adds or takes away an
+    // item or two of another): the others keep their place, their layout and the selection.
+    int first = 0;
+    while (first < box->count() && first < items.size() && box->item(first)->text() == items[first])
+        ++first;
+    int oldEnd = box->count(), newEnd = static_cast<int>(items.size());
+    while (oldEnd > first && newEnd > first && box->item(oldEnd - 1)->text() == items[newEnd - 1]) {
+        --oldEnd;
+        --newEnd;
     }
-    if (box->currentRow() != view.selected)
+    if (oldEnd > first)
+        box->model()->removeRows(first, oldEnd - first);
+    if (newEnd > first)
+        box->insertItems(first, items.mid(first, newEnd - first));
+    // The current item is the selected one (taking out the current item moves it, unselected).
+    const QListWidgetItem* current = box->currentItem();
+    if (box->currentRow() != view.selected || (current && !current->isSelected()))
         box->setCurrentRow(view.selected);
     box->setEnabled(view.enabled);
 }
@@ -265,7 +268,7 @@ void CIOConfig::showPanel(int input) {
         panel.group->show();
         panels_[input] = panel;
     }
-    checkHoldTime(input);  // the record's value, as the panel shows it
+    checkHoldTime(input);  // the record's value, as the panel shows it; marked by the caller
 }
 
 void CIOConfig::checkHoldTime(int input) {
@@ -295,7 +298,7 @@ CIOConfig::PanelWidgets CIOConfig::buildPanel(int input, const std::vector<Panel
         panel.controls.push_back(value);
         panel.controlIds.push_back(row.value.id);
         const QString description = static_cast<QLabel*>(caption)->text();
-        value->setProperty(kBaseDescription, description);
+        markers_[value].baseDescription = description;
         value->setAccessibleDescription(description);
         if (ui::takesCaptionAsName(*value))  // the drop-down or edit is known by its caption
             value->setAccessibleName(description);
@@ -320,12 +323,14 @@ void CIOConfig::refreshPanel(int, PanelWidgets& panel, const std::vector<PanelRo
             if (combo->isEditable())
                 combo->setEditText(combo->currentText());
         } else if (auto* edit = qobject_cast<QLineEdit*>(value)) {
+            // Checked once the panel is shown (showPanel), not on the way.
+            const QSignalBlocker quiet(edit);
             edit->setText(qt(row.text));
         } else if (auto* label = qobject_cast<QLabel*>(value)) {
             label->setText(text(row.value.text));
         }
         value->setEnabled(row.value.enabled);
-        value->setProperty(kBaseDescription, caption->text());
+        markers_[value].baseDescription = caption->text();
     }
 }
 
@@ -355,6 +360,7 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row,
                         [this, input](const QString& typed) {
                             showCheck(input, PanelRow::Primary,
                                       filterTextEdited(config_, input, typed.toStdString()));
+                            markDifferences();
                         });
             }
             combo->setCurrentIndex(row.selected);
@@ -382,7 +388,10 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row,
             // Checked on every change of the text, the dialog's own included (see buildPanel).
             auto* edit = static_cast<QLineEdit*>(widget);
             edit->setText(qt(row.text));
-            connect(edit, &QLineEdit::textChanged, this, [this, input] { checkHoldTime(input); });
+            connect(edit, &QLineEdit::textChanged, this, [this, input] {
+                checkHoldTime(input);
+                markDifferences();
+            });
             break;
         }
         case PanelControlKind::SignedDigitEdit: {
@@ -418,7 +427,6 @@ void CIOConfig::showCheck(int input, PanelRow row, const PanelCheck& check) {
     }
     if (check.messageId != 0)
         prompts_.messageBox(message(check.messageId).toStdString());
-    markDifferences();
 }
 
 void CIOConfig::markDifferences() {
@@ -433,20 +441,25 @@ void CIOConfig::markDifferences() {
         return nullptr;
     };
     differing_.clear();
-    for (ui::ListBox* box : lists_)
-        if (box)
-            setMarked(*box, fieldsOf(ui::controlId(*box)));
-    for (const PanelWidgets& panel : panels_)
-        for (QWidget* value : panel.values)
-            if (value)
-                setMarked(*value, fieldsOf(ui::controlId(*value)));
+    for (ModeList list : kModeLists)
+        if (ui::ListBox* box = lists_[static_cast<int>(list)])
+            setMarked(*box, listControlId(list), fieldsOf(listControlId(list)));
+    for (int input = 0; input < 4; ++input) {
+        for (int row = 0; row < 4; ++row) {
+            if (QWidget* value = panels_[input].values[row]) {
+                const int id = panelControlId(input, static_cast<PanelRow>(row));
+                setMarked(*value, id, fieldsOf(id));
+            }
+        }
+    }
 }
 
-void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fields) {
-    const QString base = control.property(kBaseDescription).toString();
+void CIOConfig::setMarked(QWidget& control, int id, const std::vector<std::string>* fields) {
+    Marker& marker = markers_[&control];
+    const QString& base = marker.baseDescription;
     QString description = base;
     if (fields) {
-        differing_.insert(ui::controlId(control));
+        differing_.insert(id);
         // "A — 不同: IN:0 普通输入 ≠ 未 分 配": the control's caption, the main window's word for a
         // difference and each field in the user's words, its value here and the PLC's.
         const FieldTextSource source = fieldTextsOf(texts_);
@@ -469,7 +482,7 @@ void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fiel
     }
     // Renewed only when it changes: each palette set repaints the control.
     const bool tinted = fields != nullptr;
-    if (control.property(kTinted).toBool() != tinted) {
+    if (marker.tinted != tinted) {
         QPalette palette;
         if (tinted) {
             palette = control.palette();
@@ -482,7 +495,7 @@ void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fiel
                     palette.setColor(group, role, ui::readableOn(tint, palette.color(group, role)));
         }
         control.setPalette(palette);
-        control.setProperty(kTinted, tinted);
+        marker.tinted = tinted;
     }
     if (control.accessibleDescription() != description)
         control.setAccessibleDescription(description);

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "config/module_config.h"
@@ -102,7 +103,7 @@ class CIOConfig : public QDialog {
     void checkHoldTime(int input);
     // Renews the markers; off-line nothing is marked.
     void markDifferences();
-    void setMarked(QWidget& control, const std::vector<std::string>* fields);
+    void setMarked(QWidget& control, int id, const std::vector<std::string>* fields);
     QString text(const ShownText& shown) const;
     QString message(int id) const;
 
@@ -117,6 +118,12 @@ class CIOConfig : public QDialog {
     std::array<PanelWidgets, 4> panels_{};  // the panel each input shows now
     // Every panel made so far, by input and kind (the message id of its first caption).
     std::array<std::map<int, PanelWidgets>, 4> keptPanels_{};
+    // What each list and panel value shows when nothing differs, and whether it is tinted now.
+    struct Marker {
+        QString baseDescription;
+        bool tinted = false;
+    };
+    std::unordered_map<const QWidget*, Marker> markers_;
     std::set<int> differing_;
     bool editorsPrepared_ = false;
 };
