@@ -182,6 +182,38 @@ TEST_F(IoAssignDialog, PulseChannelsAndCountersShareTheirHardware) {
     EXPECT_EQ(editors.owners, (std::vector<QWidget*>(2, &dialog())));
 }
 
+// However a pick makes the items of the other lists come and go, every list then shows the items
+// its rules give it, with the one they select current and the only one selected.
+TEST_F(IoAssignDialog, EveryListShowsItsItemsAndSelectionAfterEachPick) {
+    open();
+    const std::pair<ModeList, int> picks[] = {
+        {ModeList::InputC, 1069},  // 单相计数通道3: OUT0 loses its pulse channel
+        {ModeList::InputC, 1001},  // and has it again
+        {ModeList::InputD, 1071},  // 单相计数通道4
+        {ModeList::Out0, 1074},    // 脉冲输出1通道: OUT1 greyed, C without its counter
+        {ModeList::InputD, 1001}, {ModeList::Out2, 1077},    // 脉冲输出2通道
+        {ModeList::Out0, 1001},   {ModeList::InputC, 1048},  // 普通输入
+    };
+    for (const auto& [picked, item] : picks) {
+        SCOPED_TRACE(item);
+        pickItem(picked, message(item));
+        for (ModeList which : kModeLists) {
+            SCOPED_TRACE(static_cast<int>(which));
+            const ListView view = listView(config, which);
+            QStringList items;
+            for (const ListItem& shown : view.items)
+                items << QString::fromStdString(message(shown.messageId));
+            ui::ListBox& box = list(which);
+            EXPECT_EQ(itemsOf(box), items);
+            EXPECT_EQ(box.currentRow(), view.selected);
+            const QList<QListWidgetItem*> selected = box.selectedItems();
+            ASSERT_EQ(selected.size(), 1);
+            EXPECT_EQ(box.row(selected.front()), view.selected);
+            EXPECT_EQ(box.isEnabled(), view.enabled);
+        }
+    }
+}
+
 TEST_F(IoAssignDialog, PulseOutputTakesItsPartnerAndOpensTheProfileEditorAgainOnARepick) {
     config.outputMode = {3, 3, 0, 0};
     open();
