@@ -25,6 +25,7 @@
 #include "controls/system_colours.h"
 #include "ioassign/channel_editors.h"
 #include "ioassign/differing_controls.h"
+#include "ioassign/entry_pictures.h"
 #include "ioassign/field_texts.h"
 #include "ioassign/mode_lists.h"
 #include "resources/dialog_template.h"
@@ -56,8 +57,12 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
     setObjectName("CIOConfig");
     if (const ui::DialogTemplate* dialogTemplate = ui::findDialogTemplate(dialog_id::kIoAssign))
         ui::buildDialog(*this, *dialogTemplate, &prompts_);
-    for (ModeList list : kModeLists)
-        lists_[static_cast<int>(list)] = ui::control<ui::ListBox>(*this, listControlId(list));
+    for (ModeList list : kModeLists) {
+        ui::ListBox* box = ui::control<ui::ListBox>(*this, listControlId(list));
+        lists_[static_cast<int>(list)] = box;
+        if (box)
+            box->setItemDelegate(new EntryPictures(box));
+    }
     localize();
 
     panelFont_ = QFont(message(kPanelFont.faceMessage));

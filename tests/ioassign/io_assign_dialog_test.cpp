@@ -23,6 +23,7 @@
 #include "controls/static_ext.h"
 #include "controls/system_colours.h"
 #include "ioassign/channel_editors.h"
+#include "ioassign/entry_pictures.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "pulse/dialog_channel_editors.h"
 #include "resources/ids.h"
@@ -739,6 +740,50 @@ TEST(IoAssignDialogOpener, TheProgramsEditorsOutliveEachOpening) {
         EXPECT_EQ(editors.pulseDialog().parent(), nullptr);
         EXPECT_EQ(editors.pwmDialog().parent(), nullptr);
         config.outputMode = {0, 0, 0, 0};
+    }
+}
+
+// A list painted from its entries' pictures looks exactly as the style draws it, through every
+// change a pick makes: selection, tint, items, enabled state; a picture is never shown stale.
+TEST(EntryPictures, AListLooksAsTheStyleDrawsItThroughEachChange) {
+    ui::ListBox drawn, pictured;
+    pictured.setItemDelegate(new EntryPictures(&pictured));
+    for (ui::ListBox* box : {&drawn, &pictured}) {
+        box->setUniformItemSizes(true);
+        box->setFixedSize(187, 105);
+        box->addItems(messages({1001, 1069, 1070, 1048}));
+        box->show();
+    }
+    QPalette tinted = drawn.palette();
+    tinted.setColor(QPalette::Base, toQColor(kDifferingTint));
+    tinted.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
+    const std::function<void(ui::ListBox&)> steps[] = {
+        [](ui::ListBox&) {},
+        [](ui::ListBox& box) { box.setCurrentRow(1); },
+        [&](ui::ListBox& box) { box.setPalette(tinted); },
+        [](ui::ListBox& box) { box.setCurrentRow(0); },
+        [](ui::ListBox& box) { box.setPalette(QPalette()); },
+        [](ui::ListBox& box) { box.item(1)->setText(box.item(2)->text()); },
+        [](ui::ListBox& box) { delete box.takeItem(2); },
+        [](ui::ListBox& box) { box.setEnabled(false); },
+        [](ui::ListBox& box) { box.setEnabled(true); },
+        [&](ui::ListBox& box) { box.setPalette(test::darkPalette(box.palette())); },
+        [](ui::ListBox& box) { box.setCurrentRow(1); },
+        [](ui::ListBox& box) {  // the text and the selection's colours alone
+            QPalette palette = box.palette();
+            palette.setColor(QPalette::Text, Qt::darkRed);
+            palette.setColor(QPalette::Highlight, Qt::darkGreen);
+            box.setPalette(palette);
+        },
+    };
+    int step = 0;
+    for (const auto& change : steps) {
+        SCOPED_TRACE(step++);
+        change(drawn);
+        change(pictured);
+        // Twice: the first paint may make the pictures, the second shows them.
+        for (int paint = 0; paint < 2; ++paint)
+            EXPECT_EQ(pictured.grab().toImage(), drawn.grab().toImage());
     }
 }
 

@@ -1,0 +1,110 @@
+#include "ioassign/entry_pictures.h"
+
+#include <QAbstractItemView>
+#include <QCache>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace merix::io {
+
+namespace {
+
+// Everything the style's drawing of a plain text entry depends on.
+struct EntryLook {
+    QString text;
+    QString font;
+    QSize size;
+    int state = 0;
+    int features = 0;
+    int alignment = 0;
+    int elide = 0;
+    int direction = 0;
+    int position = 0;
+    qreal pixelRatio = 1;
+    const QStyle* style = nullptr;
+    std::array<QRgb, QPalette::NColorRoles> colours{};
+    bool operator==(const EntryLook&) const = default;
+};
+
+size_t qHash(const EntryLook& look, size_t seed = 0) {
+    seed = qHashMulti(seed, look.text, look.size.width(), look.size.height(), look.state);
+    return qHashRange(look.colours.begin(), look.colours.end(), seed);
+}
+
+// Pictures of entries, shared by every list that paints from them; the least recently used go
+// first once they hold more than this many KiB.
+constexpr int kPicturesKiB = 1024;
+
+QCache<EntryLook, QPixmap>& pictures() {
+    static QCache<EntryLook, QPixmap> cache(kPicturesKiB);
+    return cache;
+}
+
+QPalette::ColorGroup groupOf(const QStyleOptionViewItem& option) {
+    if (!(option.state & QStyle::State_Enabled))
+        return QPalette::Disabled;
+    return (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+}
+
+}  // namespace
+
+void EntryPictures::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    QStyleOptionViewItem entry = option;
+    initStyleOption(&entry, index);
+    const auto* view = qobject_cast<const QAbstractItemView*>(entry.widget);
+    const QWidget* viewport = view ? view->viewport() : nullptr;
+    const QPalette::ColorGroup group = groupOf(entry);
+    // The picture starts as the viewport under the entry: its base, which must be plain.
+    const QBrush base = viewport ? viewport->palette().brush(group, viewport->backgroundRole())
+                                 : QBrush();
+    const bool plain = viewport && viewport->autoFillBackground() &&
+                       base.style() == Qt::SolidPattern && entry.icon.isNull() &&
+                       !(entry.features & (QStyleOptionViewItem::HasCheckIndicator |
+                                           QStyleOptionViewItem::HasDecoration)) &&
+                       entry.backgroundBrush.style() == Qt::NoBrush && entry.rect.isValid() &&
+                       painter->worldTransform().isIdentity();
+    if (!plain) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    EntryLook look;
+    look.text = entry.text;
+    look.font = entry.font.key();
+    look.size = entry.rect.size();
+    look.state = static_cast<int>(entry.state);
+    look.features = static_cast<int>(entry.features);
+    look.alignment = static_cast<int>(entry.displayAlignment);
+    look.elide = static_cast<int>(entry.textElideMode);
+    look.direction = static_cast<int>(entry.direction);
+    look.position = static_cast<int>(entry.viewItemPosition);
+    look.pixelRatio = painter->device()->devicePixelRatio();
+    look.style = entry.widget->style();
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        look.colours[static_cast<std::size_t>(role)] =
+            entry.palette.color(group, static_cast<QPalette::ColorRole>(role)).rgba();
+    look.colours[QPalette::Base] = base.color().rgba();  // the viewport's own
+
+    if (const QPixmap* picture = pictures().object(look)) {
+        painter->drawPixmap(entry.rect.topLeft(), *picture);
+        return;
+    }
+    auto picture = std::make_unique<QPixmap>(entry.rect.size() * look.pixelRatio);
+    picture->setDevicePixelRatio(look.pixelRatio);
+    picture->fill(base.color());
+    {
+        QPainter drawn(picture.get());
+        drawn.setRenderHints(painter->renderHints());
+        QStyleOptionViewItem at = option;
+        at.rect.moveTopLeft(QPoint(0, 0));
+        QStyledItemDelegate::paint(&drawn, at, index);
+    }
+    painter->drawPixmap(entry.rect.topLeft(), *picture);
+    const int kib = std::max<qsizetype>(1, picture->width() * picture->height() * 4 / 1024);
+    pictures().insert(look, picture.release(), kib);
+}
+
+}  // namespace merix::io
