@@ -346,7 +346,8 @@ class ControlIndex : public QObject {
 
     // A template control at its place, with the template index of its caption and its area.
     void addTemplateControl(QWidget& control, int id, int caption, int area) {
-        entries_.push_back({&control, id, static_cast<int>(entries_.size()), caption, area});
+        entries_.push_back(
+            {&control, id, static_cast<int>(entries_.size()), caption, area, nullptr});
         place(entries_.size() - 1);
         watch(control);
     }
@@ -366,17 +367,17 @@ class ControlIndex : public QObject {
             place(*at);
             return;
         }
-        entries_.push_back({&control, id, -1, -1, kAlwaysShown});
+        entries_.push_back({&control, id, -1, -1, kAlwaysShown,
+                            qobject_cast<ControlGroup*>(control.parentWidget())});
         place(entries_.size() - 1);
         watch(control);
     }
 
-    void untag(QWidget& control) { forget(&control); }
-
     QWidget* find(int id) const {
-        const auto hit = byId_.find(id);
-        if (hit != byId_.end() && !hit->second.empty())
-            return entries_[hit->second.front()].widget;
+        if (const auto hit = byId_.find(id); hit != byId_.end())
+            for (std::size_t at : hit->second)
+                if (counts(entries_[at]))
+                    return entries_[at].widget;
         if (templateIds_.contains(id))
             qWarning("dialog %d: control %d of its template is gone", templateId_, id);
         return nullptr;
@@ -388,7 +389,8 @@ class ControlIndex : public QObject {
         std::vector<QWidget*> all;
         all.reserve(entries_.size());
         for (const Entry& entry : entries_)
-            all.push_back(entry.widget);
+            if (counts(entry))
+                all.push_back(entry.widget);
         return all;
     }
     // Each template control that has a caption, with that caption's control.
@@ -433,7 +435,11 @@ class ControlIndex : public QObject {
         int templateIndex;  // -1 for controls tagged later
         int caption;        // template index of its caption, -1 for none
         int area;
+        const QWidget* group;  // the group it is in, nullptr for a child of the dialog
     };
+
+    // The controls of a hidden group are none of the dialog's while it is hidden.
+    static bool counts(const Entry& entry) { return !entry.group || !entry.group->isHidden(); }
 
     // Never destroyed: a dialog may outlive the statics.
     static QHash<const QWidget*, ControlIndex*>& registry() {
@@ -543,13 +549,6 @@ void setControlId(QWidget& control, int id) {
     control.setObjectName(QStringLiteral("c%1").arg(id));
     if (ControlIndex* index = indexOf(control))
         index->tag(control, id);
-}
-
-void clearControlId(QWidget& control) {
-    control.setProperty(kIdProperty, QVariant());
-    control.setObjectName(QString());
-    if (ControlIndex* index = indexOf(control))
-        index->untag(control);
 }
 
 int controlId(const QWidget& control) {

@@ -84,8 +84,9 @@ Widget& requiredControl(const QWidget& dialog, int id) {
 // dialog): a child of the dialog that covers them, with the controls as its children. Shown, it
 // shows them in one step: the toolkit asks the display server where the pointer is once for the
 // group rather than once for each control it shows. Its font is its controls' font. Its controls
-// are tagged, found and labelled as the dialog's own; a control's place in the dialog is the
-// group's position plus its own.
+// are tagged, found and labelled as the dialog's own while the group is shown; while it is
+// hidden no look-up finds them and dialogControls leaves them out. A control's place in the
+// dialog is the group's position plus its own.
 class ControlGroup : public QWidget {
     Q_OBJECT
   public:
@@ -111,9 +112,6 @@ void showArea(QWidget& dialog, int area);
 // Tags a control created at run time, so that it is found and labelled like the template's; one
 // tagged again changes its id in place.
 void setControlId(QWidget& control, int id);
-// Takes the tag away: the control is no control of the dialog any more until tagged again (a
-// hidden run-time control kept for later, which no look-up may find meanwhile).
-void clearControlId(QWidget& control);
 // The id a control is tagged with, kNoId when it has none.
 int controlId(const QWidget& control);
 

@@ -59,8 +59,8 @@ void EntryPictures::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QWidget* viewport = view ? view->viewport() : nullptr;
     const QPalette::ColorGroup group = groupOf(entry);
     // The picture starts as the viewport under the entry: its base, which must be plain.
-    const QBrush base = viewport ? viewport->palette().brush(group, viewport->backgroundRole())
-                                 : QBrush();
+    const QBrush base =
+        viewport ? viewport->palette().brush(group, viewport->backgroundRole()) : QBrush();
     const bool plain = viewport && viewport->autoFillBackground() &&
                        base.style() == Qt::SolidPattern && entry.icon.isNull() &&
                        !(entry.features & (QStyleOptionViewItem::HasCheckIndicator |

@@ -233,12 +233,10 @@ void CIOConfig::showList(ModeList list) {
     box->setEnabled(view.enabled);
 }
 
+// Hidden, no id of the panel is found any more.
 void CIOConfig::hidePanel(int input) {
-    // Untagged as well as hidden, so that no id of the old panel can be found any more.
     if (panels_[input].group)
         panels_[input].group->hide();
-    for (QWidget* control : panels_[input].controls)
-        ui::clearControlId(*control);
     panels_[input] = {};
 }
 
@@ -261,14 +259,13 @@ void CIOConfig::showPanel(int input) {
     if (panels_[input].group != panel.group) {
         hidePanel(input);
         QWidget* previous = lists_[input];
-        for (std::size_t i = 0; i < panel.controls.size(); ++i) {
-            ui::setControlId(*panel.controls[i], panel.controlIds[i]);
-            // Values follow their list in the tab order, row by row (captions take no focus).
-            if (i % 2 == 1) {
-                if (previous)
-                    QWidget::setTabOrder(previous, panel.controls[i]);
-                previous = panel.controls[i];
-            }
+        // Values follow their list in the tab order, row by row (captions take no focus).
+        for (QWidget* value : panel.values) {
+            if (!value)
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, value);
+            previous = value;
         }
         panel.group->show();
         panels_[input] = panel;
@@ -298,10 +295,6 @@ CIOConfig::PanelWidgets CIOConfig::buildPanel(int input, const std::vector<Panel
         const int index = static_cast<int>(row.row);
         panel.captions[index] = caption;
         panel.values[index] = value;
-        panel.controls.push_back(caption);
-        panel.controlIds.push_back(row.caption.id);
-        panel.controls.push_back(value);
-        panel.controlIds.push_back(row.value.id);
         const QString description = static_cast<QLabel*>(caption)->text();
         markers_[value].baseDescription = description;
         value->setAccessibleDescription(description);

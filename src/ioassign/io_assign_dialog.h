@@ -1,7 +1,7 @@
 // CIOConfig, the I/O assignment dialog (template 129): the eight function lists, the input panels
 // created at run time beside them, and the slot status line. An input's panel of each kind is
-// made the first time its function needs it, as one group of controls, and kept, hidden and
-// untagged (no look-up finds it), while the input has another function: a pick shows and hides
+// made the first time its function needs it, as one group of controls, and kept hidden (no
+// look-up finds its controls) while the input has another function: a pick shows and hides
 // panels instead of building them. A
 // thin binding of the widgets to the rules of mode_lists.h, assignment.h, input_panels.h and
 // io_dialog.h: every user pick or edit calls its rule and shows what the rule reports. Picking a
@@ -79,10 +79,8 @@ class CIOConfig : public QDialog {
   private:
     struct PanelWidgets {
         ui::ControlGroup* group = nullptr;  // holds the controls, in the panel font
-        std::vector<QWidget*> controls;     // every control of the panel, captions included
         std::array<QWidget*, 4> values{};
         std::array<QWidget*, 4> captions{};
-        std::vector<int> controlIds;  // the id of each of `controls`, to tag them again
     };
 
     // The opening steps that follow the build: localization, lists and panels, status line.
