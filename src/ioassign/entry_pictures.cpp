@@ -43,6 +43,31 @@ QCache<EntryLook, QPixmap>& pictures() {
     return cache;
 }
 
+// An entry's size by everything the style measures it by.
+struct EntryMeasure {
+    QString text;
+    QString font;
+    int features = 0;
+    QSize decoration;
+    const QStyle* style = nullptr;
+    bool operator==(const EntryMeasure&) const = default;
+};
+
+size_t qHash(const EntryMeasure& measure, size_t seed = 0) {
+    return qHashMulti(seed, measure.text, measure.font, measure.features);
+}
+
+QCache<EntryMeasure, QSize>& sizes() {
+    static QCache<EntryMeasure, QSize> cache(512);
+    return cache;
+}
+
+bool isPlainText(const QStyleOptionViewItem& entry) {
+    return entry.icon.isNull() && entry.widget &&
+           !(entry.features &
+             (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration));
+}
+
 QPalette::ColorGroup groupOf(const QStyleOptionViewItem& option) {
     if (!(option.state & QStyle::State_Enabled))
         return QPalette::Disabled;
@@ -62,9 +87,7 @@ void EntryPictures::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QBrush base =
         viewport ? viewport->palette().brush(group, viewport->backgroundRole()) : QBrush();
     const bool plain = viewport && viewport->autoFillBackground() &&
-                       base.style() == Qt::SolidPattern && entry.icon.isNull() &&
-                       !(entry.features & (QStyleOptionViewItem::HasCheckIndicator |
-                                           QStyleOptionViewItem::HasDecoration)) &&
+                       base.style() == Qt::SolidPattern && isPlainText(entry) &&
                        entry.backgroundBrush.style() == Qt::NoBrush && entry.rect.isValid() &&
                        painter->worldTransform().isIdentity();
     if (!plain) {
@@ -105,6 +128,21 @@ void EntryPictures::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->drawPixmap(entry.rect.topLeft(), *picture);
     const int kib = std::max<qsizetype>(1, picture->width() * picture->height() * 4 / 1024);
     pictures().insert(look, picture.release(), kib);
+}
+
+QSize EntryPictures::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem entry = option;
+    initStyleOption(&entry, index);
+    if (!isPlainText(entry) || (entry.features & QStyleOptionViewItem::WrapText) ||
+        index.data(Qt::SizeHintRole).isValid())
+        return QStyledItemDelegate::sizeHint(option, index);
+    const EntryMeasure measure{entry.text, entry.font.key(), static_cast<int>(entry.features),
+                               entry.decorationSize, entry.widget->style()};
+    if (const QSize* size = sizes().object(measure))
+        return *size;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    sizes().insert(measure, new QSize(size));
+    return size;
 }
 
 }  // namespace merix::io

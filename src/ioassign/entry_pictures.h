@@ -3,7 +3,8 @@
 // glyph by glyph again. The I/O dialog's lists repaint whole on most picks (an item comes or
 // goes, the tint of a differing list comes or goes) with entries they have shown before.
 // An entry with an icon, a check box, a background of its own or a patterned base is drawn as
-// the style draws it, every time.
+// the style draws it, every time. The size of a plain text entry is kept by its text and font
+// too: a list lays its entries out again whenever an item comes or goes.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -15,6 +16,7 @@ class EntryPictures : public QStyledItemDelegate {
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 }  // namespace merix::io

@@ -743,8 +743,9 @@ TEST(IoAssignDialogOpener, TheProgramsEditorsOutliveEachOpening) {
     }
 }
 
-// A list painted from its entries' pictures looks exactly as the style draws it, through every
-// change a pick makes: selection, tint, items, enabled state; a picture is never shown stale.
+// A list painted from its entries' pictures, and laid out with the sizes it keeps, looks exactly
+// as the style draws it, through every change a pick makes (selection, tint, items, enabled state)
+// and a font of another size: a picture or size is never taken stale.
 TEST(EntryPictures, AListLooksAsTheStyleDrawsItThroughEachChange) {
     ui::ListBox drawn, pictured;
     pictured.setItemDelegate(new EntryPictures(&pictured));
@@ -774,6 +775,11 @@ TEST(EntryPictures, AListLooksAsTheStyleDrawsItThroughEachChange) {
             palette.setColor(QPalette::Text, Qt::darkRed);
             palette.setColor(QPalette::Highlight, Qt::darkGreen);
             box.setPalette(palette);
+        },
+        [](ui::ListBox& box) {  // entries laid out again, in a larger font
+            QFont font = box.font();
+            font.setPixelSize(20);
+            box.setFont(font);
         },
     };
     int step = 0;
