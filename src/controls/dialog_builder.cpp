@@ -213,12 +213,13 @@ class GroupFrame : public QGroupBox {
 };
 
 template <class Edit>
-Edit* makeEdit(QWidget& dialog, Prompts* prompts) {
-    auto* edit = new Edit(&dialog);
+Edit* makeEdit(QWidget& parent, Prompts* prompts) {
+    auto* edit = new Edit(&parent);
     edit->setPrompts(prompts);
     return edit;
 }
 
+// `dialog` is the control's parent: the dialog, or a group of it.
 QWidget* createControl(QWidget& dialog, const ControlTemplate& c, Prompts* prompts,
                        const QRect& geometry) {
     switch (c.kind) {
@@ -345,7 +346,8 @@ class ControlIndex : public QObject {
 
     // A template control at its place, with the template index of its caption and its area.
     void addTemplateControl(QWidget& control, int id, int caption, int area) {
-        entries_.push_back({&control, id, static_cast<int>(entries_.size()), caption, area});
+        entries_.push_back(
+            {&control, id, static_cast<int>(entries_.size()), caption, area, nullptr});
         place(entries_.size() - 1);
         watch(control);
     }
@@ -365,17 +367,17 @@ class ControlIndex : public QObject {
             place(*at);
             return;
         }
-        entries_.push_back({&control, id, -1, -1, kAlwaysShown});
+        entries_.push_back({&control, id, -1, -1, kAlwaysShown,
+                            qobject_cast<ControlGroup*>(control.parentWidget())});
         place(entries_.size() - 1);
         watch(control);
     }
 
-    void untag(QWidget& control) { forget(&control); }
-
     QWidget* find(int id) const {
-        const auto hit = byId_.find(id);
-        if (hit != byId_.end() && !hit->second.empty())
-            return entries_[hit->second.front()].widget;
+        if (const auto hit = byId_.find(id); hit != byId_.end())
+            for (std::size_t at : hit->second)
+                if (counts(entries_[at]))
+                    return entries_[at].widget;
         if (templateIds_.contains(id))
             qWarning("dialog %d: control %d of its template is gone", templateId_, id);
         return nullptr;
@@ -387,7 +389,8 @@ class ControlIndex : public QObject {
         std::vector<QWidget*> all;
         all.reserve(entries_.size());
         for (const Entry& entry : entries_)
-            all.push_back(entry.widget);
+            if (counts(entry))
+                all.push_back(entry.widget);
         return all;
     }
     // Each template control that has a caption, with that caption's control.
@@ -432,7 +435,11 @@ class ControlIndex : public QObject {
         int templateIndex;  // -1 for controls tagged later
         int caption;        // template index of its caption, -1 for none
         int area;
+        const QWidget* group;  // the group it is in, nullptr for a child of the dialog
     };
+
+    // The controls of a hidden group are none of the dialog's while it is hidden.
+    static bool counts(const Entry& entry) { return !entry.group || !entry.group->isHidden(); }
 
     // Never destroyed: a dialog may outlive the statics.
     static QHash<const QWidget*, ControlIndex*>& registry() {
@@ -461,15 +468,18 @@ class ControlIndex : public QObject {
         same.erase(std::remove(same.begin(), same.end(), at), same.end());
     }
 
+    // The entries after it move one place up; the index keeps its storage.
     void forget(QObject* gone) {
         const auto at = positionOf(*gone);
         if (!at)
             return;
         disconnect(gone, &QObject::destroyed, this, nullptr);
+        unplace(*at);
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*at));
-        byId_.clear();
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            byId_[entries_[i].id].push_back(i);
+        for (auto& [id, same] : byId_)
+            for (std::size_t& position : same)
+                if (position > *at)
+                    --position;
     }
 
     QWidget& dialog_;
@@ -514,20 +524,31 @@ void showArea(QWidget& dialog, int area) {
             [area](QWidget& control, int own) { control.setVisible(own == area); });
 }
 
+namespace {
+
+// The index of the dialog a control is on: its parent's, or its group's parent's.
+ControlIndex* indexOf(const QWidget& control) {
+    QWidget* parent = control.parentWidget();
+    if (qobject_cast<ControlGroup*>(parent))
+        parent = parent->parentWidget();
+    return parent ? ControlIndex::of(*parent) : nullptr;
+}
+
+// Where buildControlInPixels puts `c` on `dialog`, in the dialog's pixels.
+QRect geometryInPixels(const QWidget& dialog, const ControlTemplate& c) {
+    const QScreen* screen = dialog.screen();
+    const double scale = screen ? screen->logicalDotsPerInch() / 96.0 : 1.0;
+    auto px = [scale](int value) { return static_cast<int>(value * scale + 0.5); };
+    return fitGeometry(c, QRect(px(c.rect.x), px(c.rect.y), px(c.rect.width), px(c.rect.height)));
+}
+
+}  // namespace
+
 void setControlId(QWidget& control, int id) {
     control.setProperty(kIdProperty, id);
     control.setObjectName(QStringLiteral("c%1").arg(id));
-    if (QWidget* dialog = control.parentWidget())
-        if (ControlIndex* index = ControlIndex::of(*dialog))
-            index->tag(control, id);
-}
-
-void clearControlId(QWidget& control) {
-    control.setProperty(kIdProperty, QVariant());
-    control.setObjectName(QString());
-    if (QWidget* dialog = control.parentWidget())
-        if (ControlIndex* index = ControlIndex::of(*dialog))
-            index->untag(control);
+    if (ControlIndex* index = indexOf(control))
+        index->tag(control, id);
 }
 
 int controlId(const QWidget& control) {
@@ -586,13 +607,22 @@ void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts*
     updateAccessibleDescriptions(dialog);
 }
 
-QWidget* buildControlInPixels(QWidget& dialog, const ControlTemplate& c, Prompts* prompts) {
-    const QScreen* screen = dialog.screen();
-    const double scale = screen ? screen->logicalDotsPerInch() / 96.0 : 1.0;
-    auto px = [scale](int value) { return static_cast<int>(value * scale + 0.5); };
-    const QRect geometry =
-        fitGeometry(c, QRect(px(c.rect.x), px(c.rect.y), px(c.rect.width), px(c.rect.height)));
-    QWidget* widget = createControl(dialog, c, prompts, geometry);
+ControlGroup* buildControlGroup(QWidget& dialog, std::span<const ControlTemplate> controls) {
+    QRect covered;
+    for (const ControlTemplate& c : controls)
+        covered |= geometryInPixels(dialog, c);
+    auto* group = new ControlGroup(&dialog);
+    group->hide();
+    group->setGeometry(covered);
+    return group;
+}
+
+QWidget* buildControlInPixels(QWidget& dialog, const ControlTemplate& c, Prompts* prompts,
+                              ControlGroup* group) {
+    QRect geometry = geometryInPixels(dialog, c);
+    if (group)
+        geometry.translate(-group->pos());
+    QWidget* widget = createControl(group ? *group : dialog, c, prompts, geometry);
     applyStyle(*widget, c);
     setControlId(*widget, c.id);
     widget->setGeometry(geometry);

@@ -1,6 +1,6 @@
-// The one dialog builder: turns a dialog template into Qt widgets. Every control becomes a direct
-// child of the dialog, in template order (which is also the tab order), tagged with its id (the
-// property "controlId" and the object name "c<id>", "c-1" for controls without an id). Dialog
+// The one dialog builder: turns a dialog template into Qt widgets. Every template control becomes
+// a direct child of the dialog, in template order (which is also the tab order), tagged with its id
+// (the property "controlId" and the object name "c<id>", "c-1" for controls without an id). Dialog
 // units become pixels with the base units of the template's own font (宋体 9 pt: 1.5 px per unit
 // both ways; MS Shell Dlg 8 pt: 1.5 x 1.625), at 96 DPI scaled by the screen's logical DPI; the
 // texts are drawn in a CJK face substituted for the template faces. The dialog gets a fixed size.
@@ -17,6 +17,7 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <span>
 #include <vector>
 
 #include "resources/dialog_template.h"
@@ -43,10 +44,11 @@ inline constexpr const char* kCjkFace = "Noto Sans CJK SC";
 // hidden until showArea shows their area.
 void buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate, Prompts* prompts = nullptr);
 
-// The tagged direct children of the dialog in template order, then those tagged later in the
-// order they were tagged. buildDialog makes the dialog's index of them once and keeps it up to
-// date (tagging, re-tagging, destroying, re-parenting), so looking a control up costs one hash
-// look-up; a dialog not built from a template has its tagged children in child order.
+// The tagged controls of the dialog (its children and its groups') in template order, then those
+// tagged later in the order they were tagged. buildDialog makes the dialog's index of them once and
+// keeps it up to date (tagging, re-tagging, destroying, re-parenting), so looking a control up
+// costs one hash look-up; a dialog not built from a template has its tagged children in child
+// order.
 std::vector<QWidget*> dialogControls(const QWidget& dialog);
 // The first control of that id, nullptr when there is none. A miss for an id of the dialog's
 // template (its control destroyed or re-tagged) is reported as a warning, never passed over
@@ -78,12 +80,30 @@ Widget& requiredControl(const QWidget& dialog, int id) {
     return *typed;
 }
 
+// Controls a dialog makes at run time and shows or hides together (an input panel of the I/O
+// dialog): a child of the dialog that covers them, with the controls as its children. Shown, it
+// shows them in one step: the toolkit asks the display server where the pointer is once for the
+// group rather than once for each control it shows. Its font is its controls' font. Its controls
+// are tagged, found and labelled as the dialog's own while the group is shown; while it is
+// hidden no look-up finds them and dialogControls leaves them out. A control's place in the
+// dialog is the group's position plus its own.
+class ControlGroup : public QWidget {
+    Q_OBJECT
+  public:
+    using QWidget::QWidget;
+};
+
+// Makes a hidden group on `dialog` that just covers `controls` where buildControlInPixels puts
+// them.
+ControlGroup* buildControlGroup(QWidget& dialog, std::span<const ControlTemplate> controls);
+
 // Makes one control of a built dialog from `control` as buildDialog makes the template's, with
 // its rectangle in client pixels at 96 DPI instead of dialog units, scaled with the screen's
 // logical DPI as the template's are, and tags it with its id. For the controls a dialog makes at
-// run time from data of its own in pixels (the I/O dialog's input panels).
+// run time from data of its own in pixels (the I/O dialog's input panels). In a `group` of the
+// dialog it sits at the same place of the dialog, its geometry relative to the group.
 QWidget* buildControlInPixels(QWidget& dialog, const ControlTemplate& control,
-                              Prompts* prompts = nullptr);
+                              Prompts* prompts = nullptr, ControlGroup* group = nullptr);
 
 // Shows the controls of `area` and hides those of every other numbered area; controls of no area
 // (kAlwaysShown) keep their visibility.
@@ -92,9 +112,6 @@ void showArea(QWidget& dialog, int area);
 // Tags a control created at run time, so that it is found and labelled like the template's; one
 // tagged again changes its id in place.
 void setControlId(QWidget& control, int id);
-// Takes the tag away: the control is no control of the dialog any more until tagged again (a
-// hidden run-time control kept for later, which no look-up may find meanwhile).
-void clearControlId(QWidget& control);
 // The id a control is tagged with, kNoId when it has none.
 int controlId(const QWidget& control);
 

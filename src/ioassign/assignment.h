@@ -14,7 +14,7 @@ namespace merix::io {
 enum class Editor : uint8_t { None, PulseProfile, Pwm };
 
 struct PickEffects {
-    // Inputs whose panel is torn down and then built again for the input's (new) code.
+    // Inputs whose panel is shown again for the input's (new) code, from the record.
     std::array<bool, 4> panelRebuilt{};
     // Lists whose items, selection or enabled state may have changed: show them from listView.
     std::array<bool, 8> listRefreshed{};

@@ -1,7 +1,7 @@
 // The parameter panel beside each input's list, as data: the rows an input's function needs,
 // each row's controls with their ids, kinds, pixel rectangles, texts and the record values they
 // show; and what each panel notification stores. The dialog builds the controls from panelRows
-// at run time and destroys them when the input's function changes.
+// at run time and hides them when the input's function changes.
 #pragma once
 
 #include <cstdint>

@@ -11,8 +11,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
-#include <algorithm>
 
 #include "app/text_service.h"
 #include "config/config_fields.h"
@@ -25,6 +25,7 @@
 #include "controls/system_colours.h"
 #include "ioassign/channel_editors.h"
 #include "ioassign/differing_controls.h"
+#include "ioassign/entry_pictures.h"
 #include "ioassign/field_texts.h"
 #include "ioassign/mode_lists.h"
 #include "resources/dialog_template.h"
@@ -36,10 +37,6 @@ namespace merix::io {
 
 namespace {
 
-// The accessible description a control has when nothing differs.
-constexpr const char* kBaseDescription = "baseDescription";
-// Whether the control has the tint of a differing field now.
-constexpr const char* kTinted = "differingTint";
 // How long after the dialog's first paint its channel editors are made.
 constexpr int kPrepareEditorsAfterMs = 200;
 
@@ -60,8 +57,12 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
     setObjectName("CIOConfig");
     if (const ui::DialogTemplate* dialogTemplate = ui::findDialogTemplate(dialog_id::kIoAssign))
         ui::buildDialog(*this, *dialogTemplate, &prompts_);
-    for (ModeList list : kModeLists)
-        lists_[static_cast<int>(list)] = ui::control<ui::ListBox>(*this, listControlId(list));
+    for (ModeList list : kModeLists) {
+        ui::ListBox* box = ui::control<ui::ListBox>(*this, listControlId(list));
+        lists_[static_cast<int>(list)] = box;
+        if (box)
+            box->setItemDelegate(new EntryPictures(box));
+    }
     localize();
 
     panelFont_ = QFont(message(kPanelFont.faceMessage));
@@ -115,7 +116,7 @@ void CIOConfig::localize() {
     }
     for (ui::ListBox* box : lists_)
         if (box)
-            box->setProperty(kBaseDescription, box->accessibleDescription());
+            markers_[box].baseDescription = box->accessibleDescription();
 }
 
 CIOConfig::~CIOConfig() {
@@ -195,10 +196,8 @@ void CIOConfig::listPicked(ModeList list, int position) {
 
 void CIOConfig::applyEffects(const PickEffects& effects) {
     for (int input = 0; input < 4; ++input) {
-        if (effects.rebuilds(input)) {
-            hidePanel(input);
+        if (effects.rebuilds(input))
             showPanel(input);
-        }
     }
     for (ModeList list : kModeLists)
         if (effects.refreshes(list))
@@ -214,33 +213,42 @@ void CIOConfig::showList(ModeList list) {
     QStringList items;
     for (const ListItem& item : view.items)
         items << message(item.messageId);
-    // The same items again (most picks): only the selection and the state change, so the list
-    // is not laid out and painted afresh.
-    bool same = box->count() == items.size();
-    for (int row = 0; same && row < items.size(); ++row)
-        same = box->item(row)->text() == items[row];
-    if (!same) {
-        box->clear();
-        box->addItems(items);
+    // Only the items that differ go out and come in (a pick in one list adds or takes away an
+    // item or two of another): the others keep their place, their layout and the selection.
+    int first = 0;
+    while (first < box->count() && first < items.size() && box->item(first)->text() == items[first])
+        ++first;
+    int oldEnd = box->count(), newEnd = static_cast<int>(items.size());
+    while (oldEnd > first && newEnd > first && box->item(oldEnd - 1)->text() == items[newEnd - 1]) {
+        --oldEnd;
+        --newEnd;
     }
-    if (box->currentRow() != view.selected)
+    if (oldEnd > first)
+        box->model()->removeRows(first, oldEnd - first);
+    if (newEnd > first)
+        box->insertItems(first, items.mid(first, newEnd - first));
+    // The current item is the selected one (taking out the current item moves it, unselected).
+    const QListWidgetItem* current = box->currentItem();
+    if (box->currentRow() != view.selected || (current && !current->isSelected()))
         box->setCurrentRow(view.selected);
     box->setEnabled(view.enabled);
 }
 
+// Hidden, no id of the panel is found any more.
 void CIOConfig::hidePanel(int input) {
-    // Untagged as well as hidden, so that no id of the old panel can be found any more.
-    for (QWidget* control : panels_[input].controls) {
-        control->hide();
-        ui::clearControlId(*control);
-    }
+    if (panels_[input].group)
+        panels_[input].group->hide();
     panels_[input] = {};
 }
 
+// The panel the input's function needs now; one of another kind is hidden. A panel shown already
+// only shows the record again.
 void CIOConfig::showPanel(int input) {
     const std::vector<PanelRowView> rows = panelRows(config_, input);
-    if (rows.empty())
+    if (rows.empty()) {
+        hidePanel(input);
         return;
+    }
     const int kind = rows.front().caption.text.messageId;
     auto kept = keptPanels_[input].find(kind);
     if (kept == keptPanels_[input].end()) {
@@ -249,20 +257,21 @@ void CIOConfig::showPanel(int input) {
         refreshPanel(input, kept->second, rows);
     }
     PanelWidgets& panel = kept->second;
-    QWidget* previous = lists_[input];
-    for (std::size_t i = 0; i < panel.controls.size(); ++i) {
-        ui::setControlId(*panel.controls[i], panel.controlIds[i]);
+    if (panels_[input].group != panel.group) {
+        hidePanel(input);
+        QWidget* previous = lists_[input];
         // Values follow their list in the tab order, row by row (captions take no focus).
-        if (i % 2 == 1) {
+        for (QWidget* value : panel.values) {
+            if (!value)
+                continue;
             if (previous)
-                QWidget::setTabOrder(previous, panel.controls[i]);
-            previous = panel.controls[i];
+                QWidget::setTabOrder(previous, value);
+            previous = value;
         }
+        panel.group->show();
+        panels_[input] = panel;
     }
-    for (QWidget* control : panel.controls)
-        control->show();
-    panels_[input] = panel;
-    checkHoldTime(input);  // the record's value, as the panel shows it
+    checkHoldTime(input);  // the record's value, as the panel shows it; marked by the caller
 }
 
 void CIOConfig::checkHoldTime(int input) {
@@ -272,19 +281,23 @@ void CIOConfig::checkHoldTime(int input) {
 }
 
 CIOConfig::PanelWidgets CIOConfig::buildPanel(int input, const std::vector<PanelRowView>& rows) {
-    PanelWidgets panel;
+    std::vector<ui::ControlTemplate> covered;
     for (const PanelRowView& row : rows) {
-        QWidget* caption = createCaption(row);
-        QWidget* value = createValueControl(input, row);
+        covered.push_back(panelControlTemplate(row.caption));
+        covered.push_back(panelControlTemplate(row.value));
+    }
+    PanelWidgets panel;
+    panel.group = ui::buildControlGroup(*this, covered);
+    // Before the controls: they are made in the font and not laid out again in a new one.
+    panel.group->setFont(panelFont_);
+    for (const PanelRowView& row : rows) {
+        QWidget* caption = createCaption(row, *panel.group);
+        QWidget* value = createValueControl(input, row, *panel.group);
         const int index = static_cast<int>(row.row);
         panel.captions[index] = caption;
         panel.values[index] = value;
-        panel.controls.push_back(caption);
-        panel.controlIds.push_back(row.caption.id);
-        panel.controls.push_back(value);
-        panel.controlIds.push_back(row.value.id);
         const QString description = static_cast<QLabel*>(caption)->text();
-        value->setProperty(kBaseDescription, description);
+        markers_[value].baseDescription = description;
         value->setAccessibleDescription(description);
         if (ui::takesCaptionAsName(*value))  // the drop-down or edit is known by its caption
             value->setAccessibleName(description);
@@ -309,28 +322,30 @@ void CIOConfig::refreshPanel(int, PanelWidgets& panel, const std::vector<PanelRo
             if (combo->isEditable())
                 combo->setEditText(combo->currentText());
         } else if (auto* edit = qobject_cast<QLineEdit*>(value)) {
+            // Checked once the panel is shown (showPanel), not on the way.
+            const QSignalBlocker quiet(edit);
             edit->setText(qt(row.text));
         } else if (auto* label = qobject_cast<QLabel*>(value)) {
             label->setText(text(row.value.text));
         }
         value->setEnabled(row.value.enabled);
-        value->setProperty(kBaseDescription, caption->text());
+        markers_[value].baseDescription = caption->text();
     }
 }
 
-// The panels' controls come from the builder, in the panel font; their texts from the text
+// The panels' controls come from the builder, in their group's font; their texts from the text
 // service.
-QWidget* CIOConfig::createCaption(const PanelRowView& row) {
-    QWidget* caption = ui::buildControlInPixels(*this, panelControlTemplate(row.caption));
-    caption->setFont(panelFont_);
+QWidget* CIOConfig::createCaption(const PanelRowView& row, ui::ControlGroup& group) {
+    QWidget* caption =
+        ui::buildControlInPixels(*this, panelControlTemplate(row.caption), nullptr, &group);
     static_cast<QLabel*>(caption)->setText(text(row.caption.text));
     return caption;
 }
 
-QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
-    QWidget* widget = ui::buildControlInPixels(*this, panelControlTemplate(row.value), &prompts_);
-    // The font before the items: a font change lays the list of items out again.
-    widget->setFont(panelFont_);
+QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row,
+                                       ui::ControlGroup& group) {
+    QWidget* widget =
+        ui::buildControlInPixels(*this, panelControlTemplate(row.value), &prompts_, &group);
     switch (row.value.kind) {
         case PanelControlKind::DropDownList:
         case PanelControlKind::DropDownWithEdit: {
@@ -344,6 +359,7 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
                         [this, input](const QString& typed) {
                             showCheck(input, PanelRow::Primary,
                                       filterTextEdited(config_, input, typed.toStdString()));
+                            markDifferences();
                         });
             }
             combo->setCurrentIndex(row.selected);
@@ -371,7 +387,10 @@ QWidget* CIOConfig::createValueControl(int input, const PanelRowView& row) {
             // Checked on every change of the text, the dialog's own included (see buildPanel).
             auto* edit = static_cast<QLineEdit*>(widget);
             edit->setText(qt(row.text));
-            connect(edit, &QLineEdit::textChanged, this, [this, input] { checkHoldTime(input); });
+            connect(edit, &QLineEdit::textChanged, this, [this, input] {
+                checkHoldTime(input);
+                markDifferences();
+            });
             break;
         }
         case PanelControlKind::SignedDigitEdit: {
@@ -407,7 +426,6 @@ void CIOConfig::showCheck(int input, PanelRow row, const PanelCheck& check) {
     }
     if (check.messageId != 0)
         prompts_.messageBox(message(check.messageId).toStdString());
-    markDifferences();
 }
 
 void CIOConfig::markDifferences() {
@@ -422,20 +440,25 @@ void CIOConfig::markDifferences() {
         return nullptr;
     };
     differing_.clear();
-    for (ui::ListBox* box : lists_)
-        if (box)
-            setMarked(*box, fieldsOf(ui::controlId(*box)));
-    for (const PanelWidgets& panel : panels_)
-        for (QWidget* value : panel.values)
-            if (value)
-                setMarked(*value, fieldsOf(ui::controlId(*value)));
+    for (ModeList list : kModeLists)
+        if (ui::ListBox* box = lists_[static_cast<int>(list)])
+            setMarked(*box, listControlId(list), fieldsOf(listControlId(list)));
+    for (int input = 0; input < 4; ++input) {
+        for (int row = 0; row < 4; ++row) {
+            if (QWidget* value = panels_[input].values[row]) {
+                const int id = panelControlId(input, static_cast<PanelRow>(row));
+                setMarked(*value, id, fieldsOf(id));
+            }
+        }
+    }
 }
 
-void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fields) {
-    const QString base = control.property(kBaseDescription).toString();
+void CIOConfig::setMarked(QWidget& control, int id, const std::vector<std::string>* fields) {
+    Marker& marker = markers_[&control];
+    const QString& base = marker.baseDescription;
     QString description = base;
     if (fields) {
-        differing_.insert(ui::controlId(control));
+        differing_.insert(id);
         // "A — 不同: IN:0 普通输入 ≠ 未 分 配": the control's caption, the main window's word for a
         // difference and each field in the user's words, its value here and the PLC's.
         const FieldTextSource source = fieldTextsOf(texts_);
@@ -458,7 +481,7 @@ void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fiel
     }
     // Renewed only when it changes: each palette set repaints the control.
     const bool tinted = fields != nullptr;
-    if (control.property(kTinted).toBool() != tinted) {
+    if (marker.tinted != tinted) {
         QPalette palette;
         if (tinted) {
             palette = control.palette();
@@ -471,7 +494,7 @@ void CIOConfig::setMarked(QWidget& control, const std::vector<std::string>* fiel
                     palette.setColor(group, role, ui::readableOn(tint, palette.color(group, role)));
         }
         control.setPalette(palette);
-        control.setProperty(kTinted, tinted);
+        marker.tinted = tinted;
     }
     if (control.accessibleDescription() != description)
         control.setAccessibleDescription(description);

@@ -1,7 +1,8 @@
 // CIOConfig, the I/O assignment dialog (template 129): the eight function lists, the input panels
 // created at run time beside them, and the slot status line. An input's panel of each kind is
-// made the first time its function needs it and kept, hidden and untagged (no look-up finds it),
-// while the input has another function: a pick shows and hides panels instead of building them. A
+// made the first time its function needs it, as one group of controls, and kept hidden (no
+// look-up finds its controls) while the input has another function: a pick shows and hides
+// panels instead of building them. A
 // thin binding of the widgets to the rules of mode_lists.h, assignment.h, input_panels.h and
 // io_dialog.h: every user pick or edit calls its rule and shows what the rule reports. Picking a
 // pulse or PWM output opens that channel's editor through ChannelEditors. While on-line, every list
@@ -14,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "config/module_config.h"
@@ -30,8 +32,9 @@ class TextService;
 }  // namespace merix
 
 namespace merix::ui {
+class ControlGroup;
 class ListBox;
-}
+}  // namespace merix::ui
 
 namespace merix::io {
 
@@ -75,10 +78,9 @@ class CIOConfig : public QDialog {
 
   private:
     struct PanelWidgets {
-        std::vector<QWidget*> controls;  // every control of the panel, captions included
+        ui::ControlGroup* group = nullptr;  // holds the controls, in the panel font
         std::array<QWidget*, 4> values{};
         std::array<QWidget*, 4> captions{};
-        std::vector<int> controlIds;  // the id of each of `controls`, to tag them again
     };
 
     // The opening steps that follow the build: localization, lists and panels, status line.
@@ -92,14 +94,14 @@ class CIOConfig : public QDialog {
     void showPanel(int input);
     PanelWidgets buildPanel(int input, const std::vector<PanelRowView>& rows);
     void refreshPanel(int input, PanelWidgets& panel, const std::vector<PanelRowView>& rows);
-    QWidget* createValueControl(int input, const PanelRowView& row);
-    QWidget* createCaption(const PanelRowView& row);
+    QWidget* createValueControl(int input, const PanelRowView& row, ui::ControlGroup& group);
+    QWidget* createCaption(const PanelRowView& row, ui::ControlGroup& group);
     void showCheck(int input, PanelRow row, const PanelCheck& check);
     // Runs the hold-time check on the text input's row 3 shows (none: nothing).
     void checkHoldTime(int input);
     // Renews the markers; off-line nothing is marked.
     void markDifferences();
-    void setMarked(QWidget& control, const std::vector<std::string>* fields);
+    void setMarked(QWidget& control, int id, const std::vector<std::string>* fields);
     QString text(const ShownText& shown) const;
     QString message(int id) const;
 
@@ -114,6 +116,12 @@ class CIOConfig : public QDialog {
     std::array<PanelWidgets, 4> panels_{};  // the panel each input shows now
     // Every panel made so far, by input and kind (the message id of its first caption).
     std::array<std::map<int, PanelWidgets>, 4> keptPanels_{};
+    // What each list and panel value shows when nothing differs, and whether it is tinted now.
+    struct Marker {
+        QString baseDescription;
+        bool tinted = false;
+    };
+    std::unordered_map<const QWidget*, Marker> markers_;
     std::set<int> differing_;
     bool editorsPrepared_ = false;
 };

@@ -23,6 +23,7 @@
 #include "controls/static_ext.h"
 #include "controls/system_colours.h"
 #include "ioassign/channel_editors.h"
+#include "ioassign/entry_pictures.h"
 #include "mainwindow/io_dialog_opener.h"
 #include "pulse/dialog_channel_editors.h"
 #include "resources/ids.h"
@@ -74,6 +75,11 @@ QStringList itemsOf(const QListWidget& list) {
     for (int i = 0; i < list.count(); ++i)
         items << list.item(i)->text();
     return items;
+}
+
+// A control's rectangle in its dialog's client pixels, wherever it sits within the dialog.
+QRect inDialog(const QWidget& control) {
+    return QRect(control.mapTo(control.window(), QPoint(0, 0)), control.size());
 }
 
 QStringList messages(std::initializer_list<int> ids) {
@@ -177,6 +183,38 @@ TEST_F(IoAssignDialog, PulseChannelsAndCountersShareTheirHardware) {
     EXPECT_EQ(editors.owners, (std::vector<QWidget*>(2, &dialog())));
 }
 
+// However a pick makes the items of the other lists come and go, every list then shows the items
+// its rules give it, with the one they select current and the only one selected.
+TEST_F(IoAssignDialog, EveryListShowsItsItemsAndSelectionAfterEachPick) {
+    open();
+    const std::pair<ModeList, int> picks[] = {
+        {ModeList::InputC, 1069},  // 单相计数通道3: OUT0 loses its pulse channel
+        {ModeList::InputC, 1001},  // and has it again
+        {ModeList::InputD, 1071},  // 单相计数通道4
+        {ModeList::Out0, 1074},    // 脉冲输出1通道: OUT1 greyed, C without its counter
+        {ModeList::InputD, 1001}, {ModeList::Out2, 1077},    // 脉冲输出2通道
+        {ModeList::Out0, 1001},   {ModeList::InputC, 1048},  // 普通输入
+    };
+    for (const auto& [picked, item] : picks) {
+        SCOPED_TRACE(item);
+        pickItem(picked, message(item));
+        for (ModeList which : kModeLists) {
+            SCOPED_TRACE(static_cast<int>(which));
+            const ListView view = listView(config, which);
+            QStringList items;
+            for (const ListItem& shown : view.items)
+                items << QString::fromStdString(message(shown.messageId));
+            ui::ListBox& box = list(which);
+            EXPECT_EQ(itemsOf(box), items);
+            EXPECT_EQ(box.currentRow(), view.selected);
+            const QList<QListWidgetItem*> selected = box.selectedItems();
+            ASSERT_EQ(selected.size(), 1);
+            EXPECT_EQ(box.row(selected.front()), view.selected);
+            EXPECT_EQ(box.isEnabled(), view.enabled);
+        }
+    }
+}
+
 TEST_F(IoAssignDialog, PulseOutputTakesItsPartnerAndOpensTheProfileEditorAgainOnARepick) {
     config.outputMode = {3, 3, 0, 0};
     open();
@@ -237,7 +275,7 @@ TEST_F(IoAssignDialog, PlainInputShowsOneRowWithItsFontPositionAndCaption) {
     ASSERT_EQ(box.count(), 100);
     EXPECT_EQ(box.itemText(99), "99ms");
     EXPECT_EQ(box.currentText(), "12ms");
-    EXPECT_EQ(box.geometry(), QRect(390, 100, 80, 20));
+    EXPECT_EQ(inDialog(box), QRect(390, 100, 80, 20));
     EXPECT_EQ(box.font().pixelSize(), 12);
     EXPECT_EQ(box.font().family(), QString::fromStdString(message(msg::kFontFace)));
     const QString caption = QString::fromStdString(message(1088));
@@ -248,7 +286,7 @@ TEST_F(IoAssignDialog, PlainInputShowsOneRowWithItsFontPositionAndCaption) {
             captions.push_back(qobject_cast<QLabel*>(control));
     ASSERT_EQ(captions.size(), 1u);
     EXPECT_EQ(captions[0]->text(), caption);
-    EXPECT_EQ(captions[0]->geometry(), QRect(310, 105, 55, 15));
+    EXPECT_EQ(inDialog(*captions[0]), QRect(310, 105, 55, 15));
 
     choose(ids::kPanelRow1[0], 40);
     EXPECT_EQ(config.filterTime[0], 40u);
@@ -353,8 +391,9 @@ std::vector<std::string> panelState(const CIOConfig& dialog, int input) {
     for (QWidget* control : ui::dialogControls(dialog)) {
         const int id = ui::controlId(*control);
         const auto ref = panelControlOf(id);
-        const bool caption = id == ids::kPanelCaption && control->y() >= panelTop(input) &&
-                             control->y() < panelTop(input) + 100;
+        const QRect r = inDialog(*control);
+        const bool caption =
+            id == ids::kPanelCaption && r.y() >= panelTop(input) && r.y() < panelTop(input) + 100;
         if (!caption && !(ref && ref->input == input))
             continue;
         std::string line = std::to_string(id) + " " + control->metaObject()->className() + " " +
@@ -365,7 +404,6 @@ std::vector<std::string> panelState(const CIOConfig& dialog, int input) {
         if (auto* combo = qobject_cast<QComboBox*>(control))
             line += " item " + std::to_string(combo->currentIndex()) + "/" +
                     std::to_string(combo->count()) + " " + combo->currentText().toStdString();
-        const QRect r = control->geometry();
         line += " @" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
                 std::to_string(r.width()) + "x" + std::to_string(r.height()) + " " +
                 control->font().family().toStdString() + " " +
@@ -405,6 +443,61 @@ TEST_F(IoAssignDialog, APanelShownAgainIsAsAFreshlyBuiltOne) {
     EXPECT_EQ(shown, panelState(fresh, 0));
     EXPECT_EQ(dialog().differingControlIds(), fresh.differingControlIds());
     prompts.verify();
+}
+
+// The shown controls Tab reaches, from the first in the focus chain after `from` round to `from`.
+std::vector<int> tabOrderAfter(QWidget& from) {
+    std::vector<int> order;
+    for (QWidget* w = from.nextInFocusChain(); w != &from; w = w->nextInFocusChain())
+        if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && ui::controlId(*w) != ui::kNoId)
+            order.push_back(ui::controlId(*w));
+    return order;
+}
+
+// Whatever panels an input took on before, the panel its function has now is the one found by
+// id, where its template puts it in the dialog, and its values follow its list in the tab order,
+// row by row; the rows of a panel hidden meanwhile are found nowhere.
+TEST_F(IoAssignDialog, TheShownPanelIsTheOneFoundAndTabbedToAfterItsList) {
+    config.inputMode = {1, 3, 2, 0};  // A counts, B a plain input, C a quadrature counter
+    open();
+    struct Step {
+        ModeList list;
+        int item;                 // the message of the item picked, 0 for none
+        std::array<int, 4> rows;  // the rows of each input's panel afterwards
+    };
+    const Step steps[] = {
+        {ModeList::InputA, 0, {4, 1, 4, 0}},    {ModeList::InputA, 1048, {1, 1, 4, 0}},  // 普通输入
+        {ModeList::InputA, 1065, {4, 1, 4, 0}},  // 单相计数通道1: the counter panel again
+        {ModeList::InputC, 1001, {4, 1, 0, 0}},  // C unassigned
+        {ModeList::InputC, 1069, {4, 1, 4, 0}},  // 单相计数通道3
+        {ModeList::InputB, 1001, {4, 0, 4, 0}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.item);
+        if (step.item)
+            pickItem(step.list, message(step.item));
+        for (int input = 0; input < 4; ++input) {
+            SCOPED_TRACE(input);
+            QWidget& own = list(kModeLists[static_cast<std::size_t>(input)]);
+            const std::vector<int> order = tabOrderAfter(own);
+            const std::vector<PanelRowView> rows = panelRows(config, input);
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(step.rows[input]));
+            for (int row = 0; row < 4; ++row) {
+                const int id = panelControlId(input, static_cast<PanelRow>(row));
+                QWidget* found = panelControl(id);
+                if (row >= step.rows[input]) {
+                    EXPECT_EQ(found, nullptr) << id;
+                    continue;
+                }
+                ASSERT_NE(found, nullptr) << id;
+                EXPECT_TRUE(found->isVisible()) << id;
+                const PixelRect& placed = rows[static_cast<std::size_t>(row)].value.rect;
+                EXPECT_EQ(inDialog(*found).topLeft(), QPoint(placed.left, placed.top)) << id;
+                ASSERT_LT(static_cast<std::size_t>(row), order.size());
+                EXPECT_EQ(order[static_cast<std::size_t>(row)], id);
+            }
+        }
+    }
 }
 
 TEST_F(IoAssignDialog, EnterAndEscapeCloseNothing) {
@@ -647,6 +740,56 @@ TEST(IoAssignDialogOpener, TheProgramsEditorsOutliveEachOpening) {
         EXPECT_EQ(editors.pulseDialog().parent(), nullptr);
         EXPECT_EQ(editors.pwmDialog().parent(), nullptr);
         config.outputMode = {0, 0, 0, 0};
+    }
+}
+
+// A list painted from its entries' pictures, and laid out with the sizes it keeps, looks exactly
+// as the style draws it, through every change a pick makes (selection, tint, items, enabled state)
+// and a font of another size: a picture or size is never taken stale.
+TEST(EntryPictures, AListLooksAsTheStyleDrawsItThroughEachChange) {
+    ui::ListBox drawn, pictured;
+    pictured.setItemDelegate(new EntryPictures(&pictured));
+    for (ui::ListBox* box : {&drawn, &pictured}) {
+        box->setUniformItemSizes(true);
+        box->setFixedSize(187, 105);
+        box->addItems(messages({1001, 1069, 1070, 1048}));
+        box->show();
+    }
+    QPalette tinted = drawn.palette();
+    tinted.setColor(QPalette::Base, toQColor(kDifferingTint));
+    tinted.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
+    const std::function<void(ui::ListBox&)> steps[] = {
+        [](ui::ListBox&) {},
+        [](ui::ListBox& box) { box.setCurrentRow(1); },
+        [&](ui::ListBox& box) { box.setPalette(tinted); },
+        [](ui::ListBox& box) { box.setCurrentRow(0); },
+        [](ui::ListBox& box) { box.setPalette(QPalette()); },
+        [](ui::ListBox& box) { box.item(1)->setText(box.item(2)->text()); },
+        [](ui::ListBox& box) { delete box.takeItem(2); },
+        [](ui::ListBox& box) { box.setEnabled(false); },
+        [](ui::ListBox& box) { box.setEnabled(true); },
+        [&](ui::ListBox& box) { box.setPalette(test::darkPalette(box.palette())); },
+        [](ui::ListBox& box) { box.setCurrentRow(1); },
+        [](ui::ListBox& box) {  // the text and the selection's colours alone
+            QPalette palette = box.palette();
+            palette.setColor(QPalette::Text, Qt::darkRed);
+            palette.setColor(QPalette::Highlight, Qt::darkGreen);
+            box.setPalette(palette);
+        },
+        [](ui::ListBox& box) {  // entries laid out again, in a larger font
+            QFont font = box.font();
+            font.setPixelSize(20);
+            box.setFont(font);
+        },
+    };
+    int step = 0;
+    for (const auto& change : steps) {
+        SCOPED_TRACE(step++);
+        change(drawn);
+        change(pictured);
+        // Twice: the first paint may make the pictures, the second shows them.
+        for (int paint = 0; paint < 2; ++paint)
+            EXPECT_EQ(pictured.grab().toImage(), drawn.grab().toImage());
     }
 }
 

@@ -55,9 +55,26 @@ QString withoutMnemonic(QString text) {
         .replace(QStringLiteral("\x01"), QStringLiteral("&"));
 }
 
+// A control's rectangle in its dialog's client pixels, also inside a group of controls.
+QRect inDialog(const QWidget& w) {
+    return QRect(w.mapTo(w.window(), QPoint(0, 0)), w.size());
+}
+
+// The dialog's controls: its children, and those of its groups in place of the groups.
+QList<QWidget*> controlsOf(const QWidget& dialog) {
+    QList<QWidget*> controls;
+    for (QWidget* w : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<ui::ControlGroup*>(w))
+            controls += w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        else
+            controls.push_back(w);
+    }
+    return controls;
+}
+
 std::string describe(const QWidget& w) {
     const QWidget* dialog = w.window();
-    const QRect g = w.geometry();
+    const QRect g = inDialog(w);
     return dialog->objectName().toStdString() + " control " + std::to_string(ui::controlId(w)) +
            " (" + w.metaObject()->className() + " at " + std::to_string(g.x()) + "," +
            std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
@@ -274,12 +291,13 @@ bool isDecoration(const QWidget& w) {
 // etched rectangle, two pixels thick, whose top edge runs through the middle of the title's line.
 void checkInsideFrames(const QWidget& dialog, Faults& faults) {
     const QList<QGroupBox*> frames = dialog.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
-    for (const QWidget* w : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (const QWidget* w : controlsOf(dialog)) {
         if (!w->isVisible() || isDecoration(*w))
             continue;
+        const QRect place = inDialog(*w);
         const QGroupBox* smallest = nullptr;
         for (const QGroupBox* frame : frames) {
-            if (frame->isVisible() && frame->geometry().contains(w->geometry().center()) &&
+            if (frame->isVisible() && frame->geometry().contains(place.center()) &&
                 (!smallest ||
                  frame->width() * frame->height() < smallest->width() * smallest->height()))
                 smallest = frame;
@@ -288,7 +306,7 @@ void checkInsideFrames(const QWidget& dialog, Faults& faults) {
             continue;
         const QRect inner =
             smallest->geometry().adjusted(2, smallest->fontMetrics().height() / 2 + 2, -2, -2);
-        if (!inner.contains(w->geometry()))
+        if (!inner.contains(place))
             faults.add(*w, ui::controlText(*w),
                        "sits on the lines of the frame at " + std::to_string(smallest->x()) + "," +
                            std::to_string(smallest->y()));
@@ -320,7 +338,7 @@ void checkBanners(QWidget& dialog, Faults& faults) {
 
 // Every visible control of the dialog with the text it shows now.
 void checkShown(QWidget& dialog, Faults& faults) {
-    for (QWidget* w : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget* w : controlsOf(dialog)) {
         if (!w->isVisible())
             continue;
         if (qobject_cast<QLabel*>(w))
