@@ -185,7 +185,7 @@ bool IPCClient::ReadDescriptor() {
 bool IPCClient::WaitAndReadDirectly(qint64 timeoutMs) {
     bool open = true;
     if (receiveWaits_ && timeoutMs >= kReceiveSliceMs) {
-        const ssize_t got = ReceiveWaiting(fd_, decoder_, kReadChunk);
+        const ssize_t got = ReceiveInto(fd_, decoder_, kReadChunk, Receive::Waiting);
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             return false;  // nothing in this slice
         }

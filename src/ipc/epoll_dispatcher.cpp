@@ -224,9 +224,13 @@ QList<QAbstractEventDispatcher::TimerInfo> EpollEventDispatcher::registeredTimer
     return found;
 }
 
+std::vector<EpollEventDispatcher::Timer>::iterator EpollEventDispatcher::TimerOf(int timerId) {
+    return std::find_if(timers_.begin(), timers_.end(),
+                        [&](const Timer& timer) { return timer.id == timerId; });
+}
+
 int EpollEventDispatcher::remainingTime(int timerId) {
-    const auto it = std::find_if(timers_.begin(), timers_.end(),
-                                 [&](const Timer& timer) { return timer.id == timerId; });
+    const auto it = TimerOf(timerId);
     if (it == timers_.end()) {
         return -1;
     }
@@ -262,13 +266,9 @@ bool EpollEventDispatcher::FireTimers() {
         }
     }
     std::sort(due.begin(), due.end());
-    auto find = [this](int id) {
-        return std::find_if(timers_.begin(), timers_.end(),
-                            [&](const Timer& timer) { return timer.id == id; });
-    };
     for (const auto& [when, id] : due) {
         // An earlier timer's event may have stopped this one (or started it afresh).
-        auto it = find(id);
+        auto it = TimerOf(id);
         if (it == timers_.end() || it->firing || it->due > now) {
             continue;
         }
@@ -281,7 +281,7 @@ bool EpollEventDispatcher::FireTimers() {
         QObject* object = it->object;
         QTimerEvent event(id);
         QCoreApplication::sendEvent(object, &event);
-        if (it = find(id); it != timers_.end()) {
+        if (it = TimerOf(id); it != timers_.end()) {
             it->firing = false;
         }
     }

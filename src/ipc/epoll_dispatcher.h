@@ -52,6 +52,8 @@ class EpollEventDispatcher : public QAbstractEventDispatcher {
         bool firing = false;  // its event runs now: a nested loop does not fire it again
     };
 
+    // The registered timer of that id, timers_.end() when there is none.
+    std::vector<Timer>::iterator TimerOf(int timerId);
     // Tells the epoll set what the descriptor's notifiers wait for now.
     void Update(int fd, Watched& watched);
     // Milliseconds until the first timer is due (0: one is due), -1 without timers.

@@ -60,19 +60,13 @@ ssize_t SendBytes(int fd, std::span<const uint8_t> bytes) {
         [&] { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
 }
 
-ssize_t ReceiveInto(int fd, FrameDecoder& decoder, size_t size) {
+ssize_t ReceiveInto(int fd, FrameDecoder& decoder, size_t size, Receive how) {
     const auto room = decoder.Prepare(size);
+    const int flags = how == Receive::Now ? MSG_DONTWAIT : 0;
     ssize_t got;
     do {
-        got = ::recv(fd, room.data(), room.size(), MSG_DONTWAIT);
-    } while (got < 0 && errno == EINTR);
-    decoder.Commit(got > 0 ? size_t(got) : 0);
-    return got;
-}
-
-ssize_t ReceiveWaiting(int fd, FrameDecoder& decoder, size_t size) {
-    const auto room = decoder.Prepare(size);
-    const ssize_t got = ::recv(fd, room.data(), room.size(), 0);
+        got = ::recv(fd, room.data(), room.size(), flags);
+    } while (got < 0 && errno == EINTR && how == Receive::Now);
     decoder.Commit(got > 0 ? size_t(got) : 0);
     return got;
 }

@@ -22,13 +22,16 @@ ssize_t SendFrameRest(int fd, std::span<const uint8_t> packet, size_t sent);
 // SendFrameRest does.
 ssize_t SendBytes(int fd, std::span<const uint8_t> bytes);
 
-// Reads at most `size` bytes into the decoder without waiting: the bytes read, 0 at the end of
-// the stream, -1 with errno set (EAGAIN: nothing there now).
-ssize_t ReceiveInto(int fd, FrameDecoder& decoder, size_t size);
+// How a receive treats a socket with nothing to read.
+enum class Receive {
+    Now,      // returns at once (EAGAIN)
+    Waiting,  // waits on a blocking socket as long as its receive timeout (SO_RCVTIMEO) lets it
+};
 
-// The same, but waits for bytes on a blocking socket as long as its receive timeout
-// (SO_RCVTIMEO) lets it: -1 with EAGAIN when none came in that time, EINTR when a signal cut
-// the wait short. The wait and the read are one system call.
-ssize_t ReceiveWaiting(int fd, FrameDecoder& decoder, size_t size);
+// Reads at most `size` bytes into the decoder: the bytes read, 0 at the end of the stream, -1
+// with errno set (EAGAIN: nothing there now, or none came within the receive timeout). A wait
+// cut short by a signal returns EINTR; a receive that does not wait is retried. Waiting, the
+// wait and the read are one system call.
+ssize_t ReceiveInto(int fd, FrameDecoder& decoder, size_t size, Receive how = Receive::Now);
 
 }  // namespace merix::ipc
