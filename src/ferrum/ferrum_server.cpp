@@ -93,25 +93,28 @@ void FerrumServer::noteSaves() {
         syncTimer_.start();
 }
 
-void FerrumServer::setChooserProgram(const QString& program) {
-    chooserProgram_ = program;
-    core_->setChooserAvailable(!program.isEmpty());
-}
-
 bool FerrumServer::start(const QString& endpoint, QString* error) {
     // Everything is claimed before anything is touched: of servers started at once on one
     // endpoint or state file, one gets all the locks, and the others leave its files alone.
     const QString control = controlEndpointName(endpoint);
     std::string stateError;
     if (!server_.Reserve(endpoint, error) || !control_.Reserve(control, error) ||
-        !core_->openStateFiles(&stateError)) {
+        !core_->lockStateFiles(&stateError)) {
         if (!stateError.empty() && error)
             *error = QString::fromStdString(stateError);
         server_.Close();
         control_.Close();
         return false;
     }
-    if (!server_.Listen(endpoint, error) || !control_.Listen(control, error)) {
+    // Clients may connect from here on. What they send is read only once the event loop runs,
+    // after everything below: the retentive memory is loaded before the first request is served.
+    if (!server_.Listen(endpoint, error)) {
+        server_.Close();
+        control_.Close();
+        return false;
+    }
+    core_->loadStateFiles();
+    if (!control_.Listen(control, error)) {
         server_.Close();
         control_.Close();
         return false;
@@ -120,13 +123,18 @@ bool FerrumServer::start(const QString& endpoint, QString* error) {
     log(QString("serving endpoint \"%1\" (%2), %3 link(s), control on \"%4\"")
             .arg(endpoint, server_.SocketPath())
             .arg(core_->linkCount())
-            .arg(controlEndpointName(endpoint)));
+            .arg(control));
+    return true;
+}
+
+void FerrumServer::setChooserProgram(const QString& program) {
+    chooserProgram_ = program;
+    core_->setChooserAvailable(!program.isEmpty());
     if (core_->linkCount() > 1) {
         log(chooserProgram_.isEmpty()
                 ? QString("option 0 opens the default link (no chooser can be shown)")
                 : QString("option 0 asks the user which link to open (%1)").arg(chooserProgram_));
     }
-    return true;
 }
 
 void FerrumServer::log(const QString& line) {

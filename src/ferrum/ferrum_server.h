@@ -36,13 +36,15 @@ class FerrumServer : public QObject {
     FerrumServer(ServerConfig config, const QString& tracePath, QObject* parent = nullptr);
     ~FerrumServer() override;
 
-    // Takes the locks of both endpoints and of the state files, then loads the retentive
-    // memory and starts both endpoints; false with a reason when any of them is another
-    // server's or cannot be served.
+    // Takes the locks of both endpoints and of the state files, then serves the endpoint,
+    // loads the retentive memory and serves the control endpoint; false with a reason when any
+    // of them is another server's or cannot be served. No request is read before the event
+    // loop runs.
     bool start(const QString& endpoint, QString* error);
 
     // The link chooser program that asks the user which link an OpenConnection with option 0
-    // opens; empty = none (option 0 opens the default link).
+    // opens; empty = none (option 0 opens the default link). With several links the log says
+    // which applies.
     void setChooserProgram(const QString& program);
 
   signals:

@@ -74,6 +74,8 @@ QString builtInStateFile(const QString& endpoint) {
 
 // The link chooser beside this program, when a chooser can be shown at all; empty otherwise.
 QString chooserProgram(bool disabled) {
+    if (disabled)
+        return {};
 #ifdef Q_OS_WIN
     const QString name = "ferrum-chooser.exe";
 #else
@@ -84,7 +86,6 @@ QString chooserProgram(bool disabled) {
     environment.display = qEnvironmentVariable("DISPLAY").toStdString();
     environment.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY").toStdString();
     environment.qpaPlatform = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
-    environment.disabled = disabled;
     environment.helperFound = helper.isFile() && helper.isExecutable();
     return chooserAvailable(environment) ? helper.absoluteFilePath() : QString();
 }
@@ -152,12 +153,14 @@ int main(int argc, char** argv) {
     }
 
     FerrumServer server(std::move(config), parser.value(traceOption));
-    server.setChooserProgram(chooserProgram(parser.isSet(noChooserOption)));
     QString error;
     if (!server.start(endpoint, &error)) {
         printError(error);
         return 1;
     }
+    // Only an OpenConnection with option 0 looks for the chooser, and no request is served
+    // before the event loop runs: the search need not keep the endpoint waiting.
+    server.setChooserProgram(chooserProgram(parser.isSet(noChooserOption)));
     QObject::connect(&server, &FerrumServer::shutdownRequested, &app, &QCoreApplication::quit);
     quitOnTerminationSignals(&app, [](int signal) {
         printError(QString("stopping on signal %1").arg(signal));

@@ -55,6 +55,13 @@ ServerCore::ServerCore(ServerConfig config, std::function<void(const std::string
 }
 
 bool ServerCore::openStateFiles(std::string* error) {
+    if (!lockStateFiles(error))
+        return false;
+    loadStateFiles();
+    return true;
+}
+
+bool ServerCore::lockStateFiles(std::string* error) {
     for (auto& link : links_) {
         const LinkConfig& c = link->plc.config();
         if (c.stateFile.empty())
@@ -72,9 +79,13 @@ bool ServerCore::openStateFiles(std::string* error) {
             return false;
         }
     }
+    return true;
+}
+
+void ServerCore::loadStateFiles() {
     for (auto& link : links_) {
         const LinkConfig& c = link->plc.config();
-        if (c.stateFile.empty())
+        if (c.stateFile.empty() || !link->stateLock.locked())
             continue;
         // A save cut short by a hard kill leaves its temporary file (FILE.tmp from earlier
         // versions); it holds nothing the state file lacks (the rename never happened), and
@@ -95,7 +106,6 @@ bool ServerCore::openStateFiles(std::string* error) {
             log_("link \"" + c.name + "\": " + load.message);
         }
     }
-    return true;
 }
 
 bool chooserAvailable(const ChooserEnvironment& environment) {

@@ -113,10 +113,14 @@ class ServerCore {
     ServerCore(ServerConfig config, std::function<void(const std::string&)> log,
                std::function<void(const std::string&)> trace = {});
 
-    // Takes the lock of every link's state file (FILE.lock beside it), and only then removes
-    // what unfinished saves left and loads the retentive memory. False with `error`, having
-    // touched nothing, when another server holds one of them. Until then the links start from
-    // their configured memory; the locks go with the core.
+    // Takes the lock of every link's state file (FILE.lock beside it). False with `error`,
+    // holding none and having touched nothing, when another server holds one of them. The locks
+    // go with the core.
+    bool lockStateFiles(std::string* error);
+    // With the locks held: removes what unfinished saves left and loads the retentive memory.
+    // Until then the links hold their configured memory.
+    void loadStateFiles();
+    // Both, in that order.
     bool openStateFiles(std::string* error);
 
     // A saved state is in place at once (it survives a killed server) but reaches the disk

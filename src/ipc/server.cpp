@@ -117,19 +117,23 @@ bool IPCServer::Reserve(const QString& endpointName, QString* error) {
         }
         return false;
     };
+    // Reserved already (Listen after Reserve): the folder was checked and the lock is held.
+    if (lock_.locked() && reservedName_ == endpointName) {
+        return true;
+    }
+    lock_.unlock();
+    reserved_.clear();
+    reservedName_.clear();
     QString why;
     const auto path = ResolveEndpoint(endpointName, &why);
     if (!path) {
         return refuse(why);
     }
-    if (lock_.locked() && reserved_ == *path) {
-        return true;
-    }
-    reserved_.clear();
     std::string lockError;
     switch (lock_.tryLock((*path + ".lock").toStdString(), &lockError)) {
         case files::FileLock::Outcome::locked:
             reserved_ = *path;
+            reservedName_ = endpointName;
             return true;
         case files::FileLock::Outcome::busy:
             return refuse(QString("another server already serves endpoint \"%1\" (%2)")
@@ -146,6 +150,7 @@ bool IPCServer::Listen(const QString& endpointName, QString* error) {
     auto refuse = [&](const QString& text) {
         lock_.unlock();
         reserved_.clear();
+        reservedName_.clear();
         if (error) {
             *error = text;
         }
@@ -195,6 +200,7 @@ void IPCServer::Close() {
     }
     lock_.unlock();
     reserved_.clear();
+    reservedName_.clear();
 }
 
 bool IPCServer::IsListening() const {

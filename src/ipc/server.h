@@ -113,7 +113,8 @@ class IPCServer : public QObject {
     QSocketNotifier* listening_ = nullptr;  // on listenFd_
     QString path_;
     files::FileLock lock_;
-    QString reserved_;  // the socket path whose lock this server holds
+    QString reserved_;      // the socket path whose lock this server holds
+    QString reservedName_;  // and the endpoint name it was reserved under
     // The socket file this server made (device and inode): Close removes only that one.
     std::pair<quint64, quint64> boundFile_{0, 0};
     RequestHandler handler_;
