@@ -163,7 +163,9 @@ bool IPCServer::Listen(const QString& endpointName, QString* error) {
     // The lock's holder alone gets here: a socket file left at the path is a dead server's,
     // unless a server that takes no lock answers on it.
     const QByteArray file = QFile::encodeName(path);
-    if (QFile::exists(path)) {
+    // (lstat, not QFile::exists: the first query of a file through Qt costs more than the bind.)
+    struct stat left {};
+    if (::lstat(file.constData(), &left) == 0) {
         if (EndpointAnswers(path, std::chrono::milliseconds(1000))) {
             return refuse(QString("another server already serves endpoint \"%1\" (%2)")
                               .arg(endpointName, path));
