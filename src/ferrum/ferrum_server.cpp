@@ -13,11 +13,17 @@ QString controlEndpointName(const QString& endpoint) {
 }
 
 FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObject* parent)
-    : QObject(parent), server_(this), control_(this) {
-    if (!tracePath.isEmpty()) {
-        trace_.setFileName(tracePath);
+    : QObject(parent),
+      config_(std::move(config)),
+      tracePath_(tracePath),
+      server_(this),
+      control_(this) {}
+
+void FerrumServer::setUp(StateFileLocks stateLocks) {
+    if (!tracePath_.isEmpty()) {
+        trace_.setFileName(tracePath_);
         if (!trace_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-            log("cannot open trace file " + tracePath + ": " + trace_.errorString());
+            log("cannot open trace file " + tracePath_ + ": " + trace_.errorString());
         }
     }
     // Without a trace file the core gets no sink and builds no trace lines. The lines wait in
@@ -38,8 +44,10 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
     traceTimer_.setInterval(kTraceFlushMs);
     connect(&traceTimer_, &QTimer::timeout, this, &FerrumServer::flushTrace);
     core_ = std::make_unique<ServerCore>(
-        std::move(config), [this](const std::string& line) { log(QString::fromStdString(line)); },
+        std::move(config_), [this](const std::string& line) { log(QString::fromStdString(line)); },
         traceLine);
+    core_->setChooserAvailable(!chooserProgram_.isEmpty());
+    core_->openStateFiles(std::move(stateLocks));
     dispatcher_ = std::make_unique<RequestDispatcher>(*core_);
 
     server_.SetRequestHandler(
@@ -75,7 +83,8 @@ FerrumServer::~FerrumServer() {
     server_.Close();
     for (const auto client : choices_.keys())
         cancelChoice(client);
-    core_->syncState();
+    if (core_)
+        core_->syncState();
     flushTrace();
 }
 
@@ -96,10 +105,16 @@ void FerrumServer::noteSaves() {
 bool FerrumServer::start(const QString& endpoint, QString* error) {
     // Everything is claimed before anything is touched: of servers started at once on one
     // endpoint or state file, one gets all the locks, and the others leave its files alone.
+    if (core_) {
+        if (error)
+            *error = "the server is started already";
+        return false;
+    }
     const QString control = controlEndpointName(endpoint);
     std::string stateError;
+    std::optional<StateFileLocks> stateLocks;
     if (!server_.Reserve(endpoint, error) || !control_.Reserve(control, error) ||
-        !core_->lockStateFiles(&stateError)) {
+        !(stateLocks = lockStateFiles(stateFilesOf(config_), &stateError))) {
         if (!stateError.empty() && error)
             *error = QString::fromStdString(stateError);
         server_.Close();
@@ -113,7 +128,7 @@ bool FerrumServer::start(const QString& endpoint, QString* error) {
         control_.Close();
         return false;
     }
-    core_->loadStateFiles();
+    setUp(std::move(*stateLocks));
     if (!control_.Listen(control, error)) {
         server_.Close();
         control_.Close();
@@ -129,6 +144,8 @@ bool FerrumServer::start(const QString& endpoint, QString* error) {
 
 void FerrumServer::setChooserProgram(const QString& program) {
     chooserProgram_ = program;
+    if (!core_)
+        return;  // applied when the server starts
     core_->setChooserAvailable(!program.isEmpty());
     if (core_->linkCount() > 1) {
         log(chooserProgram_.isEmpty()

@@ -36,21 +36,24 @@ class FerrumServer : public QObject {
     FerrumServer(ServerConfig config, const QString& tracePath, QObject* parent = nullptr);
     ~FerrumServer() override;
 
-    // Takes the locks of both endpoints and of the state files, then serves the endpoint,
-    // loads the retentive memory and serves the control endpoint; false with a reason when any
-    // of them is another server's or cannot be served. No request is read before the event
-    // loop runs.
+    // Takes the locks of both endpoints and of the state files, then serves the endpoint, makes
+    // the links and loads their retentive memory, and serves the control endpoint; false with a
+    // reason when any of them is another server's or cannot be served. Only the locks and the
+    // socket come first: no request is read before the event loop runs. Once only.
     bool start(const QString& endpoint, QString* error);
 
     // The link chooser program that asks the user which link an OpenConnection with option 0
-    // opens; empty = none (option 0 opens the default link). With several links the log says
-    // which applies.
+    // opens; empty = none (option 0 opens the default link). Set on a started server with
+    // several links, the log says which applies.
     void setChooserProgram(const QString& program);
 
   signals:
     void shutdownRequested();
 
   private:
+    // What start makes once the endpoint listens: the trace, the core with the state files of
+    // `stateLocks`, the handlers and timers.
+    void setUp(StateFileLocks stateLocks);
     void log(const QString& line);
     void onRequest(ipc::IPCServer::ClientId client, const ipc::Packet& request);
     void onControl(ipc::IPCServer::ClientId client, const ipc::Packet& request);
@@ -70,6 +73,8 @@ class FerrumServer : public QObject {
 
     // Everything a departing client touches (its choice, the core) is declared before the
     // endpoints, so it outlives them; the destructor closes the endpoints first all the same.
+    ServerConfig config_;  // until start makes the core
+    QString tracePath_;
     QFile trace_;
     QByteArray traceBuffer_;
     std::unique_ptr<ServerCore> core_;

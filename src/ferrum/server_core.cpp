@@ -54,38 +54,54 @@ ServerCore::ServerCore(ServerConfig config, std::function<void(const std::string
     }
 }
 
-bool ServerCore::openStateFiles(std::string* error) {
-    if (!lockStateFiles(error))
-        return false;
-    loadStateFiles();
-    return true;
+std::vector<std::string> stateFilesOf(const ServerConfig& config) {
+    std::vector<std::string> files;
+    for (const LinkConfig& link : config.links)
+        files.push_back(link.stateFile);
+    return files;
 }
 
-bool ServerCore::lockStateFiles(std::string* error) {
-    for (auto& link : links_) {
-        const LinkConfig& c = link->plc.config();
-        if (c.stateFile.empty())
+std::optional<StateFileLocks> lockStateFiles(const std::vector<std::string>& stateFiles,
+                                             std::string* error) {
+    StateFileLocks locks;
+    for (const std::string& file : stateFiles) {
+        locks.emplace_back();
+        if (file.empty())
             continue;
+        auto lock = std::make_unique<files::FileLock>();
         std::string why;
-        const auto outcome = link->stateLock.tryLock(c.stateFile + ".lock", &why);
+        const auto outcome = lock->tryLock(file + ".lock", &why);
         if (outcome != files::FileLock::Outcome::locked) {
-            for (auto& other : links_)
-                other->stateLock.unlock();
             if (error) {
                 *error = outcome == files::FileLock::Outcome::busy
-                             ? "state file " + c.stateFile + " is in use by another server"
-                             : "cannot lock state file " + c.stateFile + ": " + why;
+                             ? "state file " + file + " is in use by another server"
+                             : "cannot lock state file " + file + ": " + why;
             }
-            return false;
+            return std::nullopt;  // the locks taken so far go with `locks`
         }
+        locks.back() = std::move(lock);
     }
+    return locks;
+}
+
+bool ServerCore::openStateFiles(std::string* error) {
+    std::vector<std::string> files;
+    for (const auto& link : links_)
+        files.push_back(link->plc.config().stateFile);
+    auto locks = lockStateFiles(files, error);
+    if (!locks)
+        return false;
+    openStateFiles(std::move(*locks));
     return true;
 }
 
-void ServerCore::loadStateFiles() {
+void ServerCore::openStateFiles(StateFileLocks locks) {
+    for (size_t i = 0; i < links_.size() && i < locks.size(); ++i)
+        links_[i]->stateLock = std::move(locks[i]);
     for (auto& link : links_) {
         const LinkConfig& c = link->plc.config();
-        if (c.stateFile.empty() || !link->stateLock.locked())
+        // Only the holder of the lock writes the state file, and cleans up after it.
+        if (c.stateFile.empty() || !link->stateLock || !link->stateLock->locked())
             continue;
         // A save cut short by a hard kill leaves its temporary file (FILE.tmp from earlier
         // versions); it holds nothing the state file lacks (the rename never happened), and

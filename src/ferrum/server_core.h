@@ -107,21 +107,28 @@ struct ControlReply {
     bool shutdown = false;
 };
 
+// One per link, in link order: the lock of the link's state file (FILE.lock beside it), none
+// for a link without a state file.
+using StateFileLocks = std::vector<std::unique_ptr<files::FileLock>>;
+// Takes the locks of the state files named one per link (empty: none) before anything of them is
+// touched. Nothing, with `error` and holding none, when another server holds one of them.
+std::optional<StateFileLocks> lockStateFiles(const std::vector<std::string>& stateFiles,
+                                             std::string* error);
+std::vector<std::string> stateFilesOf(const ServerConfig& config);
+
 class ServerCore {
   public:
     // `log` takes one line per event worth telling the user; `trace` one line per transfer.
     ServerCore(ServerConfig config, std::function<void(const std::string&)> log,
                std::function<void(const std::string&)> trace = {});
 
-    // Takes the lock of every link's state file (FILE.lock beside it). False with `error`,
-    // holding none and having touched nothing, when another server holds one of them. The locks
-    // go with the core.
-    bool lockStateFiles(std::string* error);
-    // With the locks held: removes what unfinished saves left and loads the retentive memory.
-    // Until then the links hold their configured memory.
-    void loadStateFiles();
-    // Both, in that order.
+    // Takes the lock of every link's state file (lockStateFiles), and only then removes what
+    // unfinished saves left and loads the retentive memory. False with `error`, having touched
+    // nothing, when another server holds one of them. Until then the links start from their
+    // configured memory; the locks go with the core.
     bool openStateFiles(std::string* error);
+    // The same with the locks lockStateFiles took for this core's links.
+    void openStateFiles(StateFileLocks locks);
 
     // A saved state is in place at once (it survives a killed server) but reaches the disk
     // only with syncState (it then survives a crash of the machine too): true while a save
@@ -194,8 +201,8 @@ class ServerCore {
         explicit LinkRuntime(const LinkConfig& c) : plc(c) {}
         SimulatedPlc plc;
         uint32_t latencyMs = 0;
-        files::FileLock stateLock;  // held while this core writes the state file
-        bool unsynced = false;      // saved, not yet flushed to the disk
+        std::unique_ptr<files::FileLock> stateLock;  // held while this core writes the state file
+        bool unsynced = false;                       // saved, not yet flushed to the disk
         std::unique_ptr<StateStore> state;
         SimulatedPlc::Undo undo;  // of the write being saved (kept: no allocation per write)
     };

@@ -94,8 +94,11 @@ int bindSocketAt(const QByteArray& path, QString* error) {
         *error = QString("cannot make a socket: %1").arg(strerror(errno));
         return -1;
     }
-    ::unlink(bound.constData());  // a name of this process id, left by a killed process
-    bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+    const auto bind = [&] {
+        return ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    };
+    // The name is taken only by a killed process of this process id.
+    bool ok = (bind() || (errno == EADDRINUSE && ::unlink(bound.constData()) == 0 && bind())) &&
               ::chmod(bound.constData(), 0600) == 0 && ::listen(fd, SOMAXCONN) == 0 &&
               ::link(bound.constData(), path.constData()) == 0;
     const int code = errno;
