@@ -567,6 +567,51 @@ TEST_F(FerrumProcess, WrittenMemorySurvivesARestart) {
     EXPECT_THAT(ctl("status").text.toStdString(), HasSubstr("module at 1024"));
 }
 
+// The endpoint takes connections before the server has made its links: a client that connects
+// the moment it can is served only once they stand, with the memory restored from the state
+// file, and the control endpoint answers by then too.
+TEST_F(FerrumProcess, AClientConnectingDuringStartUpIsServedTheRestoredState) {
+    writeConfig("[link PLC1]\ntype = 90\nstate = plc1.state\n");
+    QProcess* first = start();
+    {
+        ipc::IPCClient client;
+        connectClient(client);
+        const uint32_t id = open(client);
+        ASSERT_EQ(writeWord(client, id, 5000, 0xBEEF), 0u);
+        ASSERT_EQ(writeWord(client, id, 3896, 1024), 0u) << "the slot 0 pointer word";
+    }
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(5000));
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        auto* server = new QProcess;
+        processes.push_back(server);
+        server->start(FERRUM_BINARY, {"--config", path("ferrum.ini")});
+        ASSERT_TRUE(server->waitForStarted(5000));
+        ipc::IPCClient client;
+        client.SetConnectTimeout(std::chrono::milliseconds(100));
+        client.SetReplyTimeout(std::chrono::milliseconds(5000));
+        // As soon as the socket takes a connection, not a poll period later.
+        QElapsedTimer waited;
+        waited.start();
+        while (client.ConnectLocal(endpoint) == 0 && waited.elapsed() < 10000)
+            QThread::usleep(20);
+        ASSERT_TRUE(client.IsConnected()) << client.LastError().toStdString();
+        const uint32_t id = open(client);
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(readWord(client, id, 5000), 0xBEEFu);
+        EXPECT_EQ(readWord(client, id, 3896), 1024u);
+        const ControlResult status = ctl("status");
+        EXPECT_EQ(status.exitCode, 0) << status.text.toStdString();
+        EXPECT_THAT(status.text.toStdString(), HasSubstr("module at 1024"));
+        client.Disconnect();
+        server->kill();
+        ASSERT_TRUE(server->waitForFinished(5000));
+        if (HasFailure())
+            break;
+    }
+}
+
 struct ToolRun {
     int exitCode = -1;
     std::string out;
