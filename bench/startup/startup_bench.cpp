@@ -105,7 +105,7 @@ std::optional<double> RunUntilListening(const std::vector<std::string>& argv,
         if (::waitpid(pid, nullptr, WNOHANG) == pid) {
             return std::nullopt;  // it ended without listening
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
@@ -114,14 +114,28 @@ std::optional<double> RunUntilListening(const std::vector<std::string>& argv,
 
 using merix::bench::Median;
 
+// Rounds per comparison: a start-up varies by a tenth from one to the next on a shared machine,
+// and the median of the rounds' ratios settles only over many.
+constexpr int kRounds = 150;
+
 template <class Measured, class Floor>
 void Compare(benchmark::State& state, const char* ratioName, Measured measured, Floor floor) {
     std::vector<double> ratios;
     std::vector<double> ours;
     std::vector<double> floors;
+    bool floorFirst = false;
     for (auto _ : state) {
-        const auto a = measured();
-        const auto b = floor();
+        // Turn about, so that neither side always runs in the other's wake (its exit, its files).
+        std::optional<double> a;
+        std::optional<double> b;
+        if (floorFirst) {
+            b = floor();
+            a = measured();
+        } else {
+            a = measured();
+            b = floor();
+        }
+        floorFirst = !floorFirst;
         if (!a || !b) {
             state.SkipWithError("a program did not start or did not end well");
             return;
@@ -146,7 +160,7 @@ void BM_ShowOverTrivialProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowOverTrivialProgram)
     ->UseManualTime()
-    ->Iterations(40)
+    ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond);
 
 void BM_FerrumStartOverTrivialServer(benchmark::State& state) {
@@ -174,7 +188,7 @@ void BM_FerrumStartOverTrivialServer(benchmark::State& state) {
 }
 BENCHMARK(BM_FerrumStartOverTrivialServer)
     ->UseManualTime()
-    ->Iterations(40)
+    ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
