@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -685,6 +687,34 @@ TEST_F(FerrumProcess, TerminationSignalClosesTheEndpoints) {
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0);
     EXPECT_FALSE(QFile::exists(*socketFile)) << "no stale socket left behind";
+
+    // A signal the moment the endpoint takes connections, while the rest is still being set up,
+    // stops the server in order as well.
+    const auto controlFile = ipc::ResolveEndpoint(controlEndpointName(endpoint), nullptr);
+    ASSERT_TRUE(controlFile);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        QProcess early;
+        early.start(FERRUM_BINARY, {"--config", path("ferrum.ini")});
+        ASSERT_TRUE(early.waitForStarted(5000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!ipc::EndpointAnswers(*socketFile, std::chrono::milliseconds(100)) &&
+               early.state() == QProcess::Running && waited.elapsed() < 10000) {
+            QThread::usleep(20);
+        }
+        early.terminate();
+        ASSERT_TRUE(early.waitForFinished(5000));
+        EXPECT_EQ(early.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(early.exitCode(), 0) << early.readAllStandardError().toStdString();
+        EXPECT_FALSE(QFile::exists(*socketFile));
+        EXPECT_FALSE(QFile::exists(*controlFile));
+        const QFileInfo folder(*socketFile);
+        EXPECT_THAT(folder.dir().entryList({folder.fileName() + "*.bind-*"}), ::testing::IsEmpty())
+            << "no socket bound under its own name is left";
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST_F(FerrumProcess, OversizedConfigurationIsRefusedWhole) {
