@@ -21,16 +21,17 @@ FerrumServer::FerrumServer(ServerConfig config, const QString& tracePath, QObjec
 
 void FerrumServer::setUp(StateFileLocks stateLocks) {
     if (!tracePath_.isEmpty()) {
-        trace_.setFileName(tracePath_);
-        if (!trace_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-            log("cannot open trace file " + tracePath_ + ": " + trace_.errorString());
+        trace_ = std::make_unique<QFile>(tracePath_);
+        if (!trace_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            log("cannot open trace file " + tracePath_ + ": " + trace_->errorString());
+            trace_.reset();
         }
     }
     // Without a trace file the core gets no sink and builds no trace lines. The lines wait in
     // memory and go out in one write: kTraceFlushMs after the first of them, when they fill
     // kTraceBufferBytes, before a control command is answered, and when the server stops.
     std::function<void(const std::string&)> traceLine;
-    if (trace_.isOpen()) {
+    if (trace_) {
         traceLine = [this](const std::string& line) {
             traceBuffer_.append(line.data(), qsizetype(line.size()));
             traceBuffer_.append('\n');
@@ -90,10 +91,10 @@ FerrumServer::~FerrumServer() {
 
 void FerrumServer::flushTrace() {
     traceTimer_.stop();
-    if (traceBuffer_.isEmpty())
+    if (traceBuffer_.isEmpty() || !trace_)
         return;
-    if (trace_.write(traceBuffer_) != traceBuffer_.size() || !trace_.flush())
-        log("trace file " + trace_.fileName() + " not written: " + trace_.errorString());
+    if (trace_->write(traceBuffer_) != traceBuffer_.size() || !trace_->flush())
+        log("trace file " + trace_->fileName() + " not written: " + trace_->errorString());
     traceBuffer_.clear();
 }
 

@@ -75,7 +75,7 @@ class FerrumServer : public QObject {
     // endpoints, so it outlives them; the destructor closes the endpoints first all the same.
     ServerConfig config_;  // until start makes the core
     QString tracePath_;
-    QFile trace_;
+    std::unique_ptr<QFile> trace_;  // open, or none
     QByteArray traceBuffer_;
     std::unique_ptr<ServerCore> core_;
     std::unique_ptr<RequestDispatcher> dispatcher_;

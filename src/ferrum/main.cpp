@@ -154,10 +154,7 @@ int main(int argc, char** argv) {
 
     // Before anything is bound: a signal during the start stops the server in order too, once
     // it is up (the loop reads the signal), and leaves no socket file behind.
-    quitOnTerminationSignals(&app, [](int signal) {
-        printError(QString("stopping on signal %1").arg(signal));
-        QCoreApplication::quit();
-    });
+    catchTerminationSignals();
     FerrumServer server(std::move(config), parser.value(traceOption));
     QString error;
     if (!server.start(endpoint, &error)) {
@@ -168,5 +165,9 @@ int main(int argc, char** argv) {
     // before the event loop runs: the search need not keep the endpoint waiting.
     server.setChooserProgram(chooserProgram(parser.isSet(noChooserOption)));
     QObject::connect(&server, &FerrumServer::shutdownRequested, &app, &QCoreApplication::quit);
+    quitOnTerminationSignals(&app, [](int signal) {
+        printError(QString("stopping on signal %1").arg(signal));
+        QCoreApplication::quit();
+    });
     return app.exec();
 }

@@ -20,11 +20,26 @@ extern "C" void onTerminationSignal(int signal) {
     const char byte = char(signal);
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
+
+bool signalsWatched = false;  // by the loop, through a notifier on the pipe
 }  // namespace
 
-void quitOnTerminationSignals(QObject* context, std::function<void(int)> onSignal) {
+void catchTerminationSignals() {
     if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void quitOnTerminationSignals(QObject* context, std::function<void(int)> onSignal) {
+    catchTerminationSignals();
+    if (signalPipe[0] < 0 || signalsWatched)
+        return;
+    signalsWatched = true;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context,
                      [notifier, onSignal = std::move(onSignal)] {
@@ -34,14 +49,9 @@ void quitOnTerminationSignals(QObject* context, std::function<void(int)> onSigna
                          notifier->setEnabled(false);
                          onSignal(int(byte));
                      });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 #else
+void catchTerminationSignals() {}
 void quitOnTerminationSignals(QObject*, std::function<void(int)>) {}
 #endif
 

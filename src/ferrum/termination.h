@@ -7,7 +7,11 @@
 
 namespace merix::ferrum {
 
-// `onSignal` runs on the event loop's thread once a termination signal arrived.
+// From now on a termination signal is kept for quitOnTerminationSignals instead of ending the
+// process.
+void catchTerminationSignals();
+// `onSignal` runs on the event loop's thread once a termination signal arrived, caught before
+// (catchTerminationSignals) or after this call.
 void quitOnTerminationSignals(QObject* context, std::function<void(int)> onSignal);
 
 }  // namespace merix::ferrum
