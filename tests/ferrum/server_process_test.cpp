@@ -84,9 +84,9 @@ class FerrumProcess : public ::testing::Test {
         f.write(text.toUtf8());
     }
 
-    // Starts ferrum and waits until its control endpoint answers. `inChild` runs in the new
-    // process before the program does.
-    QProcess* start(QStringList args = {}, std::function<void()> inChild = {}) {
+    // Starts ferrum (with ferrum.ini when there is one) and returns at once. `inChild` runs in
+    // the new process before the program does.
+    QProcess* launch(QStringList args = {}, std::function<void()> inChild = {}) {
         auto* p = new QProcess;
         processes.push_back(p);
         p->setProgram(FERRUM_BINARY);
@@ -97,6 +97,23 @@ class FerrumProcess : public ::testing::Test {
         p->setArguments(args);
         p->start();
         EXPECT_TRUE(p->waitForStarted(5000));
+        return p;
+    }
+    // Returns the moment the endpoint takes a connection (not a poll period later).
+    void untilAccepting(QProcess& p) {
+        const auto socketFile = ipc::ResolveEndpoint(endpoint, nullptr);
+        ASSERT_TRUE(socketFile);
+        QElapsedTimer waited;
+        waited.start();
+        while (!ipc::EndpointAnswers(*socketFile, std::chrono::milliseconds(100))) {
+            ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+            ASSERT_LT(waited.elapsed(), 10000);
+            QThread::usleep(20);
+        }
+    }
+    // Starts ferrum and waits until its control endpoint answers.
+    QProcess* start(QStringList args = {}, std::function<void()> inChild = {}) {
+        QProcess* p = launch(std::move(args), std::move(inChild));
         const bool up = waitUntil(
             [&] { return p->state() == QProcess::NotRunning || ctl("status").exitCode == 0; });
         EXPECT_TRUE(up && p->state() == QProcess::Running)
@@ -560,51 +577,23 @@ TEST_F(FerrumProcess, WrittenMemorySurvivesARestart) {
     }
     first->kill();  // no orderly shutdown: the state must already be on disk
     ASSERT_TRUE(first->waitForFinished(5000));
-    start();
-    ipc::IPCClient client;
-    connectClient(client);
-    const uint32_t id = open(client);
-    EXPECT_EQ(readWord(client, id, 5000), 0xBEEFu);
-    EXPECT_EQ(readWord(client, id, 3896), 1024u);
-    EXPECT_THAT(ctl("status").text.toStdString(), HasSubstr("module at 1024"));
-}
-
-// The endpoint takes connections before the server has made its links: a client that connects
-// the moment it can is served only once they stand, with the memory restored from the state
-// file, and the control endpoint answers by then too.
-TEST_F(FerrumProcess, AClientConnectingDuringStartUpIsServedTheRestoredState) {
-    writeConfig("[link PLC1]\ntype = 90\nstate = plc1.state\n");
-    QProcess* first = start();
-    {
+    // The endpoint takes connections before the server has made its links: a client that
+    // connects the moment it can is served once they stand, the memory restored, and the
+    // control endpoint answers by then too; so is a client that comes later.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const bool atOnce = round < 5;
+        QProcess* server = atOnce ? launch() : start();
+        if (atOnce)
+            untilAccepting(*server);
         ipc::IPCClient client;
         connectClient(client);
-        const uint32_t id = open(client);
-        ASSERT_EQ(writeWord(client, id, 5000, 0xBEEF), 0u);
-        ASSERT_EQ(writeWord(client, id, 3896, 1024), 0u) << "the slot 0 pointer word";
-    }
-    first->kill();
-    ASSERT_TRUE(first->waitForFinished(5000));
-    for (int round = 0; round < 5; ++round) {
-        SCOPED_TRACE(round);
-        auto* server = new QProcess;
-        processes.push_back(server);
-        server->start(FERRUM_BINARY, {"--config", path("ferrum.ini")});
-        ASSERT_TRUE(server->waitForStarted(5000));
-        ipc::IPCClient client;
-        client.SetConnectTimeout(std::chrono::milliseconds(100));
-        client.SetReplyTimeout(std::chrono::milliseconds(5000));
-        // As soon as the socket takes a connection, not a poll period later.
-        QElapsedTimer waited;
-        waited.start();
-        while (client.ConnectLocal(endpoint) == 0 && waited.elapsed() < 10000)
-            QThread::usleep(20);
-        ASSERT_TRUE(client.IsConnected()) << client.LastError().toStdString();
         const uint32_t id = open(client);
         ASSERT_NE(id, 0u);
         EXPECT_EQ(readWord(client, id, 5000), 0xBEEFu);
         EXPECT_EQ(readWord(client, id, 3896), 1024u);
         const ControlResult status = ctl("status");
-        EXPECT_EQ(status.exitCode, 0) << status.text.toStdString();
+        EXPECT_EQ(status.exitCode, 0);
         EXPECT_THAT(status.text.toStdString(), HasSubstr("module at 1024"));
         client.Disconnect();
         server->kill();
@@ -694,15 +683,8 @@ TEST_F(FerrumProcess, TerminationSignalClosesTheEndpoints) {
     ASSERT_TRUE(controlFile);
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
-        QProcess early;
-        early.start(FERRUM_BINARY, {"--config", path("ferrum.ini")});
-        ASSERT_TRUE(early.waitForStarted(5000));
-        QElapsedTimer waited;
-        waited.start();
-        while (!ipc::EndpointAnswers(*socketFile, std::chrono::milliseconds(100)) &&
-               early.state() == QProcess::Running && waited.elapsed() < 10000) {
-            QThread::usleep(20);
-        }
+        QProcess& early = *launch();
+        untilAccepting(early);
         early.terminate();
         ASSERT_TRUE(early.waitForFinished(5000));
         EXPECT_EQ(early.exitStatus(), QProcess::NormalExit);
