@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "ferrum/control_client.h"
 #include "ferrum/ferrum_server.h"
@@ -61,15 +63,18 @@ int runControl(const QStringList& arguments) {
 // The built-in link keeps its memory in the user's data folder when it serves the standard
 // endpoint; a server on a private endpoint (FERRUM_ENDPOINT) keeps it only when
 // FERRUM_STATE_DIR names a folder, so rehearsals and tests never share or leave state.
-QString builtInStateFile(const QString& endpoint) {
+std::string builtInStateFile(const QString& endpoint) {
     QString dir = qEnvironmentVariable("FERRUM_STATE_DIR");
     if (dir.isEmpty()) {
         if (endpoint != merix::ipc::kDefaultEndpointName)
             return {};
         dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/ferrum";
     }
-    QDir().mkpath(dir);
-    return QDir(dir).filePath("PLC1.state");
+    // (Not QDir::mkpath: the first file query through Qt costs more than binding the socket.)
+    const std::filesystem::path folder = dir.toStdString();
+    std::error_code ignored;  // a folder that cannot be made shows when its lock is taken
+    std::filesystem::create_directories(folder, ignored);
+    return (folder / "PLC1.state").string();
 }
 
 // The link chooser beside this program, when a chooser can be shown at all; empty otherwise.
@@ -149,7 +154,7 @@ int main(int argc, char** argv) {
         }
         config = *parse.config;
     } else {
-        config = builtInConfig(builtInStateFile(endpoint).toStdString());
+        config = builtInConfig(builtInStateFile(endpoint));
     }
 
     // Before anything is bound: a signal during the start stops the server in order too, once

@@ -565,41 +565,53 @@ TEST_F(FerrumProcess, LatencyDelaysOneLinkWithoutBlockingAnother) {
     EXPECT_GE(clock.elapsed(), 1400);
 }
 
+// Kept in a configured state file, or by the built-in link in FERRUM_STATE_DIR (made when
+// missing).
 TEST_F(FerrumProcess, WrittenMemorySurvivesARestart) {
-    writeConfig("[link PLC1]\ntype = 90\nstate = plc1.state\n");
-    QProcess* first = start();
-    {
-        ipc::IPCClient client;
-        connectClient(client);
-        const uint32_t id = open(client);
-        ASSERT_EQ(writeWord(client, id, 5000, 0xBEEF), 0u);
-        ASSERT_EQ(writeWord(client, id, 3896, 1024), 0u) << "the slot 0 pointer word";
-    }
-    first->kill();  // no orderly shutdown: the state must already be on disk
-    ASSERT_TRUE(first->waitForFinished(5000));
-    // The endpoint takes connections before the server has made its links: a client that
-    // connects the moment it can is served once they stand, the memory restored, and the
-    // control endpoint answers by then too; so is a client that comes later.
-    for (int round = 0; round < 6; ++round) {
-        SCOPED_TRACE(round);
-        const bool atOnce = round < 5;
-        QProcess* server = atOnce ? launch() : start();
-        if (atOnce)
-            untilAccepting(*server);
-        ipc::IPCClient client;
-        connectClient(client);
-        const uint32_t id = open(client);
-        ASSERT_NE(id, 0u);
-        EXPECT_EQ(readWord(client, id, 5000), 0xBEEFu);
-        EXPECT_EQ(readWord(client, id, 3896), 1024u);
-        const ControlResult status = ctl("status");
-        EXPECT_EQ(status.exitCode, 0);
-        EXPECT_THAT(status.text.toStdString(), HasSubstr("module at 1024"));
-        client.Disconnect();
-        server->kill();
-        ASSERT_TRUE(server->waitForFinished(5000));
-        if (HasFailure())
-            break;
+    for (const bool builtIn : {false, true}) {
+        SCOPED_TRACE(builtIn ? "built-in link" : "configured link");
+        const QString stateFile = builtIn ? path("data/ferrum/PLC1.state") : path("plc1.state");
+        if (builtIn) {
+            QFile::remove(path("ferrum.ini"));
+            qputenv("FERRUM_STATE_DIR", path("data/ferrum").toUtf8());
+        } else {
+            writeConfig("[link PLC1]\ntype = 90\nstate = plc1.state\n");
+        }
+        QProcess* first = start();
+        {
+            ipc::IPCClient client;
+            connectClient(client);
+            const uint32_t id = open(client);
+            ASSERT_EQ(writeWord(client, id, 5000, 0xBEEF), 0u);
+            ASSERT_EQ(writeWord(client, id, 3896, 1024), 0u) << "the slot 0 pointer word";
+        }
+        first->kill();  // no orderly shutdown: the state must already be on disk
+        ASSERT_TRUE(first->waitForFinished(5000));
+        EXPECT_TRUE(QFile::exists(stateFile));
+        // The endpoint takes connections before the server has made its links: a client that
+        // connects the moment it can is served once they stand, the memory restored, and the
+        // control endpoint answers by then too; so is a client that comes later.
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(round);
+            const bool atOnce = round < 5;
+            QProcess* server = atOnce ? launch() : start();
+            if (atOnce)
+                untilAccepting(*server);
+            ipc::IPCClient client;
+            connectClient(client);
+            const uint32_t id = open(client);
+            ASSERT_NE(id, 0u);
+            EXPECT_EQ(readWord(client, id, 5000), 0xBEEFu);
+            EXPECT_EQ(readWord(client, id, 3896), 1024u);
+            const ControlResult status = ctl("status");
+            EXPECT_EQ(status.exitCode, 0);
+            EXPECT_THAT(status.text.toStdString(), HasSubstr("module at 1024"));
+            client.Disconnect();
+            server->kill();
+            ASSERT_TRUE(server->waitForFinished(5000));
+            if (HasFailure())
+                return;
+        }
     }
 }
 
