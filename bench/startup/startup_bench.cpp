@@ -184,7 +184,12 @@ void BM_FerrumStartOverTrivialServer(benchmark::State& state) {
         [&] {
             return RunUntilListening({TRIVIAL_SERVER, trivial}, {}, trivial);
         });
-    ::unlink(trivial.c_str());
+    // This run's endpoint is nobody's any more: what its servers leave goes (the lock files, and
+    // the sockets of a server stopped before it could remove them).
+    for (const std::string& file :
+         {trivial, ferrum, ferrum + ".lock", ferrum + ".ctl", ferrum + ".ctl.lock"}) {
+        ::unlink(file.c_str());
+    }
 }
 BENCHMARK(BM_FerrumStartOverTrivialServer)
     ->UseManualTime()

@@ -58,7 +58,8 @@ class FerrumProcess : public ::testing::Test {
         qunsetenv("FERRUM_STATE_DIR");  // the built-in link keeps no state on a test endpoint
     }
     // Stops every server in order (so it removes its socket files), kills one that does not
-    // stop, and removes what a killed server left behind.
+    // stop, and removes what a killed server left behind, and the lock files: no process uses
+    // this test's endpoint any more.
     void TearDown() override {
         for (QProcess* p : processes) {
             if (p->state() != QProcess::NotRunning) {
@@ -71,8 +72,10 @@ class FerrumProcess : public ::testing::Test {
             delete p;
         }
         for (const QString& name : {endpoint, controlEndpointName(endpoint)}) {
-            if (const auto socketFile = ipc::ResolveEndpoint(name, nullptr))
+            if (const auto socketFile = ipc::ResolveEndpoint(name, nullptr)) {
                 QLocalServer::removeServer(*socketFile);
+                QFile::remove(*socketFile + ".lock");
+            }
         }
     }
 
