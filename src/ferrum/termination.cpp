@@ -3,7 +3,7 @@
 #include <functional>
 
 #ifdef Q_OS_UNIX
-#include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <QSocketNotifier>
 #include <csignal>
@@ -25,7 +25,8 @@ bool signalsWatched = false;  // by the loop, through a notifier on the pipe
 }  // namespace
 
 void catchTerminationSignals() {
-    if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+    // Not inherited by the programs the server starts; a handler never waits on a full pipe.
+    if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
