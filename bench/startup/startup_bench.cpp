@@ -2,7 +2,8 @@
 // - `merixcfg show --defaults` from spawn to exit, against a program that only loads merixcfg's
 //   libraries and makes its application object (show_ratio);
 // - ferrum from spawn to the first connection its endpoint accepts, against a Qt Core server
-//   that only listens on a local socket (start_ratio).
+//   that only listens on a local socket (start_ratio): with --no-chooser, and without arguments
+//   as the link starts it.
 // Ratios: taskset -c N ./startup_bench (medians of the per-round ratios); STARTUP_BENCH_FERRUM
 // names another ferrum program to start instead of this build's.
 #include <benchmark/benchmark.h>
@@ -163,7 +164,9 @@ BENCHMARK(BM_ShowOverTrivialProgram)
     ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond);
 
-void BM_FerrumStartOverTrivialServer(benchmark::State& state) {
+// `arguments` after the program: the link starts the server without any.
+void FerrumStartOverTrivialServer(benchmark::State& state,
+                                  const std::vector<std::string>& arguments) {
     const QString name = QString("startup-bench-%1").arg(::getpid());
     const auto ferrumPath = merix::ipc::ResolveEndpoint(name, nullptr);
     const auto trivialPath = merix::ipc::ResolveEndpoint(name + "-trivial", nullptr);
@@ -178,8 +181,9 @@ void BM_FerrumStartOverTrivialServer(benchmark::State& state) {
     Compare(
         state, "start_ratio",
         [&] {
-            return RunUntilListening({program, "--no-chooser"},
-                                     {"FERRUM_ENDPOINT=" + name.toStdString()}, ferrum);
+            std::vector<std::string> argv{program};
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            return RunUntilListening(argv, {"FERRUM_ENDPOINT=" + name.toStdString()}, ferrum);
         },
         [&] {
             return RunUntilListening({TRIVIAL_SERVER, trivial}, {}, trivial);
@@ -191,7 +195,19 @@ void BM_FerrumStartOverTrivialServer(benchmark::State& state) {
         ::unlink(file.c_str());
     }
 }
+void BM_FerrumStartOverTrivialServer(benchmark::State& state) {
+    FerrumStartOverTrivialServer(state, {"--no-chooser"});
+}
 BENCHMARK(BM_FerrumStartOverTrivialServer)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+
+// As the link starts it (its chooser search comes after the endpoint listens).
+void BM_FerrumStartAsTheLinkStartsIt(benchmark::State& state) {
+    FerrumStartOverTrivialServer(state, {});
+}
+BENCHMARK(BM_FerrumStartAsTheLinkStartsIt)
     ->UseManualTime()
     ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "ferrum/control_client.h"
@@ -58,6 +59,42 @@ int runControl(const QStringList& arguments) {
                                                     std::chrono::milliseconds(timeout));
     std::fputs(result.text.toLocal8Bit().constData(), result.exitCode == 0 ? stdout : stderr);
     return result.exitCode;
+}
+
+// What the server's command line asks for.
+struct ServerOptions {
+    std::optional<QString> config;  // none: the built-in link
+    QString trace;                  // empty: no trace
+    bool noChooser = false;
+};
+
+// Help, the version and a malformed option end the program here; an unexpected argument gives
+// none.
+std::optional<ServerOptions> parseServerOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Communication server with simulated PLC links and MERIX modules.\n"
+        "Control a running server with: ferrum ctl COMMAND (ferrum ctl help).");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption configOption("config", "Read the links from FILE.", "FILE");
+    QCommandLineOption traceOption("trace", "Append one line per transfer to FILE.", "FILE");
+    QCommandLineOption noChooserOption(
+        "no-chooser", "Never ask the user which link to open: option 0 opens the default link.");
+    parser.addOption(configOption);
+    parser.addOption(traceOption);
+    parser.addOption(noChooserOption);
+    parser.process(arguments);
+    if (!parser.positionalArguments().isEmpty()) {
+        printError("unexpected argument \"" + parser.positionalArguments().first() + "\"");
+        return std::nullopt;
+    }
+    ServerOptions options;
+    if (parser.isSet(configOption))
+        options.config = parser.value(configOption);
+    options.trace = parser.value(traceOption);
+    options.noChooser = parser.isSet(noChooserOption);
+    return options;
 }
 
 // The built-in link keeps its memory in the user's data folder when it serves the standard
@@ -112,29 +149,19 @@ int main(int argc, char** argv) {
         return runControl(arguments);
     }
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Communication server with simulated PLC links and MERIX modules.\n"
-        "Control a running server with: ferrum ctl COMMAND (ferrum ctl help).");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    QCommandLineOption configOption("config", "Read the links from FILE.", "FILE");
-    QCommandLineOption traceOption("trace", "Append one line per transfer to FILE.", "FILE");
-    QCommandLineOption noChooserOption(
-        "no-chooser", "Never ask the user which link to open: option 0 opens the default link.");
-    parser.addOption(configOption);
-    parser.addOption(traceOption);
-    parser.addOption(noChooserOption);
-    parser.process(arguments);
-    if (!parser.positionalArguments().isEmpty()) {
-        printError("unexpected argument \"" + parser.positionalArguments().first() + "\"");
-        return 2;
+    // Started without arguments (as the link starts it) the server has nothing to parse.
+    ServerOptions options;
+    if (arguments.size() > 1) {
+        const std::optional<ServerOptions> parsed = parseServerOptions(arguments);
+        if (!parsed)
+            return 2;
+        options = *parsed;
     }
 
     const QString endpoint = merix::ipc::EndpointName();
     ServerConfig config;
-    if (parser.isSet(configOption)) {
-        const QString path = parser.value(configOption);
+    if (options.config) {
+        const QString& path = *options.config;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             printError("cannot read config " + path + ": " + file.errorString());
@@ -160,7 +187,7 @@ int main(int argc, char** argv) {
     // Before anything is bound: a signal during the start stops the server in order too, once
     // it is up (the loop reads the signal), and leaves no socket file behind.
     catchTerminationSignals();
-    FerrumServer server(std::move(config), parser.value(traceOption));
+    FerrumServer server(std::move(config), options.trace);
     QString error;
     if (!server.start(endpoint, &error)) {
         printError(error);
@@ -168,7 +195,7 @@ int main(int argc, char** argv) {
     }
     // Only an OpenConnection with option 0 looks for the chooser, and no request is served
     // before the event loop runs: the search need not keep the endpoint waiting.
-    server.setChooserProgram(chooserProgram(parser.isSet(noChooserOption)));
+    server.setChooserProgram(chooserProgram(options.noChooser));
     QObject::connect(&server, &FerrumServer::shutdownRequested, &app, &QCoreApplication::quit);
     quitOnTerminationSignals(&app, [](int signal) {
         printError(QString("stopping on signal %1").arg(signal));
