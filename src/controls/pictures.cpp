@@ -67,6 +67,8 @@ struct Drawing {
     std::vector<Caption> captions;
 };
 
+constexpr const char* kCaptionStart = "<text id=\"caption-";
+
 const Drawing& drawing(const QString& path) {
     static auto* drawings = new QHash<QString, Drawing>;
     if (const auto found = drawings->constFind(path); found != drawings->constEnd())
@@ -75,7 +77,7 @@ const Drawing& drawing(const QString& path) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
         d.svg = QString::fromUtf8(file.readAll());
-    if (!d.svg.contains(QLatin1String("<text id=\"caption-")))
+    if (!d.svg.contains(QLatin1String(kCaptionStart)))
         return *drawings->insert(path, std::move(d));  // banners and icon: no expression needed
     static const QRegularExpression caption(
         QStringLiteral(R"(<text id="caption-(\d+)(?:-(\d+))?"[^>]*>([^<]*)</text>)"));
@@ -248,7 +250,7 @@ PreparedPictures renderAhead(std::span<const int> resourceIds, qreal devicePixel
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QByteArray svg = file.readAll();
-        if (svg.contains("<text id=\"caption-"))
+        if (svg.contains(kCaptionStart))
             continue;  // its captions are messages: drawn on the GUI thread, in the language
         const QList<QSize> sizes = id == kIconId ? kIconSizes : QList<QSize>{QSize()};
         for (const QSize& size : sizes) {
