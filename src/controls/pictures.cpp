@@ -1,5 +1,6 @@
 #include "controls/pictures.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QSvgRenderer>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,8 @@ struct Drawing {
     std::vector<Caption> captions;
 };
 
+constexpr const char* kCaptionStart = "<text id=\"caption-";
+
 const Drawing& drawing(const QString& path) {
     static auto* drawings = new QHash<QString, Drawing>;
     if (const auto found = drawings->constFind(path); found != drawings->constEnd())
@@ -73,7 +77,7 @@ const Drawing& drawing(const QString& path) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
         d.svg = QString::fromUtf8(file.readAll());
-    if (!d.svg.contains(QLatin1String("<text id=\"caption-")))
+    if (!d.svg.contains(QLatin1String(kCaptionStart)))
         return *drawings->insert(path, std::move(d));  // banners and icon: no expression needed
     static const QRegularExpression caption(
         QStringLiteral(R"(<text id="caption-(\d+)(?:-(\d+))?"[^>]*>([^<]*)</text>)"));
@@ -102,7 +106,8 @@ QByteArray localizedSvg(const Drawing& d, const QStringList& texts) {
     return svg.toUtf8();
 }
 
-QPixmap renderAfresh(const QByteArray& svg, QSize logicalSize, qreal devicePixelRatio) {
+// Any thread may draw an image; a pixmap is the GUI thread's.
+QImage renderImage(const QByteArray& svg, QSize logicalSize, qreal devicePixelRatio) {
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return {};
@@ -115,7 +120,12 @@ QPixmap renderAfresh(const QByteArray& svg, QSize logicalSize, qreal devicePixel
         renderer.render(&painter);
     }
     image.setDevicePixelRatio(devicePixelRatio);
-    return QPixmap::fromImage(std::move(image));
+    return image;
+}
+
+QPixmap renderAfresh(const QByteArray& svg, QSize logicalSize, qreal devicePixelRatio) {
+    QImage image = renderImage(svg, logicalSize, devicePixelRatio);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(std::move(image));
 }
 
 // Each picture is rendered once per size, density and caption texts and shared from then on (a
@@ -140,12 +150,28 @@ QHash<RenderKey, QPixmap>& renderedPictures() {
     return *rendered;
 }
 
+// Pictures being drawn on another thread (drawAhead), taken into the cache at the first miss.
+std::future<PreparedPictures>& picturesDrawnAhead() {
+    static auto* pending = new std::future<PreparedPictures>;
+    return *pending;
+}
+
+void takePicturesDrawnAhead() {
+    if (std::future<PreparedPictures>& pending = picturesDrawnAhead(); pending.valid())
+        adoptPictures(pending.get());
+}
+
 QPixmap render(const QString& path, QSize logicalSize, qreal devicePixelRatio) {
     const Drawing& d = drawing(path);
     const RenderKey key{path, logicalSize, devicePixelRatio, captionTexts(d)};
     QHash<RenderKey, QPixmap>& rendered = renderedPictures();
     if (const auto found = rendered.constFind(key); found != rendered.constEnd())
         return *found;
+    if (picturesDrawnAhead().valid()) {
+        takePicturesDrawnAhead();
+        if (const auto found = rendered.constFind(key); found != rendered.constEnd())
+            return *found;
+    }
     return *rendered.insert(
         key, renderAfresh(localizedSvg(d, key.captions), logicalSize, devicePixelRatio));
 }
@@ -179,6 +205,8 @@ QSize pictureSize(int resourceId) {
 
 namespace {
 
+const QList<QSize> kIconSizes = {{16, 16}, {24, 24}, {32, 32}, {48, 48}};
+
 // The icon drawn at the size asked for, when it is asked for. The window system is offered the
 // usual window-icon sizes only: it takes a pixmap of every size offered when the icon is set, and
 // rendering and sending 128 and 256 pixels would cost the start-up for what no frame shows.
@@ -197,9 +225,7 @@ class PictureIconEngine : public QIconEngine {
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override {
         return render(path_, size, scale);
     }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        return {{16, 16}, {24, 24}, {32, 32}, {48, 48}};
-    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return kIconSizes; }
     QString key() const override { return QStringLiteral("merix-picture"); }
     QIconEngine* clone() const override { return new PictureIconEngine(path_); }
 
@@ -211,6 +237,54 @@ class PictureIconEngine : public QIconEngine {
 
 QIcon programIcon() {
     return QIcon(new PictureIconEngine(pathOf(nameOf(kIconId))));
+}
+
+PreparedPictures renderAhead(std::span<const int> resourceIds, qreal devicePixelRatio) {
+    PreparedPictures prepared;
+    for (int id : resourceIds) {
+        const QString name = nameOf(id);
+        if (name.isEmpty())
+            continue;
+        const QString path = pathOf(name);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray svg = file.readAll();
+        if (svg.contains(kCaptionStart))
+            continue;  // its captions are messages: drawn on the GUI thread, in the language
+        const QList<QSize> sizes = id == kIconId ? kIconSizes : QList<QSize>{QSize()};
+        for (const QSize& size : sizes) {
+            // The icon engine draws at ratio 1 whatever the screen; see PictureIconEngine.
+            const qreal ratio = id == kIconId ? 1.0 : devicePixelRatio;
+            prepared.push_back({path, size, ratio, renderImage(svg, size, ratio)});
+        }
+    }
+    return prepared;
+}
+
+void adoptPictures(PreparedPictures pictures) {
+    QHash<RenderKey, QPixmap>& rendered = renderedPictures();
+    for (PreparedPicture& picture : pictures) {
+        const RenderKey key{picture.path, picture.size, picture.devicePixelRatio, {}};
+        if (rendered.contains(key))
+            continue;
+        rendered.insert(
+            key, picture.image.isNull() ? QPixmap() : QPixmap::fromImage(std::move(picture.image)));
+    }
+}
+
+void drawAhead(std::vector<int> resourceIds, qreal devicePixelRatio) {
+    takePicturesDrawnAhead();
+    static const bool waitsAtExit = (qAddPostRoutine([] {
+                                         if (picturesDrawnAhead().valid())
+                                             picturesDrawnAhead().wait();
+                                     }),
+                                     true);
+    (void)waitsAtExit;
+    picturesDrawnAhead() =
+        std::async(std::launch::async, [ids = std::move(resourceIds), devicePixelRatio] {
+            return renderAhead(ids, devicePixelRatio);
+        });
 }
 
 }  // namespace merix::ui

@@ -8,9 +8,12 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <span>
+#include <vector>
 
 namespace merix::ui {
 
@@ -22,5 +25,26 @@ QPixmap loadPicture(const QString& resourceName, qreal devicePixelRatio = 1.0);
 QSize pictureSize(int resourceId);
 // Icon 128, drawn at whatever size is asked for; the window system is offered 16 to 48 pixels.
 QIcon programIcon();
+
+// Pictures drawn ahead of their first use, off the GUI thread: the start-up draws its window's
+// while it builds the window.
+struct PreparedPicture {
+    QString path;
+    QSize size;  // as asked for: empty for the picture's own size
+    qreal devicePixelRatio = 1.0;
+    QImage image;
+};
+using PreparedPictures = std::vector<PreparedPicture>;
+// Draws the pictures of these ids as loadPicture(id, devicePixelRatio) would, and the icon at
+// the sizes it offers the window system, on any thread once the application object exists: it
+// shares nothing with the GUI thread. Pictures with captions are left out, as their texts are
+// the language file's.
+PreparedPictures renderAhead(std::span<const int> resourceIds, qreal devicePixelRatio);
+// Takes pictures drawn ahead into the cache that loadPicture and the icon draw from, so that
+// their first use draws nothing. GUI thread.
+void adoptPictures(PreparedPictures pictures);
+// Starts drawing these pictures (renderAhead) on a thread of its own; the first use of a picture
+// that is not drawn yet waits for them. GUI thread, with the application object.
+void drawAhead(std::vector<int> resourceIds, qreal devicePixelRatio);
 
 }  // namespace merix::ui

@@ -13,6 +13,7 @@
 #include "startup/about_box.h"
 #include "startup/desktop_identity.h"
 #include "startup/help.h"
+#include "startup/start_ahead.h"
 
 namespace merix {
 
@@ -57,7 +58,10 @@ Z4MerixProgram::Z4MerixProgram(const std::string& programPath)
 }
 
 int runZ4Merix(int argc, char** argv) {
+    FontConfigurationAhead fonts;
     QApplication app(argc, argv);
+    fonts.finish();
+    drawWindowPicturesAhead();
     announceDesktopProgram();
     useCjkFont();
     Z4MerixProgram program(runningProgramPath());

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "controls/pictures.h"
@@ -70,6 +71,38 @@ TEST(Pictures, TheProgramIconComesInTheUsualSizes) {
     ASSERT_FALSE(icon.isNull());
     for (int side : {16, 32, 48, 256})
         EXPECT_EQ(icon.pixmap(side, side).size(), QSize(side, side)) << side;
+}
+
+PreparedPictures renderedOnAnotherThread(std::vector<int> ids, qreal ratio) {
+    PreparedPictures prepared;
+    std::thread([&] { prepared = renderAhead(ids, ratio); }).join();
+    return prepared;
+}
+
+// Pictures drawn on another thread are the GUI thread's drawings, pixel for pixel, and once
+// adopted they are what loadPicture and the icon hand out; what the cache holds already stays.
+TEST(Pictures, DrawnAheadOnAnotherThreadAndAdoptedUnderTheirOwnKeys) {
+    const QImage drawnHere = loadPicture(167, 3.0).toImage();
+    const qint64 heldKey = loadPicture(167, 3.0).cacheKey();
+    PreparedPictures again = renderedOnAnotherThread({167}, 3.0);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].image.convertToFormat(drawnHere.format()), drawnHere);
+    adoptPictures(std::move(again));
+    EXPECT_EQ(loadPicture(167, 3.0).cacheKey(), heldKey);
+
+    // Unknown ids and pictures with captions (texts of the language file) are left out; the
+    // icon comes in the sizes it offers, at ratio 1.
+    PreparedPictures prepared = renderedOnAnotherThread({168, 128, 148, 4711}, 2.5);
+    std::vector<QSize> sizes;
+    for (const PreparedPicture& p : prepared)
+        sizes.push_back(p.image.size());
+    EXPECT_EQ(sizes, (std::vector<QSize>{{1760, 155}, {16, 16}, {24, 24}, {32, 32}, {48, 48}}));
+    // Marked, so that a hand-out shows whether it is the adopted drawing.
+    for (PreparedPicture& p : prepared)
+        p.image.fill(Qt::magenta);
+    adoptPictures(std::move(prepared));
+    EXPECT_EQ(loadPicture(168, 2.5).toImage().pixelColor(5, 5), QColor(Qt::magenta));
+    EXPECT_EQ(programIcon().pixmap(24, 24).toImage().pixelColor(5, 5), QColor(Qt::magenta));
 }
 
 }  // namespace
