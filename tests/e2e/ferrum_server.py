@@ -6,11 +6,38 @@ import itertools
 import os
 import re
 import shutil
+import stat
 import subprocess
 import tempfile
 import time
 
 _serial = itertools.count(1)
+
+
+def endpoint_folder():
+    """The folder of the endpoints' socket files: $XDG_RUNTIME_DIR/ferrum when the runtime folder
+    is the user's own and private, else /tmp/ferrum-UID."""
+    runtime = os.environ.get("XDG_RUNTIME_DIR", "")
+    if runtime.startswith("/"):
+        try:
+            info = os.lstat(runtime)
+        except OSError:
+            info = None
+        if (info and stat.S_ISDIR(info.st_mode) and info.st_uid == os.getuid()
+                and not info.st_mode & 0o077):
+            return os.path.join(runtime, "ferrum")
+    return f"/tmp/ferrum-{os.getuid()}"
+
+
+def remove_endpoint_files(endpoint):
+    """Removes a private endpoint's socket and lock files, and its control endpoint's, once its
+    server is gone: a server leaves its lock files on purpose (another may be waiting on them),
+    and each test's would pile up in the user's endpoint folder."""
+    for suffix in ("", ".lock", ".ctl", ".ctl.lock"):
+        try:
+            os.remove(os.path.join(endpoint_folder(), endpoint + suffix))
+        except OSError:
+            pass
 
 
 def unused_endpoint():
@@ -84,3 +111,4 @@ class Ferrum:
                 self.process.wait(5)
         self.log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+        remove_endpoint_files(self.endpoint)

@@ -20,6 +20,7 @@ import unittest
 
 from Xlib import display as xdisplay
 
+from ferrum_server import remove_endpoint_files
 from atspi_driver import (Program, click, find, find_all, pick, press_keys, text, wait_text, wait_until,
                           window_id)
 
@@ -191,6 +192,7 @@ class DebianPackageTest(unittest.TestCase):
         endpoint = f"merix-package-{os.getpid()}"
         env = dict(os.environ, FERRUM_ENDPOINT=endpoint)
         env.pop("FERRUM_STATE_DIR", None)
+        self.addCleanup(remove_endpoint_files, endpoint)  # runs last, once the server is gone
         self.addCleanup(subprocess.run, [os.path.join(self.folder, "ferrum"), "ctl", "shutdown"],
                         env=env, capture_output=True)
         self.assertTrue(run(os.path.join(self.folder, "merixcfg"), "show", "--defaults"))
@@ -270,6 +272,7 @@ class InstalledPackageTest(unittest.TestCase):
         env.pop("FERRUM_STATE_DIR", None)
         self.assertEqual(shutil.which("ferrum", path=env["PATH"]), "/usr/bin/ferrum")
         with contextlib.ExitStack() as cleanup:
+            cleanup.callback(remove_endpoint_files, endpoint)  # last, once the server is gone
             # Both end before the package goes: `ferrum ctl` as the guide writes it.
             cleanup.callback(subprocess.run, ["ferrum", "ctl", "shutdown"], env=env,
                              capture_output=True)

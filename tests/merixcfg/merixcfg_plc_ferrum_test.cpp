@@ -141,8 +141,7 @@ TEST(MerixcfgPlcFerrum, WriteVerifyThenReadRoundTripsRandomConfigurations) {
 
 TEST(MerixcfgPlcFerrum, StatusStartsTheServerWhenAbsent) {
     ensureApplication();
-    const QString endpoint =
-        QString("merix-proc-absent-%1").arg(QCoreApplication::applicationPid());
+    const QString endpoint = test::uniqueEndpoint("merix-proc-absent");
     qputenv("FERRUM_ENDPOINT", endpoint.toUtf8());
     const ToolRun status = merixcfg({"plc", "status"});
     EXPECT_EQ(status.exitCode, 0) << status.out;

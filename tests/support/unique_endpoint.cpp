@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "ipc/endpoint.h"
 
@@ -11,9 +14,39 @@ namespace {
 constexpr char kStateDirVariable[] = "FERRUM_STATE_DIR";
 }
 
+// A server leaves its lock files beside its socket on purpose (a server starting at the same
+// moment may be waiting on one), so every endpoint a test program hands out is swept when the
+// program ends: its socket files and lock files, and the control endpoint's, from the user's
+// endpoint folder, where they would otherwise pile up one set per test.
+class EndpointSweep {
+  public:
+    void add(const QString& name) {
+        const std::lock_guard lock(mutex_);
+        for (const QString& each : {name, ipc::ControlEndpointName(name)}) {
+            if (const auto path = ipc::ResolveEndpoint(each, nullptr))
+                paths_.push_back(path->toStdString());
+        }
+    }
+    ~EndpointSweep() {
+        std::error_code ignored;
+        for (const std::string& path : paths_) {
+            std::filesystem::remove(path, ignored);
+            std::filesystem::remove(path + ".lock", ignored);
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> paths_;
+};
+
 QString uniqueEndpoint(const QString& prefix) {
     static std::atomic<int> serial{0};
-    return QString("%1-%2-%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(++serial);
+    static EndpointSweep sweep;
+    QString name =
+        QString("%1-%2-%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(++serial);
+    sweep.add(name);
+    return name;
 }
 
 ScopedEndpoint::ScopedEndpoint(const QString& endpoint)
