@@ -230,6 +230,10 @@ void CIOConfig::showList(ModeList list) {
         box->model()->removeRows(first, oldEnd - first);
     if (newEnd > first)
         box->insertItems(first, items.mid(first, newEnd - first));
+    // Laid out now rather than at the view's next timer: the list repaints in the pick's own
+    // paint, not in a second one after it.
+    if (oldEnd > first || newEnd > first)
+        box->doItemsLayout();
     // The current item is the selected one (taking out the current item moves it, unselected).
     const QListWidgetItem* current = box->currentItem();
     if (box->currentRow() != view.selected || (current && !current->isSelected()))
