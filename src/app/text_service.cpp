@@ -36,6 +36,15 @@ const std::shared_ptr<const TextService::Sections>& noSections() {
 constexpr std::string_view kMessageSection = "Msg";
 constexpr std::string_view kStringSection = "String";
 
+// The batch open on this thread: how deep, and what it found of each file it looked up.
+struct OpenBatch {
+    int depth = 0;
+    std::vector<std::pair<std::shared_ptr<TextService::Cache>,
+                          std::shared_ptr<const TextService::Sections>>>
+        found;
+};
+thread_local OpenBatch openBatch;
+
 TextService& processService() {
     static TextService service;
     return service;
@@ -79,9 +88,33 @@ void TextService::setSettleTime(std::chrono::nanoseconds settle) {
     settleNs = settle.count();
 }
 
+TextBatch::TextBatch() {
+    ++openBatch.depth;
+}
+
+TextBatch::~TextBatch() {
+    if (--openBatch.depth == 0)
+        openBatch.found.clear();
+}
+
+void TextBatch::recheck() {
+    openBatch.found.clear();
+}
+
 std::shared_ptr<const TextService::Sections> TextService::sections() const {
     if (languagePath_.empty() || !cache_)
         return noSections();
+    if (openBatch.depth == 0)
+        return checkedSections();
+    for (const auto& [cache, sections] : openBatch.found) {
+        if (cache == cache_)
+            return sections;
+    }
+    // Holding the cache keeps its address from naming another file's within the batch.
+    return openBatch.found.emplace_back(cache_, checkedSections()).second;
+}
+
+std::shared_ptr<const TextService::Sections> TextService::checkedSections() const {
     Cache& cache = *cache_;
     const std::lock_guard lock(cache.mutex);
     const std::optional<FileStamp> stamp = fileStamp(languagePath_);

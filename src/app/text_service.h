@@ -7,6 +7,8 @@
 // file still takes effect at the very next lookup. A file whose time stamps are younger than
 // the settle time when it is read is read again at every lookup until it is older: a second
 // write within one tick of the file system's clock, of the same size, would otherwise go unseen.
+// The lookups of one step the user sees at once (a pick, a dialog's opening, a status tick) run
+// in a TextBatch, which asks for the file's status once for all of them.
 //
 // Language file sections: [Msg] MSG<id>=text; [String] IDD<dialog>_Title=caption and
 // IDD<dialog>_<control>=text, where controls without an id share IDD<dialog>_-1. Only controls
@@ -69,12 +71,31 @@ class TextService {
     struct Cache;
 
   private:
-    // The file's sections as they are now: from the cache, or read again when it changed.
+    // The file's sections as they are now (as the open batch first found them): from the
+    // cache, or read again when it changed.
     std::shared_ptr<const Sections> sections() const;
+    std::shared_ptr<const Sections> checkedSections() const;
     std::optional<std::string> lookup(bool messages, const std::string& key) const;
 
     std::string languagePath_;
     std::shared_ptr<Cache> cache_;  // shared by copies, which name the same file
+};
+
+// While a batch lives on a thread, every lookup of that thread sees each language file as the
+// batch's first lookup of it found it: its status is asked once, and the file read at most once.
+// The next lookup after the batch ends checks the file again, so a change shows at the next step
+// the user sees. Made on the stack around one such step; a batch made while another lives on
+// the thread joins the outer one. A step that may wait for the user within it (a message box)
+// calls recheck as it waits: the user may change the file meanwhile (ui::TextStep does it).
+class TextBatch {
+  public:
+    TextBatch();
+    ~TextBatch();
+    TextBatch(const TextBatch&) = delete;
+    TextBatch& operator=(const TextBatch&) = delete;
+
+    // The next lookup of each file in the batch open on this thread checks the file again.
+    static void recheck();
 };
 
 // The process-wide service, pointed at the language file once at start-up.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -739,6 +741,16 @@ void updateAccessibleDescriptions(QWidget& dialog) {
             continue;
         if (const QGroupBox* frame = enclosingFrame(dialog, *control))
             control->setAccessibleName(withoutMnemonic(frame->title()).trimmed());
+    }
+}
+
+TextStep::TextStep() {
+    thread_local QPointer<QAbstractEventDispatcher> watched;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher && watched != dispatcher) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                         &TextBatch::recheck);
+        watched = dispatcher;
     }
 }
 

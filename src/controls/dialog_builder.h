@@ -20,11 +20,11 @@
 #include <span>
 #include <vector>
 
+#include "app/text_service.h"
 #include "resources/dialog_template.h"
 
 namespace merix {
 class Prompts;
-class TextService;
 }  // namespace merix
 
 namespace merix::ui {
@@ -124,6 +124,18 @@ void setControlText(QWidget& control, const QString& text);
 // IDD<dialogId>_Title, then each control in template order from IDD<dialogId>_<id> (id -1 for
 // all controls without one); what the file does not name keeps its text.
 void localizeDialog(QWidget& dialog, int dialogId, const TextService& texts);
+// The language file checked once for the lookups of one step the user sees at once (a pick, a
+// dialog's opening, a status tick), made on the stack around it: a TextBatch that checks the file
+// again whenever the thread's event loop is about to wait within the step (a message box it
+// opens), as the user may change the file while the box is up.
+class TextStep {
+  public:
+    TextStep();
+
+  private:
+    TextBatch batch_;
+};
+
 // Renews the accessible descriptions from the captions' current texts.
 void updateAccessibleDescriptions(QWidget& dialog);
 // Whether a control is named by its caption (edits, drop-downs, lists) rather than its text.

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCache>
+#include <QFont>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 // Everything the style's drawing of a plain text entry depends on.
 struct EntryLook {
     QString text;
-    QString font;
+    QFont font;  // compared as a font: its key as text, built at each paint, cost more
     QSize size;
     int state = 0;
     int features = 0;
@@ -46,7 +47,7 @@ QCache<EntryLook, QPixmap>& pictures() {
 // An entry's size by everything the style measures it by.
 struct EntryMeasure {
     QString text;
-    QString font;
+    QFont font;
     int features = 0;
     QSize decoration;
     const QStyle* style = nullptr;
@@ -96,7 +97,7 @@ void EntryPictures::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
     EntryLook look;
     look.text = entry.text;
-    look.font = entry.font.key();
+    look.font = entry.font;
     look.size = entry.rect.size();
     look.state = static_cast<int>(entry.state);
     look.features = static_cast<int>(entry.features);
@@ -136,7 +137,7 @@ QSize EntryPictures::sizeHint(const QStyleOptionViewItem& option, const QModelIn
     if (!isPlainText(entry) || (entry.features & QStyleOptionViewItem::WrapText) ||
         index.data(Qt::SizeHintRole).isValid())
         return QStyledItemDelegate::sizeHint(option, index);
-    const EntryMeasure measure{entry.text, entry.font.key(), static_cast<int>(entry.features),
+    const EntryMeasure measure{entry.text, entry.font, static_cast<int>(entry.features),
                                entry.decorationSize, entry.widget->style()};
     if (const QSize* size = sizes().object(measure))
         return *size;

@@ -54,6 +54,7 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
       editors_(services.editors),
       online_(services.online),
       session_(services.config) {
+    const ui::TextStep step;
     setObjectName("CIOConfig");
     if (const ui::DialogTemplate* dialogTemplate = ui::findDialogTemplate(dialog_id::kIoAssign))
         ui::buildDialog(*this, *dialogTemplate, &prompts_);
@@ -88,6 +89,7 @@ CIOConfig::CIOConfig(Services services, QWidget* parent)
 }
 
 void CIOConfig::reopen(bool online) {
+    const ui::TextStep step;
     online_ = online;
     session_ = IoDialogSession(config_);
     localize();
@@ -177,6 +179,7 @@ void CIOConfig::initSlotCaption() {
 }
 
 void CIOConfig::listPicked(ModeList list, int position) {
+    const ui::TextStep step;
     const PickEffects effects = pick(config_, list, position);
     applyEffects(effects);
     if (effects.open == Editor::None)
@@ -227,6 +230,10 @@ void CIOConfig::showList(ModeList list) {
         box->model()->removeRows(first, oldEnd - first);
     if (newEnd > first)
         box->insertItems(first, items.mid(first, newEnd - first));
+    // Laid out now rather than at the view's next timer: the list repaints in the pick's own
+    // paint, not in a second one after it.
+    if (oldEnd > first || newEnd > first)
+        box->doItemsLayout();
     // The current item is the selected one (taking out the current item moves it, unselected).
     const QListWidgetItem* current = box->currentItem();
     if (box->currentRow() != view.selected || (current && !current->isSelected()))
@@ -429,6 +436,7 @@ void CIOConfig::showCheck(int input, PanelRow row, const PanelCheck& check) {
 }
 
 void CIOConfig::markDifferences() {
+    const ui::TextStep step;  // the field texts of every marked control
     std::vector<DifferingControl> marked;
     if (online_)
         marked =

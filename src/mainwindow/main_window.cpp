@@ -324,6 +324,7 @@ void CModuleConfigDlg::closeIfAsked() {
 void CModuleConfigDlg::pollTick() {
     // Ticks go on while a box or dialog of a command is open; one that arrives while a procedure
     // runs is owed by the procedures and comes when it ends.
+    const ui::TextStep step;  // its texts from one check of the language file
     procedures_.pollTick();
     closeIfAsked();
 }

@@ -181,6 +181,41 @@ TEST_F(CachedLanguageFile, ASecondWriteOfTheSameSizeWithinOneClockTickShows) {
     }
 }
 
+// A batch sees each file as its first lookup found it, even a file that changes under it, and
+// reads it at most once; the first lookup after the batch (the outer one, where batches nest)
+// shows the change. Each file of the batch is its own: another service's file, or the process-wide
+// service pointed at another file within the batch, is looked up afresh.
+TEST_F(CachedLanguageFile, ABatchChecksEachFileOnceAndTheLookupAfterItSeesAChange) {
+    TextService::setSettleTime(std::chrono::nanoseconds(0));
+    const test::TempFolder other;
+    other.write("Z4MERIX/Z4MERIX_L.en", messageFile("other"));
+    const TextService otherService(other.path().string() + "\\Z4MERIX\\Z4MERIX_L.en");
+    const TextService service(path());
+    write(messageFile("one"));
+    {
+        const TextBatch batch;
+        EXPECT_EQ(service.loadMessage(1006), "one");
+        const std::size_t opens = fileOpenCount();
+        write(messageFile("two"));  // a longer text: a status of its own
+        {
+            const TextBatch inner;
+            EXPECT_EQ(service.loadMessage(1006), "one");
+        }
+        EXPECT_EQ(service.loadMessage(1006), "one");
+        EXPECT_EQ(service.dialogTexts(165).title, "one");
+        EXPECT_EQ(fileOpenCount(), opens);
+        EXPECT_EQ(otherService.loadMessage(1006), "other");
+        setLanguagePath(path());
+        EXPECT_EQ(loadMessage(1006), "two");
+        setLanguagePath("");
+        EXPECT_EQ(loadMessage(1006), builtInMessage(1006));
+    }
+    EXPECT_EQ(service.loadMessage(1006), "two");
+    const TextBatch next;
+    write(messageFile("three"));
+    EXPECT_EQ(service.dialogTexts(165).title, "three");
+}
+
 // A dialog's localisation walks its template: every control of the template that the file
 // names, the id-less ones under -1, and nothing for ids the template does not hold (the I/O
 // dialog's run-time panels, controls of other dialogs).

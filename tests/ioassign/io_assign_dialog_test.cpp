@@ -9,9 +9,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 
 #include "app/text_service.h"
@@ -29,6 +32,7 @@
 #include "resources/ids.h"
 #include "resources/message_ids.h"
 #include "support/scripted_prompts.h"
+#include "support/temp_folder.h"
 #include "support/widget_test.h"
 
 namespace merix::io {
@@ -229,6 +233,51 @@ TEST_F(IoAssignDialog, PulseOutputTakesItsPartnerAndOpensTheProfileEditorAgainOn
 
     pickItem(ModeList::Out0, message(1074));  // the item already selected
     EXPECT_EQ(editors.opened, (std::vector<std::string>{"pulse 0 flags 1,0", "pulse 0 flags 1,0"}));
+}
+
+// Each pick and each opening shows the language file as it is then: a change shows at the next
+// pick (the panel shown again, the list picked in) and at the next opening. An editor the pick
+// opens waits for the user within the pick: a change made while it is up shows in what it looks
+// up once its event loop has waited.
+TEST_F(IoAssignDialog, EachPickAndOpeningShowsTheLanguageFileAsItIsThen) {
+    struct Settle {
+        Settle() { TextService::setSettleTime(std::chrono::nanoseconds(0)); }
+        ~Settle() { TextService::setSettleTime(std::chrono::seconds(2)); }
+    } const settle;
+    const test::TempFolder folder;
+    const auto write = [&](const std::string& word) {
+        folder.write("Z4MERIX_L.en",
+                     "[Msg]\r\nMSG1048=" + word + " input\r\nMSG1088=" + word + " filter\r\n");
+    };
+    const auto shows = [&](const std::string& word) {
+        EXPECT_EQ(panel<QLabel>(ids::kPanelCaption).text().toStdString(), word + " filter");
+        EXPECT_TRUE(
+            itemsOf(list(ModeList::InputA)).contains(QString::fromStdString(word + " input")));
+    };
+    write("one");
+    texts = TextService(folder.file("Z4MERIX_L.en"));
+    open();
+    pickItem(ModeList::InputA, "one input");
+    shows("one");
+    pickItem(ModeList::InputA, message(1001));
+    write("second");
+    pickItem(ModeList::InputA, "one input");
+    shows("second");
+
+    write("third one");
+    dialog().reopen(false);
+    shows("third one");
+
+    std::string seenInTheEditor;
+    editors.edit = [&](ModuleConfig&) {
+        write("fourth");
+        QEventLoop loop;  // the editor up, as a modal dialog waits for the user
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+        seenInTheEditor = texts.loadMessage(1088);
+    };
+    pickItem(ModeList::Out0, message(1074));
+    EXPECT_EQ(seenInTheEditor, "fourth filter");
 }
 
 TEST_F(IoAssignDialog, PwmOutputResetsItsPartnerButLeavesItUsable) {
