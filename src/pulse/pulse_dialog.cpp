@@ -245,14 +245,15 @@ void CPulse::initDialog() {
     updatePreview();
 }
 
-// Nothing of an earlier opening stays; emptying a segment field is no change the user made.
+// Nothing of an earlier opening stays, not even to undo (set, not cleared as an edit would be);
+// emptying a segment field is no change the user made.
 void CPulse::clearFields() {
     for (QLineEdit* edit : profile_)
-        edit->clear();
+        edit->setText({});
     settingSegment_ = true;
     for (int j = 0; j < kSegments; ++j) {
-        segSpeed_[j]->clear();
-        segPosition_[j]->clear();
+        segSpeed_[j]->setText({});
+        segPosition_[j]->setText({});
     }
     settingSegment_ = false;
 }
