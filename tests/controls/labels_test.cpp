@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimerEvent>
 #include <QtTest>
@@ -357,9 +358,10 @@ TEST_F(ImageStatic, StretchesThePictureWithoutItsLastRowAndColumn) {
 
 // The stretched picture is kept between paints: what the area shows is still the picture of the
 // moment, at the area's size, blended over what lies behind it exactly as stretching it at each
-// paint would, through changes of picture and size in any order.
+// paint would, through changes of picture and size in any order, and on the screen as in a grab.
 TEST_F(ImageStatic, AKeptStretchedPictureShowsTheSamePixelsAsStretchingAtEachPaint) {
-    // Half-transparent pictures, so that the blend over the background shows too.
+    // Half-transparent pictures, so that the blend over the background shows too, and one that
+    // hides the background.
     const auto picture = [](const QColor& left, const QColor& right) {
         QImage image(64, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -371,6 +373,7 @@ TEST_F(ImageStatic, AKeptStretchedPictureShowsTheSamePixelsAsStretchingAtEachPai
     };
     const QPixmap first = picture(QColor(0, 0, 255, 200), QColor(0, 255, 0, 90));
     const QPixmap second = picture(QColor(255, 0, 0, 160), QColor(0, 0, 0, 40));
+    const QPixmap opaque = picture(QColor(0, 0, 255), QColor(255, 0, 0));
     QWidget behind;
     behind.resize(300, 200);
     QPalette palette = behind.palette();
@@ -379,6 +382,16 @@ TEST_F(ImageStatic, AKeptStretchedPictureShowsTheSamePixelsAsStretchingAtEachPai
     behind.setAutoFillBackground(true);
     CImageStatic label(&behind);
     label.move(7, 5);
+    behind.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
+    const auto onScreen = [&behind] {
+        behind.update();
+        QCoreApplication::processEvents();
+        return behind.screen()
+            ->grabWindow(behind.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
 
     struct Step {
         const char* what;
@@ -387,7 +400,7 @@ TEST_F(ImageStatic, AKeptStretchedPictureShowsTheSamePixelsAsStretchingAtEachPai
     };
     for (const Step& step :
          {Step{"first", &first, {97, 59}}, Step{"larger", &first, {251, 163}},
-          Step{"another picture", &second, {251, 163}},
+          Step{"another picture", &second, {251, 163}}, Step{"an opaque one", &opaque, {251, 163}},
           Step{"back to the first", &first, {251, 163}}, Step{"smaller", &first, {40, 30}}}) {
         SCOPED_TRACE(step.what);
         label.SetBitmap(*step.shown);
@@ -402,6 +415,7 @@ TEST_F(ImageStatic, AKeptStretchedPictureShowsTheSamePixelsAsStretchingAtEachPai
             }
             EXPECT_EQ(behind.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
                       expected);
+            EXPECT_EQ(onScreen(), expected);
         }
     }
 }
