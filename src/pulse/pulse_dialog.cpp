@@ -205,10 +205,11 @@ void CPulse::nameSegmentFields() {
 void CPulse::initDialog() {
     opening_ = true;
     channel_ = editedChannel(config_);
+    // The label's text as the template and the language file have it, also for the names and
+    // descriptions the dialog's texts give; with a channel it then shows the channel's caption in
+    // its own colour and font, whatever colour and font it had before.
+    channelLabel_->setText(channelLabelTemplateText_);
     if (!channel_) {
-        // The label as the template and the language file have it; with a channel it shows
-        // the channel's caption in its own colour and font, whatever it showed before.
-        channelLabel_->setText(channelLabelTemplateText_);
         channelLabel_->SetTextColor(QColor());
         channelLabel_->setFont(QFont());
     }
