@@ -14,6 +14,8 @@
 #include <QPixmap>
 #include <QString>
 
+class QPainter;
+
 namespace merix::ui {
 
 class CImageStatic : public QLabel {
@@ -38,12 +40,24 @@ class CImageStatic : public QLabel {
 
   private:
     bool reload();
+    void drawNaturalSize(QPainter& painter) const;
+    void drawStretched(QPainter& painter) const;
+    void paintStretched(QPainter& painter);
+
+    struct StretchKey {
+        qint64 picture = 0;
+        QSize size;
+        qreal ratio = 0;
+        bool operator==(const StretchKey&) const = default;
+    };
 
     QPixmap bitmap_;
     int resourceId_ = -1;
     QString resourceName_;
     bool fromResources_ = false;
     bool naturalSize_ = false;  // bitmap_ is the loaded picture, not one set from outside
+    QPixmap stretched_;         // bitmap_ stretched over the area, for stretchKey_
+    StretchKey stretchKey_;
 };
 
 }  // namespace merix::ui

@@ -1,5 +1,6 @@
 #include "controls/modal.h"
 
+#include <QApplication>
 #include <QBackingStore>
 #include <QPushButton>
 #include <QWindow>
@@ -8,7 +9,37 @@
 
 namespace merix {
 
+namespace {
+
+// Makes the dialog the active window the moment it is shown, before the event loop runs again.
+// The window it opens over loses activation then, and its controls repaint for it: done at once,
+// that repaint and the one still due for what the opener changed before the opening are one, and
+// the dialog's first paint already shows its focus. Left to the window system, the activation
+// comes after the dialog is on the screen, and the opener and the dialog paint again. The window
+// system's own activation a moment later finds the dialog active and changes nothing.
+class ActivateWhenShown : public QObject {
+  public:
+    explicit ActivateWhenShown(QDialog& dialog) : dialog_(dialog) {
+        dialog_.installEventFilter(this);
+    }
+    ~ActivateWhenShown() override { dialog_.removeEventFilter(this); }
+    ActivateWhenShown(const ActivateWhenShown&) = delete;
+    ActivateWhenShown& operator=(const ActivateWhenShown&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &dialog_ && event->type() == QEvent::Show && !event->spontaneous())
+            QApplication::setActiveWindow(&dialog_);
+        return false;
+    }
+
+  private:
+    QDialog& dialog_;
+};
+
+}  // namespace
+
 int execOver(QDialog& dialog, QWidget* owner) {
+    const ActivateWhenShown activation(dialog);
     QWidget* const home = dialog.parentWidget();
     QWindow* const over = owner ? owner->window()->windowHandle() : nullptr;
     if (!home && over) {

@@ -9,7 +9,8 @@ namespace merix {
 
 // Runs `dialog` modally on top of `owner` without handing it over: the dialog outlives every
 // window it is opened over. One without a parent stays so, with `owner` as the window it stands
-// over and is modal to while open; one with a parent goes back to it afterwards.
+// over and is modal to while open; one with a parent goes back to it afterwards. The dialog is
+// the active window from the moment it is shown.
 int execOver(QDialog& dialog, QWidget* owner);
 
 // Makes, while `dialog` is hidden, what its first showing would make and later ones keep: the

@@ -36,6 +36,46 @@ QString message(int messageId) {
 constexpr std::array<PulseList, 4> kDropDowns{PulseList::DataMode, PulseList::LocMode,
                                               PulseList::SegCount, PulseList::Direction};
 
+// A list's entries in the interface language as it is now, and whether they are those shown.
+// Entries whose texts have not changed are kept: a list made again is laid out again at the next
+// paint.
+QStringList entryTexts(PulseList l) {
+    QStringList texts;
+    for (int messageId : listItems(l))
+        texts << message(messageId);
+    return texts;
+}
+
+template <class TextAt>
+bool shows(int count, TextAt textAt, const QStringList& texts) {
+    if (count != texts.size())
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (textAt(i) != texts[i])
+            return false;
+    return true;
+}
+
+void fill(QComboBox& box, PulseList l) {
+    const QStringList texts = entryTexts(l);
+    if (!shows(
+            box.count(), [&box](int i) { return box.itemText(i); }, texts)) {
+        box.clear();
+        box.addItems(texts);
+    }
+}
+
+void fill(QListWidget& list, PulseList l) {
+    const QStringList texts = entryTexts(l);
+    if (shows(
+            list.count(), [&list](int i) { return list.item(i)->text(); }, texts)) {
+        list.scrollToTop();  // where new entries would stand
+        return;
+    }
+    list.clear();
+    list.addItems(texts);
+}
+
 }  // namespace
 
 CPulse::CPulse(ModuleConfig& config, Prompts& prompts, QWidget* parent)
@@ -164,30 +204,29 @@ void CPulse::nameSegmentFields() {
 
 void CPulse::initDialog() {
     opening_ = true;
+    channel_ = editedChannel(config_);
+    // The label's text as the template and the language file have it, also for the names and
+    // descriptions the dialog's texts give; with a channel it then shows the channel's caption in
+    // its own colour and font, whatever colour and font it had before.
     channelLabel_->setText(channelLabelTemplateText_);
-    channelLabel_->SetTextColor(QColor());
-    channelLabel_->setFont(QFont());
+    if (!channel_) {
+        channelLabel_->SetTextColor(QColor());
+        channelLabel_->setFont(QFont());
+    }
     ui::localizeDialog(*this, dialog_id::kPulse, textService());
     nameSegmentFields();
     preview_->relabel();
 
-    const auto fill = [](auto& widget, PulseList l) {
-        widget.clear();
-        for (int messageId : listItems(l))
-            widget.addItem(message(messageId));
-    };
     fill(*runModes_, PulseList::RunMode);
     runModes_->setCurrentRow(-1);
     for (PulseList l : kDropDowns) {
         fill(list(l), l);
         list(l).setCurrentIndex(-1);
     }
-    clearFields();
 
-    channel_ = editedChannel(config_);
     if (channel_) {
         const PulseForm form = openingForm(config_, *channel_);
-        showForm(form);
+        showForm(form);  // every field: nothing of an earlier opening stays
         applySegmentCount(form.segCount);
         applyRunMode(form.runMode);
         channelLabel_->SetTextColor(
@@ -199,6 +238,7 @@ void CPulse::initDialog() {
         channelLabel_->setFont(font);
         channelLabel_->setText(message(channelCaptionMessage(*channel_)));
     } else {
+        clearFields();
         applySegmentCount(list(PulseList::SegCount).currentIndex());
     }
     opening_ = false;
@@ -206,14 +246,15 @@ void CPulse::initDialog() {
     updatePreview();
 }
 
-// Nothing of an earlier opening stays; emptying a segment field is no change the user made.
+// Nothing of an earlier opening stays, not even to undo (set, not cleared as an edit would be);
+// emptying a segment field is no change the user made.
 void CPulse::clearFields() {
     for (QLineEdit* edit : profile_)
-        edit->clear();
+        edit->setText({});
     settingSegment_ = true;
     for (int j = 0; j < kSegments; ++j) {
-        segSpeed_[j]->clear();
-        segPosition_[j]->clear();
+        segSpeed_[j]->setText({});
+        segPosition_[j]->setText({});
     }
     settingSegment_ = false;
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimerEvent>
 #include <QtTest>
@@ -353,6 +354,70 @@ TEST_F(ImageStatic, StretchesThePictureWithoutItsLastRowAndColumn) {
     EXPECT_EQ(shown.pixelColor(149, 146), kBlue);  // source column 49
     EXPECT_EQ(shown.pixelColor(150, 146), kGreen);
     EXPECT_EQ(shown.pixelColor(296, 146), kGreen);  // source column 98, row 48
+}
+
+// The stretched picture is kept between paints: what the area shows is still the picture of the
+// moment, at the area's size, blended over what lies behind it exactly as stretching it at each
+// paint would, through changes of picture and size in any order, and on the screen as in a grab.
+TEST_F(ImageStatic, AKeptStretchedPictureShowsTheSamePixelsAsStretchingAtEachPaint) {
+    // Half-transparent pictures, so that the blend over the background shows too, and one that
+    // hides the background.
+    const auto picture = [](const QColor& left, const QColor& right) {
+        QImage image(64, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.fillRect(0, 0, 21, 40, left);
+        painter.fillRect(21, 0, 43, 40, right);
+        painter.fillRect(10, 10, 40, 20, QColor(255, 255, 255, 128));
+        return QPixmap::fromImage(image);
+    };
+    const QPixmap first = picture(QColor(0, 0, 255, 200), QColor(0, 255, 0, 90));
+    const QPixmap second = picture(QColor(255, 0, 0, 160), QColor(0, 0, 0, 40));
+    const QPixmap opaque = picture(QColor(0, 0, 255), QColor(255, 0, 0));
+    QWidget behind;
+    behind.resize(300, 200);
+    QPalette palette = behind.palette();
+    palette.setColor(QPalette::Window, QColor(200, 180, 40));
+    behind.setPalette(palette);
+    behind.setAutoFillBackground(true);
+    CImageStatic label(&behind);
+    label.move(7, 5);
+    behind.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
+    const auto onScreen = [&behind] {
+        behind.update();
+        QCoreApplication::processEvents();
+        return behind.screen()
+            ->grabWindow(behind.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+
+    struct Step {
+        const char* what;
+        const QPixmap* shown;
+        QSize size;
+    };
+    for (const Step& step :
+         {Step{"first", &first, {97, 59}}, Step{"larger", &first, {251, 163}},
+          Step{"another picture", &second, {251, 163}}, Step{"an opaque one", &opaque, {251, 163}},
+          Step{"back to the first", &first, {251, 163}}, Step{"smaller", &first, {40, 30}}}) {
+        SCOPED_TRACE(step.what);
+        label.SetBitmap(*step.shown);
+        label.resize(step.size);
+        for (int paint = 0; paint < 2; ++paint) {
+            QImage expected(behind.size(), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(QColor(200, 180, 40));
+            {
+                QPainter painter(&expected);
+                painter.drawPixmap(QRectF(label.geometry()), *step.shown,
+                                   QRectF(0, 0, step.shown->width() - 1, step.shown->height() - 1));
+            }
+            EXPECT_EQ(behind.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                      expected);
+            EXPECT_EQ(onScreen(), expected);
+        }
+    }
 }
 
 // A screen reader learns what each picture shows: the banners' titles, the profile curves.

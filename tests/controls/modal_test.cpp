@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -67,6 +68,62 @@ TEST(ExecOver, TheDialogStandsOverItsOwnerAndIsModalThereEachTime) {
             }
         }
     }
+}
+
+// What the dialog's controls see as it is shown: whether it is the active window yet, and where
+// the focus is.
+class AtShow : public QObject {
+  public:
+    explicit AtShow(QDialog& dialog) : dialog_(dialog) { dialog.installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &dialog_ && event->type() == QEvent::Show) {
+            active = QApplication::activeWindow();
+            focus = QApplication::focusWidget();
+        }
+        return false;
+    }
+    QWidget* active = nullptr;
+    QWidget* focus = nullptr;
+
+  private:
+    QDialog& dialog_;
+};
+
+// The opener repaints once for losing activation, at the same time as the dialog's first paint;
+// the window system's activation that follows finds the focus where the showing put it.
+TEST(ExecOver, TheDialogIsTheActiveWindowFromItsShowingWithTheFocusInIt) {
+    QWidget owner;
+    owner.setGeometry(40, 60, 300, 200);
+    QLineEdit ownerField(&owner);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    ownerField.setFocus();
+    QWidget home;
+    for (QWidget* parent : {static_cast<QWidget*>(nullptr), &home}) {
+        SCOPED_TRACE(parent ? "with a parent" : "parentless");
+        QDialog dialog(parent);
+        new QLineEdit(&dialog);
+        new QLineEdit(&dialog);
+        for (int opening = 0; opening < 2; ++opening) {
+            const AtShow seen(dialog);
+            QWidget* settled = nullptr;
+            QTimer::singleShot(0, &dialog, [&] {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+                QTest::qWait(20);  // the window system's own activation comes and goes
+                settled = QApplication::focusWidget();
+                dialog.accept();
+            });
+            execOver(dialog, &owner);
+            EXPECT_EQ(seen.active, &dialog);
+            ASSERT_NE(seen.focus, nullptr);
+            EXPECT_EQ(seen.focus->window(), &dialog);
+            EXPECT_EQ(seen.focus, settled);
+            QApplication::setActiveWindow(&owner);  // as the window system gives it back
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        }
+    }
+    EXPECT_TRUE(ownerField.hasFocus());
 }
 
 }  // namespace

@@ -469,6 +469,69 @@ TEST_F(PulseDialogTest, ThePreviewTakesItsTextsFromTheLanguageFileOnEachOpening)
     EXPECT_TRUE(lines.contains("Accelerate  1.000 s  100→1100 PPS  600 pulses"));
 }
 
+// Each opening shows the lists in the language of that opening and the record's values, however
+// the openings before it went: a language file that changes between two openings, a typed value
+// that was cancelled (not even undoable), a channel label's caption and font.
+TEST_F(PulseDialogTest, EachOpeningShowsItsOwnLanguageAndTheRecordWhateverCameBefore) {
+    struct BuiltInTextsAfterwards {
+        ~BuiltInTextsAfterwards() { setLanguagePath({}); }
+    } restore;
+    cfg.profile[0].maxSpeed = 0x1234;
+    cfg.profile[1].maxSpeed = 0x99;
+    struct Opening {
+        const char* language;
+        std::optional<int> channel;
+        QString maxSpeed;
+    };
+    const Opening openings[] = {
+        {"", 0, "1234"},
+        {MERIX_LANGUAGE_FOLDER "/Z4MERIX_L.en", 0, "1234"},
+        {MERIX_LANGUAGE_FOLDER "/Z4MERIX_L.en", std::nullopt, ""},
+        {"", 1, "99"},
+        {"", std::nullopt, ""},
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(std::string(o.language) + " channel " +
+                     (o.channel ? std::to_string(*o.channel) : "none"));
+        setLanguagePath(o.language);
+        open(o.channel, [&](QWidget& d) {
+            const auto entries = [](pulse::PulseList l) {
+                QStringList texts;
+                for (int messageId : pulse::listItems(l))
+                    texts << QString::fromStdString(message(messageId));
+                return texts;
+            };
+            const auto& runModes = the<QListWidget>(d, id::kRunMode);
+            QStringList shown;
+            for (int i = 0; i < runModes.count(); ++i)
+                shown << runModes.item(i)->text();
+            EXPECT_EQ(shown, entries(pulse::PulseList::RunMode));
+            for (pulse::PulseList l : {pulse::PulseList::DataMode, pulse::PulseList::LocMode,
+                                       pulse::PulseList::SegCount, pulse::PulseList::Direction}) {
+                const auto& box = the<QComboBox>(d, pulse::listControlId(l));
+                QStringList items;
+                for (int i = 0; i < box.count(); ++i)
+                    items << box.itemText(i);
+                EXPECT_EQ(items, entries(l));
+            }
+            auto& maxSpeed = the(d, id::kMaxSpeed);
+            EXPECT_EQ(maxSpeed.text(), o.maxSpeed);
+            EXPECT_FALSE(maxSpeed.isUndoAvailable());
+            const auto& label = the<QLabel>(d, id::kChannelLabel);
+            EXPECT_EQ(label.text(), o.channel ? QString::fromStdString(message(
+                                                    pulse::channelCaptionMessage(*o.channel)))
+                                              : "------");
+            QFont captionFont(QStringLiteral("宋体"));
+            captionFont.setPixelSize(12);
+            captionFont.setWeight(QFont::Normal);
+            captionFont.setStyleHint(QFont::SansSerif);
+            const QFont inherited = label.parentWidget()->font();
+            EXPECT_EQ(label.font(), o.channel ? captionFont.resolve(inherited) : inherited);
+            type(maxSpeed, "777");  // cancelled by the close box: the next opening shows none of it
+        });
+    }
+}
+
 TEST_F(PulseDialogTest, TheChannelEditorsOpenTheDialogForTheChannelAskedForOverItsOwner) {
     pulse::DialogChannelEditors editors(cfg, prompts);
     QWidget owner;
