@@ -116,8 +116,6 @@ std::string builtInStateFile(const QString& endpoint) {
 
 // The link chooser beside this program, when a chooser can be shown at all; empty otherwise.
 QString chooserProgram(bool disabled) {
-    if (disabled)
-        return {};
 #ifdef Q_OS_WIN
     const QString name = "ferrum-chooser.exe";
 #else
@@ -128,6 +126,7 @@ QString chooserProgram(bool disabled) {
     environment.display = qEnvironmentVariable("DISPLAY").toStdString();
     environment.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY").toStdString();
     environment.qpaPlatform = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+    environment.disabled = disabled;
     environment.helperFound = helper.isFile() && helper.isExecutable();
     return chooserAvailable(environment) ? helper.absoluteFilePath() : QString();
 }

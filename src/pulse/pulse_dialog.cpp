@@ -36,9 +36,7 @@ QString message(int messageId) {
 constexpr std::array<PulseList, 4> kDropDowns{PulseList::DataMode, PulseList::LocMode,
                                               PulseList::SegCount, PulseList::Direction};
 
-// A list's entries in the interface language as it is now, and whether they are those shown.
-// Entries whose texts have not changed are kept: a list made again is laid out again at the next
-// paint.
+// A list's entries in the interface language as it is now.
 QStringList entryTexts(PulseList l) {
     QStringList texts;
     for (int messageId : listItems(l))
@@ -46,34 +44,39 @@ QStringList entryTexts(PulseList l) {
     return texts;
 }
 
-template <class TextAt>
-bool shows(int count, TextAt textAt, const QStringList& texts) {
-    if (count != texts.size())
+QStringList shownTexts(const QComboBox& box) {
+    QStringList texts;
+    for (int i = 0; i < box.count(); ++i)
+        texts << box.itemText(i);
+    return texts;
+}
+
+QStringList shownTexts(const QListWidget& list) {
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts << list.item(i)->text();
+    return texts;
+}
+
+// Entries whose texts have not changed are kept: a list made again is laid out again at the
+// next paint. False when the list already showed them.
+template <class List>
+bool refill(List& list, PulseList l) {
+    const QStringList texts = entryTexts(l);
+    if (shownTexts(list) == texts)
         return false;
-    for (int i = 0; i < count; ++i)
-        if (textAt(i) != texts[i])
-            return false;
+    list.clear();
+    list.addItems(texts);
     return true;
 }
 
 void fill(QComboBox& box, PulseList l) {
-    const QStringList texts = entryTexts(l);
-    if (!shows(
-            box.count(), [&box](int i) { return box.itemText(i); }, texts)) {
-        box.clear();
-        box.addItems(texts);
-    }
+    refill(box, l);
 }
 
 void fill(QListWidget& list, PulseList l) {
-    const QStringList texts = entryTexts(l);
-    if (shows(
-            list.count(), [&list](int i) { return list.item(i)->text(); }, texts)) {
+    if (!refill(list, l))
         list.scrollToTop();  // where new entries would stand
-        return;
-    }
-    list.clear();
-    list.addItems(texts);
 }
 
 }  // namespace
