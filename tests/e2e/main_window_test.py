@@ -440,7 +440,11 @@ class RefreshTest(MainWindowCase):
         wait_enabled(self.field("Slot 1:   R"))
         wait_text(self.field("数据传输状态:"), "--待操作--")
 
+        # The press acts after the button's animated click, and "写入PLC" is enabled until then:
+        # wait for the refresh's scan to begin, then for its end.
+        reads = len(self.ferrum.trace("read"))
         click(self.button("刷新信息"))
+        wait_until(lambda: len(self.ferrum.trace("read")) > reads, "the refresh's scan")
         wait_enabled(self.button("写入PLC"))
         selected = [child.name for child in children(slots)
                     if child is not None and child.getState().contains(pyatspi.STATE_SELECTED)]
