@@ -8,6 +8,11 @@
 // empty modal dialog of the I/O dialog's size
 // ("Empty Child"), in which any key repaints the whole dialog (the floor of a pick).
 //
+// With --panels as well, the child ("Panels Child") makes in plain Qt the change a pick makes:
+// where the I/O dialog has input C's list, a list whose current entry moves with the arrow keys,
+// and below it two panels of two captions, a drop-down and an edit, the other one shown at each
+// move (the toolkit's own cost of what a pick shows).
+//
 // With --ticking (the floor of the idle figures) it holds one value field where the main window
 // shows the scan time, whose text a one-second single-shot timer changes as the module's scan
 // time changes: the least an idle window that shows a changing value does.
@@ -16,10 +21,13 @@
 // main window shows its consistency state, so that the toolkit loads the CJK font, as any window
 // with a Chinese text must.
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -60,6 +68,46 @@ class EmptyChild : public QDialog {
     }
 };
 
+// A list and two panels, one shown: a move in the list shows the other panel.
+class PanelsChild : public QDialog {
+  public:
+    explicit PanelsChild(QWidget* parent) : QDialog(parent) {
+        setWindowTitle("Panels Child");
+        setFixedSize(771, 585);
+        auto* list = new QListWidget(this);
+        list->setGeometry(94, 318, 188, 105);  // input C's list: 63, 212, 125, 70 units
+        list->addItems({QString::fromUtf8("未分配"), QString::fromUtf8("普通输入"),
+                        QString::fromUtf8("高速计数器输入"), QString::fromUtf8("中断输入"),
+                        QString::fromUtf8("捕捉输入")});
+        for (int i = 0; i < 2; ++i)
+            panels_[i] = makePanel(i);
+        panels_[1]->hide();
+        connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+            panels_[(row + 1) % 2]->hide();
+            panels_[row % 2]->show();
+        });
+    }
+
+  private:
+    QWidget* makePanel(int kind) {
+        auto* panel = new QWidget(this);
+        panel->setGeometry(94, 428, 188, 63);
+        const char* captions[2][2] = {{"计数器预设值", "计数方式"}, {"输入滤波时间", "中断沿"}};
+        for (int row = 0; row < 2; ++row) {
+            auto* caption = new QLabel(QString::fromUtf8(captions[kind][row]), panel);
+            caption->setGeometry(0, row * 32, 90, 21);
+        }
+        auto* edit = new QLineEdit(QString::number(kind ? 10 : 2468), panel);
+        edit->setGeometry(96, 0, 92, 21);
+        auto* choice = new QComboBox(panel);
+        choice->addItems({QString::fromUtf8("上升沿"), QString::fromUtf8("下降沿")});
+        choice->setGeometry(96, 32, 92, 21);
+        return panel;
+    }
+
+    QWidget* panels_[2] = {};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,9 +119,15 @@ int main(int argc, char** argv) {
         // Where the main window has "配置IO..." (195, 292, 60, 14 units).
         auto* open = new QPushButton("Open", &dialog);
         open->setGeometry(293, 438, 90, 21);
-        QObject::connect(open, &QPushButton::clicked, &dialog, [&dialog] {
-            EmptyChild child(&dialog);
-            child.exec();
+        const bool panels = QApplication::arguments().contains("--panels");
+        QObject::connect(open, &QPushButton::clicked, &dialog, [&dialog, panels] {
+            if (panels) {
+                PanelsChild child(&dialog);
+                child.exec();
+            } else {
+                EmptyChild child(&dialog);
+                child.exec();
+            }
         });
     }
     if (QApplication::arguments().contains("--cjk")) {

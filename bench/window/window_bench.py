@@ -8,7 +8,9 @@ field a second: its idle CPU is also set against an empty dialog whose one field
 often ("ticking dialog"). Start-up and peak memory are also set against an empty dialog with one
 Chinese label: the fonts every window with Chinese text loads (fontconfig's set-up and the CJK
 face's pages) are that floor's too, and Z4-MERIX loads the CJK face with the English file as
-well (its dialog font is that face).
+well (its dialog font is that face). A pick is also set against the same change made in plain
+Qt ("plain Qt panels"): a list's current entry moves and another panel of two captions, a
+drop-down and an edit shows in place of the first.
 
 Run by bench/window/window_bench.sh, which puts it on a virtual display. The programs run with
 the accessibility bridge off, as a user without a screen reader runs them.
@@ -247,6 +249,9 @@ def main():
     empty = Subject("empty dialog", os.path.join(args.bin, "empty_dialog_bench"), "Empty Dialog",
                     online=False, child_title="Empty Child", argv=["--opener"])
     subjects.append(empty)
+    # The toolkit's own cost of what a pick shows: a list's entry moves and another panel shows.
+    panels = Subject("plain Qt panels", empty.binary, "Empty Dialog", online=False,
+                     child_title="Panels Child", argv=["--opener", "--panels"])
     ticking = Subject("ticking dialog", empty.binary, "Empty Dialog", online=False,
                       startup_argv=["--ticking"])
     # The floor of peak memory with Chinese texts: one Chinese label loads the CJK font.
@@ -288,7 +293,7 @@ def main():
             run_once(ticking, ferrum, screen, args.settle, args.idle, env)
         if args.openings:
             for _ in range(args.openings):
-                for subject in subjects:
+                for subject in subjects + [panels]:
                     run_dialogs(subject, ferrum, screen, 2, args.picks, env)
         ferrum_cpu = cpu_seconds(ferrum.process.pid)
     finally:
@@ -338,7 +343,13 @@ def main():
         lambda s: "-" if s.calls is None else f"{sum(s.calls.values()) / args.idle:.1f}/s")
     row("open the I/O dialog (outside)", with_ratio("open_ms", "open_ms", "ms"))
     row("open it again (outside)", with_ratio("reopen_ms", "reopen_ms", "ms"))
-    row("a pick in it (outside)", with_ratio("pick_ms", "pick_ms", "ms"))
+    row("a pick in it (outside)", with_ratio("pick_ms", "pick_ms", "ms", 1))
+    def against_panels(s):
+        if s is empty or not s.pick_ms or not panels.pick_ms:
+            return "-"
+        floor = median(panels.pick_ms)
+        return f"{ratio(median(s.pick_ms), floor)} of {floor:.1f} ms"
+    row("  vs the same change in Qt", against_panels)
     row("open the pulse dialog (outside)", with_ratio("pulse_ms", "open_ms", "ms"))
     for s in subjects:
         if s.calls:
@@ -346,7 +357,8 @@ def main():
             print(f"  {s.label} idle calls per s: " +
                   ", ".join(f"{name} {count / args.idle:.1f}" for name, count in top))
     print("ratios against the empty dialog of the same run; the pick's floor is a key that "
-          "repaints the whole empty dialog, the pulse dialog's the empty dialog's opening")
+          "repaints the whole empty dialog (and, beside it, a list's move that shows another panel "
+          "in plain Qt), the pulse dialog's the empty dialog's opening")
     print(f"(ferrum used {ferrum_cpu:.2f} s of CPU over the whole run)")
     return 0
 
