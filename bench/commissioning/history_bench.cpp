@@ -1,11 +1,12 @@
-// Adding one entry to a full history (the newest 1000 writes and reads), as the window does after
-// every transfer, beside its floor: replacing the file by the same bytes without reading it.
+// Adding one entry to a full history (the newest 1000 writes and reads): as a single command does
+// (reading and checking every line), as the window does after every transfer (one writer that
+// remembers what it wrote), and the floor of both, replacing the file by the same bytes unread.
 // Both in a temporary folder on the disk the user's state folder is on.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "commissioning/history.h"
 #include "files/replace_file.h"
@@ -57,6 +58,16 @@ void BM_AppendToFullHistory(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(history.bytes().size()));
 }
 BENCHMARK(BM_AppendToFullHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriterAddsToFullHistory(benchmark::State& state) {
+    const FullHistory history;
+    HistoryWriter writer(history.path());
+    const HistoryEntry entry = typicalWrite(7);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(writer.append(entry));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(history.bytes().size()));
+}
+BENCHMARK(BM_WriterAddsToFullHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReplaceByTheSameBytes(benchmark::State& state) {
     const FullHistory history;

@@ -15,6 +15,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -50,6 +51,25 @@ class FileLock {
   private:
     int fd_ = -1;
 };
+
+// The file at `path` as HistoryWriter tells files apart; nothing when it cannot be told (no
+// file, or a system without file identities, where every addition reads the file).
+std::optional<HistoryWriter::FileStamp> stampOf(const std::filesystem::path& path) {
+#ifndef _WIN32
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec& t) {
+        return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return HistoryWriter::FileStamp{info.st_dev, info.st_ino,
+                                    static_cast<unsigned long long>(info.st_size),
+                                    nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+#else
+    (void)path;
+    return std::nullopt;
+#endif
+}
 
 std::string stringOf(const json& object, const char* key) {
     const auto it = object.find(key);
@@ -148,43 +168,58 @@ std::optional<HistoryFile> readHistory(const std::filesystem::path& path, std::s
 
 bool appendHistory(const std::filesystem::path& path, const HistoryEntry& entry, std::size_t limit,
                    std::string* reason, std::size_t byteLimit) {
+    return HistoryWriter(path, limit, byteLimit).append(entry, reason);
+}
+
+bool HistoryWriter::append(const HistoryEntry& entry, std::string* reason) {
     std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
+    std::filesystem::create_directories(path_.parent_path(), error);
     if (error) {
         if (reason)
             *reason = error.message();
         return false;
     }
-    const FileLock lock(path);
+    const FileLock lock(path_);
     // The entries already there are kept as they were written, byte for byte.
-    std::vector<std::string> lines;
-    if (std::filesystem::exists(path, error)) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            if (reason)
-                *reason = "cannot be read";
-            return false;
-        }
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (parseJsonLine(line))
-                lines.push_back(std::move(line));
+    if (!written_ || stampOf(path_) != written_) {
+        written_.reset();
+        lines_.clear();
+        if (std::filesystem::exists(path_, error)) {
+            std::ifstream in(path_, std::ios::binary);
+            if (!in) {
+                if (reason)
+                    *reason = "cannot be read";
+                return false;
+            }
+            for (std::string line; std::getline(in, line);) {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                if (parseJsonLine(line))
+                    lines_.push_back(std::move(line));
+            }
         }
     }
-    lines.push_back(toJsonLine(entry));
+    lines_.push_back(toJsonLine(entry));
     // From the newest back, as many as the bounds allow (the newest always).
-    std::size_t first = lines.size() - 1, size = lines.back().size() + 1;
-    while (first > 0 && lines.size() - first < limit &&
-           size + lines[first - 1].size() + 1 <= byteLimit) {
+    std::size_t first = lines_.size() - 1, size = lines_.back().size() + 1;
+    while (first > 0 && lines_.size() - first < limit_ &&
+           size + lines_[first - 1].size() + 1 <= byteLimit_) {
         --first;
-        size += lines[first].size() + 1;
+        size += lines_[first].size() + 1;
     }
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(first));
     std::string bytes;
     bytes.reserve(size);
-    for (std::size_t i = first; i < lines.size(); ++i)
-        bytes += lines[i] + '\n';
-    return files::replaceFile(path, bytes, reason);
+    for (const std::string& line : lines_) {
+        bytes += line;
+        bytes += '\n';
+    }
+    if (!files::replaceFile(path_, bytes, reason)) {
+        written_.reset();  // the file holds what it held: read it next time
+        return false;
+    }
+    written_ = stampOf(path_);
+    return true;
 }
 
 std::vector<std::string> historyHeading(const io::FieldTextSource& texts) {

@@ -70,6 +70,36 @@ bool appendHistory(const std::filesystem::path& path, const HistoryEntry& entry,
                    std::size_t limit = kHistoryLimit, std::string* reason = nullptr,
                    std::size_t byteLimit = kHistoryByteLimit);
 
+// The same additions, one after another, by a writer that remembers the lines it last wrote and
+// which file that made: while no one else replaced the file, the next addition writes from what
+// it remembers instead of reading and checking every line again (the window adds after every
+// transfer; the file holds up to kHistoryLimit entries). A file someone else replaced, removed or
+// edited is read as appendHistory reads it.
+class HistoryWriter {
+  public:
+    explicit HistoryWriter(std::filesystem::path path, std::size_t limit = kHistoryLimit,
+                           std::size_t byteLimit = kHistoryByteLimit)
+        : path_(std::move(path)), limit_(limit), byteLimit_(byteLimit) {}
+
+    const std::filesystem::path& path() const { return path_; }
+    // As appendHistory.
+    bool append(const HistoryEntry& entry, std::string* reason = nullptr);
+
+    // What tells one file at the path from another: the system's identity of the file, its size
+    // and its times of change.
+    struct FileStamp {
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long modified = 0, changed = 0;  // nanoseconds
+        bool operator==(const FileStamp&) const = default;
+    };
+
+  private:
+    std::filesystem::path path_;
+    std::size_t limit_, byteLimit_;
+    std::vector<std::string> lines_;    // the entries last written, oldest first
+    std::optional<FileStamp> written_;  // the file they went to, while known
+};
+
 // The history as the user reads it, for `merixcfg history` and the window's list: the heading
 // (时间, 连接, PLC名称, 槽, 起始地址, 操作, 结果), one row per entry, and the lines of the fields
 // an entry changed ("IN:0 计数器预设值 0 → 2468", or that the earlier copy was not known).

@@ -28,8 +28,8 @@ void HistoryRecorder::transferEnded(const TransferOutcome& outcome) {
     HistoryEntry entry = entryOf(outcome, place_ ? place_() : TransferPlace{}, texts_);
     entry.time = utcNow();
     std::string reason;
-    if (!appendHistory(path_, entry, kHistoryLimit, &reason) && onError_)
-        onError_(path_.string() + ": " + reason);
+    if (!writer_.append(entry, &reason) && onError_)
+        onError_(writer_.path().string() + ": " + reason);
 }
 
 }  // namespace merix::history

@@ -30,7 +30,7 @@ class HistoryRecorder : public TransferObserver {
     HistoryRecorder(std::filesystem::path path, io::FieldTextSource texts,
                     std::function<TransferPlace()> place,
                     std::function<void(const std::string&)> onError = {})
-        : path_(std::move(path)),
+        : writer_(std::move(path)),
           texts_(std::move(texts)),
           place_(std::move(place)),
           onError_(std::move(onError)) {}
@@ -38,7 +38,7 @@ class HistoryRecorder : public TransferObserver {
     void transferEnded(const TransferOutcome& outcome) override;
 
   private:
-    std::filesystem::path path_;
+    HistoryWriter writer_;
     io::FieldTextSource texts_;
     std::function<TransferPlace()> place_;
     std::function<void(const std::string&)> onError_;

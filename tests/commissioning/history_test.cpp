@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -133,15 +135,62 @@ TEST_F(HistoryFileTest, AFailedReplacementLeavesTheOldHistory) {
     EXPECT_TRUE(files::leftoverTemporaries(path()).empty());
 }
 
+// A writer that remembers what it wrote still sees every change made behind it.
+TEST_F(HistoryFileTest, AWriterSeesWhatOthersDidBetweenItsAdditions) {
+    const std::string later = toJsonLine(sample(9)).insert(1, "\"operator\":\"Li\",");
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> meanwhile;
+        std::vector<HistoryEntry> expected;  // after the writer's additions of 1 and 3
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](const auto&) {}, {sample(1), sample(3)}},
+        {"another writer adds",
+         [](const auto& p) { ASSERT_TRUE(appendHistory(p, sample(2))); },
+         {sample(1), sample(2), sample(3)}},
+        {"an edit in place",
+         [&](const auto& p) {
+             std::ofstream(p, std::ios::binary | std::ios::app) << later << "\n{broken\n";
+         },
+         {sample(1), *parseJsonLine(later), sample(3)}},
+        {"the file removed", [](const auto& p) { std::filesystem::remove(p); }, {sample(3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path());
+        HistoryWriter writer(path());
+        ASSERT_TRUE(writer.append(sample(1)));
+        c.meanwhile(path());
+        ASSERT_TRUE(writer.append(sample(3)));
+        const std::optional<HistoryFile> history = readHistory(path());
+        ASSERT_TRUE(history.has_value());
+        EXPECT_EQ(history->unreadable, 0u);
+        EXPECT_EQ(history->entries, c.expected);
+    }
+}
+
+TEST_F(HistoryFileTest, AWriterWhoseReplacementFailedWritesTheFileAsItIs) {
+    HistoryWriter writer(path(), 2);
+    ASSERT_TRUE(writer.append(sample(1)));
+    {
+        const files::ScopedReplaceFault failing(files::ReplaceFault::rename);
+        EXPECT_FALSE(writer.append(sample(2)));
+    }
+    ASSERT_TRUE(writer.append(sample(3)));
+    EXPECT_EQ(readHistory(path())->entries, (std::vector<HistoryEntry>{sample(1), sample(3)}));
+}
+
 TEST_F(HistoryFileTest, WritersAddingAtOnceLoseNoEntry) {
     constexpr int kWriters = 8, kEach = 15;
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
+        // Half add as single commands do, half through a writer that remembers what it wrote.
         writers.emplace_back([&, w] {
+            HistoryWriter writer(path());
             for (int i = 0; i < kEach; ++i) {
                 HistoryEntry e = sample(i);
                 e.link = std::to_string(w);
-                EXPECT_TRUE(appendHistory(path(), e));
+                EXPECT_TRUE(w % 2 ? writer.append(e) : appendHistory(path(), e));
             }
         });
     }
