@@ -756,19 +756,24 @@ TextStep::TextStep() {
 
 void localizeDialog(QWidget& dialog, int dialogId, const TextService& texts) {
     const std::vector<QWidget*> controls = dialogControls(dialog);
-    std::vector<int> ids;
+    std::vector<int> idOf, ids;  // each control's id, and each id once
+    idOf.reserve(controls.size());
     for (QWidget* control : controls) {
         const int id = controlId(*control);
+        idOf.push_back(id);
         if (std::find(ids.begin(), ids.end(), id) == ids.end())
             ids.push_back(id);
     }
     const TextService::DialogTexts found = texts.dialogTexts(dialogId, ids);
     if (found.title)
         dialog.setWindowTitle(QString::fromStdString(*found.title));
-    for (QWidget* control : controls) {
-        const auto text = found.controls.find(controlId(*control));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const auto text = found.controls.find(idOf[i]);
         if (text != found.controls.end())
-            setControlText(*control, QString::fromStdString(text->second));
+            setControlText(*controls[i], QString::fromStdString(text->second));
+        // A picture tells a screen reader what it shows in the dialog's language too.
+        if (auto* picture = qobject_cast<CImageStatic*>(controls[i]))
+            picture->describe(texts);
     }
     updateAccessibleDescriptions(dialog);
 }

@@ -60,13 +60,17 @@ bool CImageStatic::reload() {
         return false;
     bitmap_ = std::move(loaded);
     fromResources_ = true;
-    for (const PictureTexts& texts : kPictureTexts) {
-        if (texts.id == resourceId_) {
-            setAccessibleName(QString::fromStdString(loadMessage(texts.name)));
-            setAccessibleDescription(QString::fromStdString(loadMessage(texts.description)));
+    describe(textService());
+    return true;
+}
+
+void CImageStatic::describe(const TextService& texts) {
+    for (const PictureTexts& shown : kPictureTexts) {
+        if (shown.id == resourceId_) {
+            setAccessibleName(QString::fromStdString(texts.loadMessage(shown.name)));
+            setAccessibleDescription(QString::fromStdString(texts.loadMessage(shown.description)));
         }
     }
-    return true;
 }
 
 void CImageStatic::changeEvent(QEvent* event) {

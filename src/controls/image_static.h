@@ -7,7 +7,7 @@
 // top-left corner instead, clipped to the area; an area wider than the picture shows the
 // picture's right half at its right edge and the picture's middle column stretched between. A
 // banner or pulse profile picture loaded by id gives the control the accessible name and
-// description of what it shows (messages 1334..1341).
+// description of what it shows (messages 1334..1341), again whenever its dialog is localized.
 #pragma once
 
 #include <QLabel>
@@ -15,6 +15,10 @@
 #include <QString>
 
 class QPainter;
+
+namespace merix {
+class TextService;
+}
 
 namespace merix::ui {
 
@@ -27,6 +31,8 @@ class CImageStatic : public QLabel {
     bool LoadBitmap(int resourceId);
     bool LoadBitmap(const QString& resourceName);
     void SetBitmap(const QPixmap& bitmap);
+    // The accessible name and description of the picture loaded by id, in `texts`' language.
+    void describe(const TextService& texts);
     void setNaturalSize(bool natural) { naturalSize_ = natural; }
     bool naturalSize() const { return naturalSize_; }
 

@@ -25,6 +25,7 @@
 #include "controls/list_box.h"
 #include "controls/static_ext.h"
 #include "resources/ids.h"
+#include "resources/message_ids.h"
 #include "support/scripted_prompts.h"
 
 namespace merix::ui {
@@ -574,6 +575,19 @@ TEST(ShippedLanguageFile, EveryDialogTakesItsTextsAndItsFieldsTheirNewCaptions) 
     localizeDialog(main, dialog_id::kMain, english);
     EXPECT_EQ(findControl(main, 1021)->accessibleDescription(), "PLC type:");
     EXPECT_EQ(findControl(main, 1103)->accessibleDescription(), "Slot 0:   R");
+
+    // A banner says what it shows in the language the dialog was localized in, then in another.
+    QDialog io;
+    buildDialog(io, *findDialogTemplate(dialog_id::kIoAssign));
+    const auto banners = io.findChildren<CImageStatic*>();
+    ASSERT_EQ(banners.size(), 1);
+    const QString chinese = banners.front()->accessibleName();
+    localizeDialog(io, dialog_id::kIoAssign, english);
+    EXPECT_EQ(banners.front()->accessibleName(), "Banner IO CONFIG");
+    EXPECT_EQ(banners.front()->accessibleDescription().toStdString(),
+              english.loadMessage(msg::kBannerDescription));
+    localizeDialog(io, dialog_id::kIoAssign, textService());
+    EXPECT_EQ(banners.front()->accessibleName(), chinese);
 }
 
 }  // namespace
