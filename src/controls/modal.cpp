@@ -27,8 +27,14 @@ class ActivateWhenShown : public QObject {
     ActivateWhenShown& operator=(const ActivateWhenShown&) = delete;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &dialog_ && event->type() == QEvent::Show && !event->spontaneous())
+        if (watched == &dialog_ && event->type() == QEvent::Show && !event->spontaneous()) {
+            // Deprecated from Qt 6.5 for QWidget::activateWindow, which asks the window system
+            // and so is the late activation this forestalls.
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
             QApplication::setActiveWindow(&dialog_);
+            QT_WARNING_POP
+        }
         return false;
     }
 
