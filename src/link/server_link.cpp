@@ -91,7 +91,12 @@ int ServerLink::Connect(NotifyReceiver* notifyWnd, uint16_t clientKind) {
     const int connected = ConnectLocal(endpoint_);
     if (connected != 0) {
         IPCSimpleMessage hello(kClientHello, clientKind, 0);
-        SendSyncMessage(hello);
+        if (!SendSyncMessage(hello)) {
+            qWarning("ServerLink: the server at %s took the connection but did not answer: %s",
+                     qPrintable(endpoint_), qPrintable(LastError()));
+            Disconnect();
+            return 0;
+        }
     }
     return connected;
 }

@@ -494,6 +494,22 @@ TEST(ConnectWithoutServer, ReturnsZeroAndSendsNothing) {
     EXPECT_FALSE(link.SendSyncMessage(probe));
 }
 
+// A server that takes the connection and answers nothing (stopped, or hung) is no server: the hello
+// runs out, nothing stays connected, and no later request waits on it.
+TEST(ConnectToASilentServer, ReturnsZeroOnceTheHelloRunsOut) {
+    const QString name = UniqueEndpoint();
+    const test::SilentServer silent(name);
+    ASSERT_TRUE(silent.listening());
+    ServerLink link;
+    link.SetEndpointName(name);
+    link.SetReplyTimeout(std::chrono::milliseconds(200));
+    NotifyReceiver receiver;
+    EXPECT_EQ(link.Connect(&receiver, kProgramClientKind), 0);
+    ASSERT_FALSE(link.IsConnected());
+    EXPECT_EQ(link.OpenConnection(0, 0),
+              0u);  // at once: the wait for the user's choice is unbounded
+}
+
 // A clock that only moves when the launch loop sleeps.
 struct FakeClock {
     std::chrono::steady_clock::time_point now{};

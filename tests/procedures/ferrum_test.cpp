@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <optional>
 
 #include "app/text_service.h"
 #include "ferrum_harness.h"
@@ -10,6 +11,7 @@
 #include "procedures/procedures.h"
 #include "support/recording_window.h"
 #include "support/scripted_prompts.h"
+#include "unique_endpoint.h"
 
 namespace merix::test {
 namespace {
@@ -537,16 +539,23 @@ TEST(LinkPlcAccessConnect, NamesWhyNoServerWasReached) {
         {"ferrum", true, ServerProblem::notFound, ""},  // never a bare name
         {"/nonexistent/ferrum", false, ServerProblem::notStarting, "/nonexistent/ferrum"},
         {"/opt/ferrum/ferrum", true, ServerProblem::notAnswering, nobody.endpoint().toStdString()},
+        {nullptr, false, ServerProblem::notAnswering, nobody.endpoint().toStdString()},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
+        SCOPED_TRACE(c.program ? c.program : "a server that takes the connection, silent");
+        // Without a program, a server is there that never answers (stopped, or hung).
+        std::optional<test::SilentServer> silent;
+        if (!c.program) {
+            ASSERT_TRUE(silent.emplace(nobody.endpoint()).listening());
+        }
         LinkPlcAccess access;
         access.setLinkSetup([&](link::ServerLink& link) {
             link::LaunchSettings settings;
-            settings.program = c.program;
+            settings.program = c.program ? c.program : "/opt/ferrum/ferrum";
             settings.limit = std::chrono::milliseconds(0);
             settings.start = [&](const QString&) { return c.starts; };
             link.SetLaunchSettings(settings);
+            link.SetReplyTimeout(std::chrono::milliseconds(200));
         });
         EXPECT_FALSE(access.connect());
         EXPECT_FALSE(access.hasLink());

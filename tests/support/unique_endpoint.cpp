@@ -8,6 +8,14 @@
 
 #include "ipc/endpoint.h"
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#endif
+
 namespace merix::test {
 
 namespace {
@@ -68,6 +76,36 @@ ScopedEndpoint::~ScopedEndpoint() {
     };
     restore(ipc::kEndpointEnvironment, hadEndpoint_, savedEndpoint_);
     restore(kStateDirVariable, hadStateDir_, savedStateDir_);
+}
+
+SilentServer::SilentServer(const QString& endpoint) {
+#ifndef _WIN32
+    const auto path = ipc::ResolveEndpoint(endpoint, nullptr);
+    if (!path)
+        return;
+    const QByteArray file = path->toLocal8Bit();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(file.size()) >= sizeof address.sun_path)
+        return;
+    std::memcpy(address.sun_path, file.constData(), static_cast<std::size_t>(file.size()));
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ >= 0 &&
+        (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+         ::listen(fd_, 8) != 0)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+#else
+    (void)endpoint;
+#endif
+}
+
+SilentServer::~SilentServer() {
+#ifndef _WIN32
+    if (fd_ >= 0)
+        ::close(fd_);  // the socket file goes with the endpoint sweep
+#endif
 }
 
 }  // namespace merix::test

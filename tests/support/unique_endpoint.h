@@ -30,4 +30,20 @@ class ScopedEndpoint {
     bool hadStateDir_;
 };
 
+// A server that takes connections at `endpoint` and answers nothing, as a stopped or hung one
+// does: the socket listens, and the system's backlog completes each connection, which no one
+// ever reads. Unix only.
+class SilentServer {
+  public:
+    explicit SilentServer(const QString& endpoint);
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    bool listening() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
 }  // namespace merix::test
