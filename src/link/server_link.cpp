@@ -91,7 +91,8 @@ int ServerLink::Connect(NotifyReceiver* notifyWnd, uint16_t clientKind) {
     const int connected = ConnectLocal(endpoint_);
     if (connected != 0) {
         IPCSimpleMessage hello(kClientHello, clientKind, 0);
-        if (!SendSyncMessage(hello)) {
+        // The window keeps painting while a server that does not answer runs the wait out.
+        if (!SendSemiSyncMessage(hello)) {
             qWarning("ServerLink: the server at %s took the connection but did not answer: %s",
                      qPrintable(endpoint_), qPrintable(LastError()));
             Disconnect();

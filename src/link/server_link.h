@@ -75,9 +75,10 @@ class ServerLink : public ipc::IPCClient {
     ~ServerLink() override;
 
     // Stores the notice receiver, connects to the endpoint and, when connected, says hello
-    // (type 19 {clientKind, 0}, result ignored). Returns the ConnectLocal result, or 0 when the
-    // hello got no answer within the reply timeout: a server that takes connections but answers
-    // nothing (stopped, or hung) is no server, and every later request would wait on it.
+    // (type 19 {clientKind, 0}, result ignored; the window keeps painting meanwhile). Returns the
+    // ConnectLocal result, or 0 when the hello got no answer within the reply timeout: a server
+    // that takes connections but answers nothing (stopped, or hung) is no server, and every later
+    // request would wait on it.
     int Connect(NotifyReceiver* notifyWnd, uint16_t clientKind);
     // Starts the server and waits until its endpoint answers: 1 when it does, 0 after the limit
     // or when the program cannot be found or started.
