@@ -74,7 +74,8 @@ bool appendHistory(const std::filesystem::path& path, const HistoryEntry& entry,
 // which file that made: while no one else replaced the file, the next addition writes from what
 // it remembers instead of reading and checking every line again (the window adds after every
 // transfer; the file holds up to kHistoryLimit entries). A file someone else replaced, removed or
-// edited is read as appendHistory reads it.
+// edited is read as appendHistory reads it. One thread at a time uses a writer; other writers, in
+// this process or another, are seen through the file.
 class HistoryWriter {
   public:
     explicit HistoryWriter(std::filesystem::path path, std::size_t limit = kHistoryLimit,
