@@ -27,6 +27,7 @@
 #include "ipc/frame.h"
 #include "link/memory.h"
 #include "link/messages.h"
+#include "unique_endpoint.h"
 
 namespace merix::ferrum {
 namespace {
@@ -135,7 +136,7 @@ class FerrumLoad : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        endpoint = QString("ferrum-load-%1").arg(QCoreApplication::applicationPid());
+        endpoint = test::uniqueEndpoint("ferrum-load");  // swept, with the server's lock files
         qputenv(ipc::kEndpointEnvironment, endpoint.toUtf8());
         QFile config(dir.filePath("ferrum.ini"));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
