@@ -52,25 +52,6 @@ class FileLock {
     int fd_ = -1;
 };
 
-// The file at `path` as HistoryWriter tells files apart; nothing when it cannot be told (no
-// file, or a system without file identities, where every addition reads the file).
-std::optional<HistoryWriter::FileStamp> stampOf(const std::filesystem::path& path) {
-#ifndef _WIN32
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    const auto nanoseconds = [](const timespec& t) {
-        return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-    };
-    return HistoryWriter::FileStamp{info.st_dev, info.st_ino,
-                                    static_cast<unsigned long long>(info.st_size),
-                                    nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
-#else
-    (void)path;
-    return std::nullopt;
-#endif
-}
-
 std::string stringOf(const json& object, const char* key) {
     const auto it = object.find(key);
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -169,6 +150,22 @@ std::optional<HistoryFile> readHistory(const std::filesystem::path& path, std::s
 bool appendHistory(const std::filesystem::path& path, const HistoryEntry& entry, std::size_t limit,
                    std::string* reason, std::size_t byteLimit) {
     return HistoryWriter(path, limit, byteLimit).append(entry, reason);
+}
+
+std::optional<HistoryWriter::FileStamp> HistoryWriter::stampOf(const std::filesystem::path& path) {
+#ifndef _WIN32
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec& t) {
+        return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return FileStamp{info.st_dev, info.st_ino, static_cast<unsigned long long>(info.st_size),
+                     nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+#else
+    (void)path;
+    return std::nullopt;
+#endif
 }
 
 bool HistoryWriter::append(const HistoryEntry& entry, std::string* reason) {

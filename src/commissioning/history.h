@@ -86,6 +86,7 @@ class HistoryWriter {
     // As appendHistory.
     bool append(const HistoryEntry& entry, std::string* reason = nullptr);
 
+  private:
     // What tells one file at the path from another: the system's identity of the file, its size
     // and its times of change.
     struct FileStamp {
@@ -93,8 +94,10 @@ class HistoryWriter {
         long long modified = 0, changed = 0;  // nanoseconds
         bool operator==(const FileStamp&) const = default;
     };
+    // The file at `path` now; nothing when it cannot be told (no file, or a system without file
+    // identities, where every addition reads the file).
+    static std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 
-  private:
     std::filesystem::path path_;
     std::size_t limit_, byteLimit_;
     std::vector<std::string> lines_;    // the entries last written, oldest first
